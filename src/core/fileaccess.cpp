@@ -1,0 +1,339 @@
+#include "core/fileaccess.h"
+
+#include "core/errors.h"
+#include "core/textcodec.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace FileAccess {
+
+namespace {
+
+FaultInjector g_fault = nullptr;
+
+bool lexists(const QString &native)
+{
+#ifdef Q_OS_WIN
+    return QFileInfo::exists(native);
+#else
+    struct stat st;
+    return ::lstat(QFile::encodeName(native).constData(), &st) == 0;
+#endif
+}
+
+} // namespace
+
+void setFaultInjector(FaultInjector f) { g_fault = f; }
+bool injectedFault(const QString &nativePath) { return g_fault && g_fault(nativePath); }
+
+QString nativePath(const QString &path)
+{
+    if (path.isEmpty())
+        return path;
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(path);
+#else
+    QString p = path;
+    p.replace(u'\\', u'/');
+    if (lexists(p))
+        return p;
+    const bool absolute = p.startsWith(u'/');
+    const bool trailing = p.endsWith(u'/') && p.size() > 1;
+    const QStringList parts = p.split(u'/', Qt::SkipEmptyParts);
+    QString base = absolute ? QStringLiteral("/") : QString();
+    bool resolving = true;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QString comp = parts[i];
+        if (resolving && comp != QLatin1String(".") && comp != QLatin1String("..")) {
+            const QString candidate = base + comp;
+            if (!lexists(candidate)) {
+                const QString dir = base.isEmpty() ? QStringLiteral(".") : base;
+                QString found;
+                QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+                while (it.hasNext()) {
+                    it.next();
+                    const QString name = it.fileName();
+                    if (name.compare(comp, Qt::CaseInsensitive) == 0) {
+                        // Prefer an exact case-folded match; the first one found wins otherwise.
+                        found = name;
+                        break;
+                    }
+                }
+                if (found.isEmpty())
+                    resolving = false; // the rest does not exist yet: keep it as given
+                else
+                    comp = found;
+            }
+        }
+        base += comp;
+        if (i + 1 < parts.size())
+            base += u'/';
+    }
+    if (trailing)
+        base += u'/';
+    return base;
+#endif
+}
+
+bool exists(const QString &path) { return !path.isEmpty() && lexists(nativePath(path)); }
+
+bool fileExists(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo fi(nativePath(path));
+    return fi.exists() && !fi.isDir();
+}
+
+bool dirExists(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    return QFileInfo(nativePath(path)).isDir();
+}
+
+qint64 fileSize(const QString &path)
+{
+    if (path.isEmpty())
+        return -1;
+    const QFileInfo fi(nativePath(path));
+    return fi.exists() && !fi.isDir() ? fi.size() : -1;
+}
+
+bool wildcardMatch(const QString &pattern, const QString &name)
+{
+    // "*.*" matches every name, also one without a dot, as on Windows.
+    if (pattern == QLatin1String("*") || pattern == QLatin1String("*.*"))
+        return true;
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(
+                                    pattern, QRegularExpression::UnanchoredWildcardConversion),
+                                QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(name);
+    return m.hasMatch() && m.capturedStart() == 0 && m.capturedLength() == name.size();
+}
+
+QStringList entries(const QString &dir, const QString &pattern, int kinds)
+{
+    QStringList out;
+    const QString native = nativePath(dir);
+    if (native.isEmpty() || !QFileInfo(native).isDir())
+        return out;
+    QDir::Filters f = QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    if (kinds & Files)
+        f |= QDir::Files;
+    if (kinds & Dirs)
+        f |= QDir::Dirs;
+    QDirIterator it(native, f);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (wildcardMatch(pattern, name))
+            out << name;
+    }
+    out.sort();
+    return out;
+}
+
+bool removeFile(const QString &path)
+{
+    const QString n = nativePath(path);
+    if (injectedFault(n))
+        return false;
+    return QFile::remove(n);
+}
+
+bool removeEmptyDir(const QString &path)
+{
+    const QString n = nativePath(path);
+    if (injectedFault(n))
+        return false;
+    return QDir().rmdir(n);
+}
+
+bool makeDir(const QString &path)
+{
+    const QString n = nativePath(path);
+    if (injectedFault(n))
+        return false;
+    return QDir().mkdir(n);
+}
+
+bool makePath(const QString &path)
+{
+    const QString n = nativePath(path);
+    if (injectedFault(n))
+        return false;
+    return QDir().mkpath(n);
+}
+
+bool copyFile(const QString &from, const QString &to, bool overwrite)
+{
+    const QString src = nativePath(from);
+    const QString dst = nativePath(to);
+    if (src.isEmpty() || dst.isEmpty() || injectedFault(dst))
+        return false;
+    if (!QFileInfo(src).isFile())
+        return false;
+    if (QFileInfo::exists(dst)) {
+        if (!overwrite)
+            return false;
+    }
+    // Copy to a temporary file first so a failed copy never leaves half a file.
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(dst);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray buf;
+    buf.resize(1 << 20);
+    for (;;) {
+        const qint64 n = in.read(buf.data(), buf.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (out.write(buf.constData(), n) != n)
+            return false;
+    }
+    if (!out.commit())
+        return false;
+    QFile::setPermissions(dst, in.permissions());
+    return true;
+}
+
+bool moveEntry(const QString &from, const QString &to)
+{
+    const QString src = nativePath(from);
+    const QString dst = nativePath(to);
+    if (src.isEmpty() || dst.isEmpty() || injectedFault(dst) || injectedFault(src))
+        return false;
+    if (!lexists(src) || lexists(dst))
+        return false;
+    if (QDir().rename(src, dst))
+        return true;
+    // Across file systems: copy then delete, files only.
+    if (QFileInfo(src).isFile() && copyFile(src, dst, false))
+        return QFile::remove(src);
+    return false;
+}
+
+bool clearAttributes(const QString &path)
+{
+    const QString n = nativePath(path);
+    QFile f(n);
+    return f.setPermissions(f.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+}
+
+bool setReadOnly(const QString &path, bool readOnly)
+{
+    const QString n = nativePath(path);
+    QFile f(n);
+    auto p = f.permissions();
+    const auto w = QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    p = readOnly ? (p & ~w) : (p | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+    return f.setPermissions(p);
+}
+
+QDateTime fromDosDateTime(quint32 dos)
+{
+    const int sec = int(dos & 0x1F) * 2;
+    const int min = int((dos >> 5) & 0x3F);
+    const int hour = int((dos >> 11) & 0x1F);
+    const int day = int((dos >> 16) & 0x1F);
+    const int month = int((dos >> 21) & 0x0F);
+    const int year = int((dos >> 25) & 0x7F) + 1980;
+    return QDateTime(QDate(year, month, day), QTime(hour, min, sec), Qt::LocalTime);
+}
+
+quint32 toDosDateTime(const QDateTime &t0)
+{
+    const QDateTime t = t0.toLocalTime();
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    if (d.year() < 1980)
+        return (1u << 21) | (1u << 16); // 1980-01-01 00:00:00
+    const quint32 year = quint32(std::min(d.year() - 1980, 127));
+    return (year << 25) | (quint32(d.month()) << 21) | (quint32(d.day()) << 16) | (quint32(tm.hour()) << 11)
+           | (quint32(tm.minute()) << 5) | quint32(tm.second() / 2);
+}
+
+qint64 dosDateTime(const QString &path)
+{
+    const QFileInfo fi(nativePath(path));
+    if (!fi.exists() || fi.isDir())
+        return -1;
+    return toDosDateTime(fi.lastModified());
+}
+
+bool setDosDateTime(const QString &path, quint32 dos)
+{
+    QFile f(nativePath(path));
+    if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        // A read-only file: open for reading is enough to set its times on most systems.
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+    }
+    return f.setFileTime(fromDosDateTime(dos), QFileDevice::FileModificationTime);
+}
+
+QByteArray readFile(const QString &path)
+{
+    const QString n = nativePath(path);
+    QFile f(n);
+    if (!f.open(QIODevice::ReadOnly))
+        throw IoError(QStringLiteral("Cannot read %1: %2").arg(n, f.errorString()));
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw IoError(QStringLiteral("Cannot read %1: %2").arg(n, f.errorString()));
+    return data;
+}
+
+QStringList readTextLines(const QString &path)
+{
+    const QString text = decodeTextBytes(readFile(path));
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    for (QString &l : lines)
+        if (l.endsWith(u'\r'))
+            l.chop(1);
+    return lines;
+}
+
+void writeFileAtomic(const QString &path, const QByteArray &bytes)
+{
+    const QString n = nativePath(path);
+    if (injectedFault(n))
+        throw IoError(QStringLiteral("Cannot write %1: No space left on device").arg(n));
+    QSaveFile f(n);
+    if (!f.open(QIODevice::WriteOnly))
+        throw IoError(QStringLiteral("Cannot write %1: %2").arg(n, f.errorString()));
+    if (f.write(bytes) != bytes.size() || !f.commit())
+        throw IoError(QStringLiteral("Cannot write %1: %2").arg(n, f.errorString()));
+}
+
+void writeTextLinesAtomic(const QString &path, const QStringList &lines)
+{
+    QByteArray out;
+    for (const QString &l : lines) {
+        out += l.toUtf8();
+        out += "\r\n";
+    }
+    writeFileAtomic(path, out);
+}
+
+QString currentDir() { return QDir::currentPath(); }
+
+bool setCurrentDir(const QString &path) { return QDir::setCurrent(nativePath(path)); }
+
+} // namespace FileAccess

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// The one layer through which the program touches the file system.
+//
+// Paths given here may mix "/" and "\" (archive member paths keep "\" in every text
+// rule of the program and become native only here). Letter case is resolved the way
+// Windows would: an existing "INTRFACE/" is used for "intrface\", never a second
+// folder beside it. On Windows the paths are used as they are.
+namespace FileAccess {
+
+// The native form of a path: separators converted, and every existing component
+// replaced by the entry of the same name (without regard to case) that exists on disk.
+// Components that do not exist yet are kept as given.
+QString nativePath(const QString &path);
+
+bool exists(const QString &path);      // any kind of entry
+bool fileExists(const QString &path);  // a file (not a folder)
+bool dirExists(const QString &path);   // a folder
+qint64 fileSize(const QString &path);  // -1 when there is no such file
+
+// Entries of a folder whose names match the wildcard pattern ("*.sav", "*.*" = all),
+// without regard to case, "." and ".." left out. Names only, sorted by name.
+enum EntryKinds { Files = 1, Dirs = 2, AllEntries = 3 };
+QStringList entries(const QString &dir, const QString &pattern = QStringLiteral("*"),
+                    int kinds = AllEntries);
+// Does the file name match the Windows-style wildcard pattern (case-insensitive)?
+bool wildcardMatch(const QString &pattern, const QString &name);
+
+// File operations whose failures the callers ignore return false.
+bool removeFile(const QString &path);
+bool removeEmptyDir(const QString &path);
+bool makeDir(const QString &path);   // one level
+bool makePath(const QString &path);  // with every missing parent
+bool copyFile(const QString &from, const QString &to, bool overwrite = true);
+bool moveEntry(const QString &from, const QString &to); // file or folder, same file system or not
+bool clearAttributes(const QString &path); // makes a read-only file writable again
+bool setReadOnly(const QString &path, bool readOnly);
+
+// The file's last-write time as a DOS date-time (local time), -1 when missing.
+qint64 dosDateTime(const QString &path);
+bool setDosDateTime(const QString &path, quint32 dosTime);
+QDateTime fromDosDateTime(quint32 dosTime);
+quint32 toDosDateTime(const QDateTime &t);
+
+// Whole-file reading and writing. Failures raise IoError naming the file.
+QByteArray readFile(const QString &path);
+// Lines split on LF with a trailing CR dropped; decoded as UTF-8 or the legacy code page.
+QStringList readTextLines(const QString &path);
+// Writes to a temporary file beside the target and renames it into place.
+void writeFileAtomic(const QString &path, const QByteArray &bytes);
+// Joins the lines, each ended by CR LF, as UTF-8, and writes them atomically.
+void writeTextLinesAtomic(const QString &path, const QStringList &lines);
+
+QString currentDir();
+bool setCurrentDir(const QString &path);
+
+// Test hook: when set, every write operation on a path for which it returns true fails
+// as a full disk or a locked file would.
+using FaultInjector = bool (*)(const QString &nativePath);
+void setFaultInjector(FaultInjector f);
+bool injectedFault(const QString &nativePath);
+
+} // namespace FileAccess

@@ -1,0 +1,69 @@
+#include "core/helpers.h"
+
+#include "core/fileaccess.h"
+
+#include <QFileInfo>
+
+QString WithTrailingBackslash(const QString &path)
+{
+    if (path.isEmpty() || path.endsWith(u'\\') || path.endsWith(u'/'))
+        return path;
+    return path + QChar(DirSeparator);
+}
+
+qint64 FileSizeOf(const QString &path)
+{
+    if (path.isEmpty())
+        return -1;
+    const QString name = ExtractFileName(path);
+    if (name.contains(u'*') || name.contains(u'?')) {
+        const QString dir = ExtractFilePath(path);
+        const QStringList found = FileAccess::entries(dir.isEmpty() ? QStringLiteral(".") : dir, name);
+        if (found.isEmpty())
+            return -1;
+        return FileSizeOf(dir + found.first());
+    }
+    const QFileInfo fi(FileAccess::nativePath(path));
+    if (!fi.exists())
+        return -1;
+    return fi.isDir() ? 0 : fi.size();
+}
+
+QString RemoveFirst(const QString &sub, const QString &text)
+{
+    if (sub.isEmpty())
+        return text;
+    const qsizetype i = text.indexOf(sub, 0, Qt::CaseSensitive);
+    if (i < 0)
+        return text;
+    QString out = text;
+    out.remove(i, sub.size());
+    return out;
+}
+
+static qsizetype lastSeparator(const QString &path)
+{
+    return std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
+}
+
+QString ExtractFileName(const QString &path) { return path.mid(lastSeparator(path) + 1); }
+
+QString ExtractFilePath(const QString &path) { return path.left(lastSeparator(path) + 1); }
+
+QString ExtractFileExt(const QString &path)
+{
+    const QString name = ExtractFileName(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+QString TrimBlanks(const QString &text)
+{
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && text[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && text[e - 1].unicode() <= 0x20)
+        --e;
+    return text.mid(b, e - b);
+}

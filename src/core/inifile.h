@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// An accessor for a Windows profile (ini) file: the settings file MSBSetting.ini and the
+// language file Mslanguage.dat.
+//
+// Section and key names compare without regard to case; a value in double or single
+// quotes reads back without them; values are cut to 1023 characters on reading.
+// Reads come from a copy in memory that is reloaded whenever the file changed on disk.
+// Every write reaches the file before the call returns, unless a BatchScope is open:
+// then the file is rewritten once, when the outermost scope ends. The file is always
+// replaced whole (temporary file, then rename).
+class IniFile
+{
+public:
+    explicit IniFile(QString path);
+    ~IniFile();
+
+    IniFile(const IniFile &) = delete;
+    IniFile &operator=(const IniFile &) = delete;
+
+    const QString &path() const { return m_path; }
+
+    QString ReadString(const QString &section, const QString &key, const QString &def);
+    void WriteString(const QString &section, const QString &key, const QString &value);
+    int ReadInteger(const QString &section, const QString &key, int def);
+    void WriteInteger(const QString &section, const QString &key, int value);
+    bool ReadBool(const QString &section, const QString &key, bool def);
+    void WriteBool(const QString &section, const QString &key, bool value);
+    // The section's key names in file order. (No byte limit: every name is returned.)
+    QStringList ReadSection(const QString &section);
+    // All section names in file order.
+    QStringList ReadSections();
+    bool SectionExists(const QString &section);
+    bool ValueExists(const QString &section, const QString &key);
+    void EraseSection(const QString &section);
+    // Removes one key; nothing when it is absent.
+    void DeleteKey(const QString &section, const QString &key);
+
+    // Groups many writes into one rewrite of the file. Scopes nest; the file is
+    // written when the outermost one ends, also when an error leaves it (the error
+    // of that write is then swallowed so the first error is the one reported).
+    class BatchScope
+    {
+    public:
+        explicit BatchScope(IniFile &file);
+        ~BatchScope() noexcept(false);
+        BatchScope(const BatchScope &) = delete;
+        BatchScope &operator=(const BatchScope &) = delete;
+
+    private:
+        IniFile &m_file;
+        int m_uncaught;
+    };
+
+    // How many times the file was read from disk / written to disk (for tests and benchmarks).
+    int loadCount() const { return m_loads; }
+    int writeCount() const { return m_writes; }
+
+    static constexpr int MaxValueLength = 1023;
+
+private:
+    struct Entry
+    {
+        QString key;   // empty with isKey == false: a line kept as it was (comment, junk)
+        QString value;
+        bool isKey = true;
+    };
+    struct Section
+    {
+        QString name;
+        std::vector<Entry> entries;
+        QHash<QString, int> index; // folded key -> position in entries
+        void reindex();
+    };
+
+    void ensureLoaded();
+    void parse(const QByteArray &bytes);
+    QByteArray serialise() const;
+    void changed();
+    void flush();
+    Section *findSection(const QString &name);
+    Section &sectionForWrite(const QString &name);
+    const Entry *findEntry(const QString &section, const QString &key);
+    void checkName(const QString &what, const QString &name, bool isSection) const;
+    void checkValue(const QString &value) const;
+    static QString fold(const QString &s) { return s.toCaseFolded(); }
+
+    QString m_path;
+    std::vector<Section> m_sections;
+    QHash<QString, int> m_sectionIndex; // folded name -> first section of that name
+    std::vector<QString> m_preamble;    // lines before the first section
+    bool m_loaded = false;
+    QDateTime m_stampTime;
+    qint64 m_stampSize = -2;
+    int m_batchDepth = 0;
+    bool m_dirty = false;
+    int m_loads = 0;
+    int m_writes = 0;
+};

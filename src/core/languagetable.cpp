@@ -1,0 +1,57 @@
+#include "core/languagetable.h"
+
+#include "core/inifile.h"
+#include "core/programfiles.h"
+
+#include <QStringList>
+#include <array>
+
+namespace {
+std::array<QString, LanguageSlotCount + 1> g_slots;
+}
+
+void LoadLanguageSlots(IniFile &languageFile, IniFile &settings)
+{
+    for (int n = 1; n <= LanguageSlotCount; ++n) {
+        const QString k = QString::number(n);
+        const QString english = languageFile.ReadString(QStringLiteral("English"), k, QString());
+        const QString selected = settings.ReadString(QStringLiteral("options"), QStringLiteral("language"),
+                                                     QStringLiteral("1"));
+        const QString name = languageFile.ReadString(QStringLiteral("languages"), selected,
+                                                     QStringLiteral("English"));
+        g_slots[n] = languageFile.ReadString(name, k, english);
+    }
+}
+
+void LoadLanguageSlots() { LoadLanguageSlots(languageFile(), settingsFile()); }
+
+QString Lang(int n)
+{
+    if (n < 1 || n > LanguageSlotCount)
+        return QString();
+    return g_slots[n];
+}
+
+void SetLang(int n, const QString &text)
+{
+    if (n >= 1 && n <= LanguageSlotCount)
+        g_slots[n] = text;
+}
+
+void ClearLanguageTable()
+{
+    for (QString &s : g_slots)
+        s.clear();
+}
+
+QStringList LanguageNames(IniFile &languageFile)
+{
+    QStringList out;
+    for (int i = 1;; ++i) {
+        const QString k = QString::number(i);
+        if (!languageFile.ValueExists(QStringLiteral("languages"), k))
+            break;
+        out << languageFile.ReadString(QStringLiteral("languages"), k, QString());
+    }
+    return out;
+}

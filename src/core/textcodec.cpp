@@ -1,0 +1,27 @@
+#include "core/textcodec.h"
+
+#include <QStringDecoder>
+
+bool isValidUtf8(const QByteArray &bytes)
+{
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)QString(dec(bytes));
+    return !dec.hasError();
+}
+
+QString decodeTextBytes(const QByteArray &bytes, const char *legacyCodec)
+{
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    {
+        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString s = dec(view);
+        if (!dec.hasError())
+            return s;
+    }
+    QStringDecoder legacy(legacyCodec);
+    if (!legacy.isValid())
+        legacy = QStringDecoder(QStringDecoder::Latin1);
+    return legacy(view);
+}

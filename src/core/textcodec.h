@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Bytes from outside (settings written by older versions, mission titles and notes)
+// are UTF-8 when they are valid UTF-8, otherwise the legacy Windows code page.
+// A UTF-8 byte-order mark is dropped.
+QString decodeTextBytes(const QByteArray &bytes, const char *legacyCodec = "windows-1252");
+
+// True when the bytes are valid UTF-8 (an empty text is valid).
+bool isValidUtf8(const QByteArray &bytes);

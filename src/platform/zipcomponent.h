@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// One member of an archive as the component lists it.
+struct ZipMember
+{
+    QString path;          // stored path, "\" as folder separator
+    qint64 size = 0;       // uncompressed size in bytes
+    quint32 dosDateTime = 0;
+};
+
+// The archive component (the program's Zip and Zip2): reads an archive's member list
+// when its name is set, extracts members to disk or memory, adds files, and reports
+// progress. Built on libzip.
+//
+// Errors of the archive itself (damaged, unsupported method, encrypted member, a member
+// path that would leave the target folder) are shown through the message service,
+// naming the archive, unless reportErrors is false; to the caller they appear as an
+// empty list or an operation that did less, and lastError() says what failed.
+class ZipComponent
+{
+public:
+    enum ExtrOption { ExtrDirNames = 1, ExtrOverWrite = 2 };
+    enum AddOption { AddDirNames = 1, AddMove = 2 };
+    // OnProgress kinds.
+    enum ProgressKind { NewFile = 0, ProgressUpdate = 1, TotalSize = 4 };
+
+    ZipComponent();
+    ~ZipComponent();
+    ZipComponent(const ZipComponent &) = delete;
+    ZipComponent &operator=(const ZipComponent &) = delete;
+
+    // Setting the name reads the member list (directory entries left out, in
+    // central-directory order). A name that is no file gives an empty list, no error.
+    void setZipFileName(const QString &name);
+    QString zipFileName() const { return m_zipFileName; }
+    const QList<ZipMember> &members() const { return m_members; }
+    int count() const { return int(m_members.size()); }
+
+    // Which members to extract (member paths, "\" or "/", and wildcards such as "*.*"),
+    // or which files to add (paths relative to the current directory, or absolute).
+    QStringList FSpecArgs;
+    QString ExtrBaseDir;
+    int ExtrOptions = ExtrDirNames | ExtrOverWrite;
+    int AddOptions = AddDirNames;
+    int AddCompLevel = 9; // 1..9
+
+    // Extracts the members FSpecArgs selects under ExtrBaseDir. Before anything is
+    // written every selected member path is checked; one that is unsafe refuses the
+    // whole operation. Returns the number of members written.
+    int Extract();
+    // Adds the files FSpecArgs names; an existing archive gets entries added or
+    // replaced. The archive is written to a temporary file and renamed into place;
+    // with AddMove the sources are deleted only after that. Returns the number stored.
+    int Add();
+    // One member into memory; empty on failure (lastError() says why). Members larger
+    // than maxMemoryMember are refused.
+    QByteArray ExtractToMemory(const QString &memberPath);
+
+    bool busy() const { return m_busy; }
+    QString lastError() const { return m_lastError; }
+    bool reportErrors = true;
+    qint64 maxMemoryMember = 512ll * 1024 * 1024;
+
+    // kind, size, file name; called on the caller's thread from inside an operation.
+    std::function<void(int kind, qint64 size, const QString &name)> OnProgress;
+
+private:
+    struct Impl;
+    Impl *d;
+    QString m_zipFileName;
+    QList<ZipMember> m_members;
+    bool m_busy = false;
+    QString m_lastError;
+    friend struct Impl;
+};
