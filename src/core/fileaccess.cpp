@@ -153,7 +153,9 @@ bool isReadOnly(const QString &path)
     const QFileInfo fi(nativePath(path));
     if (!fi.exists() || fi.isDir())
         return false;
-    const auto w = QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    // WriteUser says what the current user may do, and root may write everything; the
+    // attribute lives in the owner, group and other bits.
+    const auto w = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     return !(fi.permissions() & w);
 }
 

@@ -93,7 +93,8 @@ void IniFile::ensureLoaded()
     if (m_dirty)
         return; // our own unwritten changes are the truth until the batch ends
     const FileAccess::FileStamp stamp = FileAccess::fileStamp(m_path);
-    if (m_loaded && stamp == m_stamp)
+    // A file that could not be read is tried again at every access: a lock goes away.
+    if (m_loaded && !m_unreadable && stamp == m_stamp)
         return;
     m_sections.clear();
     m_sectionIndex.clear();
@@ -328,10 +329,17 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
             return;
         e.value = stored;
     } else {
-        // A new key goes after the last key of its section, before trailing blank lines.
+        // A new key goes right after the last key of its section, so that comments and
+        // blank lines in front of the next section stay there. In a section without
+        // keys it goes before the trailing blank lines.
         qsizetype pos = qsizetype(s.entries.size());
-        while (pos > 0 && !s.entries[pos - 1].isKey && s.entries[pos - 1].value.trimmed().isEmpty())
+        while (pos > 0 && !s.entries[pos - 1].isKey)
             --pos;
+        if (pos == 0) {
+            pos = qsizetype(s.entries.size());
+            while (pos > 0 && s.entries[pos - 1].value.trimmed().isEmpty())
+                --pos;
+        }
         s.entries.insert(s.entries.begin() + pos, Entry{key, stored, true});
         if (pos == qsizetype(s.entries.size()) - 1)
             s.index.insert(fold(key), int(pos));
