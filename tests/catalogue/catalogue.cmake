@@ -4,3 +4,5 @@ mb_add_test(test_catalogue_metadata SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_metad
 target_link_libraries(test_catalogue_metadata PRIVATE mb_testsupport)
 mb_add_test(test_missioncatalogue SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_missioncatalogue.cpp)
 target_link_libraries(test_missioncatalogue PRIVATE mb_testsupport)
+mb_add_test(test_questgrid SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_questgrid.cpp)
+target_link_libraries(test_questgrid PRIVATE mb_testsupport)

@@ -6,6 +6,29 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
+namespace {
+
+// A line from a towards b without b itself, as a pen moved with "line to" draws it: the
+// next line starts where this one ends.
+void lineTo(QPainter *p, QPoint a, QPoint b)
+{
+    const int n = std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
+    if (n == 0)
+        return;
+    if (n == 1) {
+        p->drawPoint(a);
+        return;
+    }
+    const auto step = [&](int from, int to) {
+        return from + int(std::lround(double(to - from) * (n - 1) / n));
+    };
+    p->drawLine(a, QPoint(step(a.x(), b.x()), step(a.y(), b.y())));
+}
+
+} // namespace
+
 GridHeaderView::GridHeaderView(TStringGridEx *grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid) {}
 
 void GridHeaderView::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
@@ -29,17 +52,19 @@ void GridHeaderView::paintSection(QPainter *painter, const QRect &rect, int logi
         const QPen white(Qt::white);
         const QPen shadow(palette().color(QPalette::Dark));
         if (m_grid->SortDirection == TStringGridEx::Descending) {
+            // Pointing down.
             painter->setPen(white);
-            painter->drawLine(right - 6, top + 6, right - 13, top + 6);
-            painter->drawLine(right - 13, top + 6, right - 10, bottom - 6);
+            lineTo(painter, {right - 6, top + 6}, {right - 13, top + 6});
+            lineTo(painter, {right - 13, top + 6}, {right - 10, bottom - 6});
             painter->setPen(shadow);
-            painter->drawLine(right - 10, bottom - 6, right - 6, top + 6);
+            lineTo(painter, {right - 10, bottom - 6}, {right - 6, top + 6});
         } else {
+            // Pointing up.
             painter->setPen(white);
-            painter->drawLine(right - 13, bottom - 6, right - 10, top + 6);
+            lineTo(painter, {right - 13, bottom - 6}, {right - 10, top + 6});
             painter->setPen(shadow);
-            painter->drawLine(right - 10, top + 6, right - 6, bottom - 6);
-            painter->drawLine(right - 6, bottom - 6, right - 13, bottom - 6);
+            lineTo(painter, {right - 10, top + 6}, {right - 6, bottom - 6});
+            lineTo(painter, {right - 6, bottom - 6}, {right - 13, bottom - 6});
         }
     }
     painter->restore();

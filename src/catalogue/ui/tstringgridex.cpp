@@ -170,6 +170,16 @@ void TStringGridEx::currentChanged(const QModelIndex &current, const QModelIndex
         runClick();
 }
 
+void TStringGridEx::focusInEvent(QFocusEvent *event)
+{
+    // Taking the focus selects nothing: the item view would make its first row current.
+    const bool hadCurrent = currentIndex().isValid();
+    QScopedValueRollback quiet(m_quiet, true);
+    QTableView::focusInEvent(event);
+    if (!hadCurrent && currentIndex().isValid())
+        m_selection->clearCurrentIndex();
+}
+
 void TStringGridEx::mousePressEvent(QMouseEvent *event)
 {
     m_pressChangedRow = false;
