@@ -34,7 +34,8 @@ constexpr std::array<unsigned char, 256> kUmlauts = makeUmlautTable();
 
 QString ArchiveSectionName(const QString &name, const QString &sizeText)
 {
-    return RemoveChars(name + u'.' + sizeText, QStringLiteral("]"));
+    const QString section = name + u'.' + sizeText;
+    return section.contains(u']') ? RemoveChars(section, QStringLiteral("]")) : section;
 }
 
 QString MissionSectionName(const QStringList &row)

@@ -89,6 +89,7 @@ private slots:
     void autoSizeColumns();
     void selectionRefusedWhileBusy();
     void clickOnCurrentRowIsAClick();
+    void clickHandlerMayReplaceRows();
     void hiddenColumnAndSortMarks();
     void setDataRowsKeepsColumns();
 
@@ -318,6 +319,33 @@ void TestQuestGrid::clickOnCurrentRowIsAClick()
     QCOMPARE(g.clicks, 2);
     g.grid.Click();
     QCOMPARE(g.clicks, 3);
+}
+
+void TestQuestGrid::clickHandlerMayReplaceRows()
+{
+    // The selection handler may rebuild the whole list (an archive that has gone away).
+    Grid g;
+    QVERIFY(QTest::qWaitForWindowExposed(&g.grid));
+    int rebuilds = 0;
+    g.grid.OnClick = [&] {
+        ++rebuilds;
+        g.grid.setDataRows({row("11", "only", "only", "1")});
+        g.grid.setRowQuietly(1);
+    };
+    QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {}, cellPoint(g.grid, 3));
+    QCOMPARE(rebuilds, 1);
+    QCOMPARE(g.grid.RowCount(), 2);
+    QCOMPARE(g.grid.Row(), 1);
+    g.grid.setDataRows({row("11", "a", "a", "1"), row("11", "b", "b", "2"), row("11", "c", "c", "3")});
+    g.grid.setRowQuietly(1);
+    g.grid.setFocus();
+    QTest::keyClick(&g.grid, Qt::Key_Down);
+    QCOMPARE(rebuilds, 2);
+    QCOMPARE(g.grid.RowCount(), 2);
+    g.grid.setDataRows({row("11", "a", "a", "1"), row("11", "b", "b", "2")});
+    QVERIFY(g.grid.setRow(2));
+    QCOMPARE(rebuilds, 3);
+    QCOMPARE(g.grid.RowCount(), 2);
 }
 
 void TestQuestGrid::hiddenColumnAndSortMarks()

@@ -135,9 +135,13 @@ bool TStringGridEx::setRow(int row)
     if (row == Row())
         return true;
     const int col = std::max(0, currentIndex().column());
+    ++m_operationDepth;
     m_selection->setCurrentIndex(m_model->index(row - 1, col),
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    return Row() == row;
+    --m_operationDepth;
+    const bool current = Row() == row;
+    flushClick();
+    return current;
 }
 
 void TStringGridEx::setRowQuietly(int row)
@@ -160,14 +164,34 @@ void TStringGridEx::runClick()
         OnClick();
 }
 
+void TStringGridEx::flushClick()
+{
+    if (!m_clickPending || m_operationDepth > 0)
+        return;
+    m_clickPending = false;
+    if (Row() > 0)
+        runClick();
+}
+
 void TStringGridEx::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
     if (current.row() == previous.row() && current.isValid() == previous.isValid())
         return;
     m_pressChangedRow = true;
-    if (!m_quiet && current.isValid())
-        runClick();
+    if (m_quiet || !current.isValid())
+        return;
+    m_clickPending = true;
+    if (m_operationDepth == 0) // from elsewhere: as soon as the event loop is back
+        QMetaObject::invokeMethod(this, &TStringGridEx::flushClick, Qt::QueuedConnection);
+}
+
+void TStringGridEx::keyPressEvent(QKeyEvent *event)
+{
+    ++m_operationDepth;
+    QTableView::keyPressEvent(event);
+    --m_operationDepth;
+    flushClick();
 }
 
 void TStringGridEx::focusInEvent(QFocusEvent *event)
@@ -192,7 +216,10 @@ void TStringGridEx::mousePressEvent(QMouseEvent *event)
     }
     const QModelIndex at = indexAt(event->position().toPoint());
     m_pressOnRow = at.isValid();
+    ++m_operationDepth;
     QTableView::mousePressEvent(event);
+    --m_operationDepth;
+    flushClick();
 }
 
 void TStringGridEx::mouseReleaseEvent(QMouseEvent *event)

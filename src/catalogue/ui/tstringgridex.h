@@ -87,6 +87,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     friend class GridHeaderView;
@@ -96,6 +97,7 @@ private:
     void syncMenuChecks();
     void sortRows(bool notify);
     void runClick();
+    void flushClick();
 
     StringGridModel *m_model;
     GridSelectionModel *m_selection;
@@ -105,4 +107,9 @@ private:
     bool m_quiet = false;
     bool m_pressChangedRow = false;
     bool m_pressOnRow = false;
+    // A change of the current row runs the click handling once the operation that made
+    // it (mouse, key, program) is over, never from inside the selection's own signal:
+    // the handler may replace every row.
+    int m_operationDepth = 0;
+    bool m_clickPending = false;
 };
