@@ -67,12 +67,17 @@ void ConvertMp3ToWav(const QStringList &mp3List, ProgressView &progress, const Q
     for (const QString &mp3 : mp3List) {
         progress.setStatusText(Lang(1) + u' ' + Lang(74) + u' ' + mp3 + QStringLiteral("..."));
         const qint64 mp3Size = std::max<qint64>(0, FileSizeOf(mp3));
+        const QString wav = WavNameFor(mp3);
+        if (wav.compare(mp3, Qt::CaseInsensitive) == 0) {
+            // Already a wav by its name: converting would overwrite it and then delete it.
+            progress.setProgressPosition(progress.progressPosition() + mp3Size);
+            continue;
+        }
 
         player.InitModule();
         player.setInputName(FileAccess::nativePath(mp3));
         player.Open();
         player.InitStream();
-        const QString wav = WavNameFor(mp3);
         player.setOutputName(FileAccess::nativePath(wav));
         player.Play();
         const qint64 timeoutMs = limits.baseMs + limits.perMegabyteMs * mp3Size / (1024 * 1024);

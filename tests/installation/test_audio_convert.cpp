@@ -376,6 +376,18 @@ private slots:
 #endif
     }
 
+    // A file that already bears its wav name is neither overwritten nor deleted.
+    void fileNamedLikeItsWav()
+    {
+        QTemporaryDir tmp;
+        const QString wav = tmp.filePath(QStringLiteral("sound.WAV"));
+        QVERIFY(TestSupport::writeFile(wav, "keep me"));
+        NullProgressView progress;
+        QCOMPARE(convert({tmp.filePath(QStringLiteral("sound.wav"))}, progress, TestSupport::programDir()), QString());
+        QCOMPARE(TestSupport::readFile(wav), QByteArray("keep me"));
+        QCOMPARE(progress.progressPosition(), qint64(7));
+    }
+
     void wavNames_data()
     {
         QTest::addColumn<QString>("mp3");
