@@ -951,6 +951,279 @@ private slots:
         QVERIFY(zip.ExtractToMemory(QStringLiteral("readme.txt")).isEmpty());
         QVERIFY(!zip.lastError().isEmpty());
     }
+
+    // --- adding -------------------------------------------------------------------
+
+    // What the backup of installation does: relative paths from the game folder, folder
+    // names kept as the caller wrote them, sources moved into the archive.
+    void addKeepsFolderNamesAndTimes()
+    {
+        QTemporaryDir game;
+        const QByteArray goals = pattern(400000, 41);
+        const QByteArray music = noise(300000, 42);
+        QVERIFY(TestSupport::writeFile(game.filePath(QStringLiteral("INTRFACE/goals.str")), goals));
+        QVERIFY(TestSupport::writeFile(game.filePath(QStringLiteral("strings/missflag.str")), "flags"));
+        QVERIFY(TestSupport::writeFile(game.filePath(QStringLiteral("SND/Music.wav")), music));
+        QVERIFY(TestSupport::writeFile(game.filePath(QStringLiteral("M\u00e4rchen/\u00fcber.txt")), "umlaut"));
+        QVERIFY(FileAccess::setDosDateTime(game.filePath(QStringLiteral("INTRFACE/goals.str")), kDos1));
+        QVERIFY(FileAccess::setDosDateTime(game.filePath(QStringLiteral("strings/missflag.str")), kDos2));
+        QVERIFY(FileAccess::setDosDateTime(game.filePath(QStringLiteral("SND/Music.wav")), kDos1));
+        QVERIFY(FileAccess::setDosDateTime(game.filePath(QStringLiteral("M\u00e4rchen/\u00fcber.txt")), kDos2));
+
+        const QString before = FileAccess::currentDir();
+        QVERIFY(FileAccess::setCurrentDir(game.path()));
+        ZipComponent zip;
+        QList<ProgressEvent> events;
+        recordProgress(zip, events);
+        const QString archive = game.filePath(QStringLiteral("mossbarrow_backup.zip"));
+        zip.setZipFileName(archive);
+        zip.FSpecArgs = {QStringLiteral("intrface\\goals.str"), QStringLiteral("strings\\missflag.str"),
+                         QStringLiteral("snd\\music.wav"), QStringLiteral("M\u00e4rchen\\\u00fcber.txt"),
+                         QStringLiteral("missing\\file.txt")};
+        zip.AddOptions = ZipComponent::AddDirNames | ZipComponent::AddMove;
+        zip.AddCompLevel = 5;
+        const int stored = zip.Add();
+        FileAccess::setCurrentDir(before);
+        QCOMPARE(stored, 4);
+        QVERIFY2(zip.lastError().isEmpty(), qPrintable(zip.lastError()));
+        QVERIFY(m_messages.shown.isEmpty());
+
+        // The member list is read afresh: paths as the caller wrote them, with "\".
+        QCOMPARE(memberPaths(zip), (QStringList{QStringLiteral("intrface\\goals.str"), QStringLiteral("strings\\missflag.str"),
+                                                QStringLiteral("snd\\music.wav"), QStringLiteral("M\u00e4rchen\\\u00fcber.txt")}));
+        QCOMPARE(zip.members()[0].dosDateTime, kDos1);
+        QCOMPARE(zip.members()[1].dosDateTime, kDos2);
+        QCOMPARE(zip.members()[0].size, goals.size());
+        // The sources are gone, the archive and the folders stay.
+        QCOMPARE(filesBelow(game.path()), QStringList{QStringLiteral("mossbarrow_backup.zip")});
+
+        // Progress: the total once, each member by its stored name, every byte.
+        QCOMPARE(events.first().kind, int(ZipComponent::TotalSize));
+        const qint64 total = goals.size() + 5 + music.size() + 6;
+        QCOMPARE(events.first().size, total);
+        QStringList begun;
+        qint64 bytes = 0;
+        for (const ProgressEvent &e : events) {
+            QVERIFY(e.busy);
+            if (e.kind == ZipComponent::NewFile)
+                begun << e.name;
+            if (e.kind == ZipComponent::ProgressUpdate)
+                bytes += e.size;
+        }
+        QCOMPARE(begun, memberPaths(zip));
+        QCOMPARE(bytes, total);
+
+        // Other tools read it: Info-ZIP tests it and restores folders and times.
+        if (havePrograms({QStringLiteral("unzip")})) {
+            const ToolResult t = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+            QVERIFY2(t.exitCode == 0, t.output.constData());
+            QVERIFY(t.output.contains("No errors detected"));
+            QTemporaryDir out;
+            QCOMPARE(runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), out.path()}).exitCode, 0);
+            QCOMPARE(TestSupport::readFile(out.filePath(QStringLiteral("intrface/goals.str"))), goals);
+            QCOMPARE(TestSupport::readFile(out.filePath(QStringLiteral("snd/music.wav"))), music);
+            QCOMPARE(TestSupport::readFile(out.filePath(QStringLiteral("M\u00e4rchen/\u00fcber.txt"))), QByteArray("umlaut"));
+            QCOMPARE(FileAccess::dosDateTime(out.filePath(QStringLiteral("intrface/goals.str"))), qint64(kDos1));
+            QCOMPARE(FileAccess::dosDateTime(out.filePath(QStringLiteral("strings/missflag.str"))), qint64(kDos2));
+        }
+        if (havePrograms({QStringLiteral("python3")})) {
+            const ToolResult r = runTool(
+                QStringLiteral("python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sys, zipfile\n"
+                                "z = zipfile.ZipFile(sys.argv[1])\n"
+                                "assert z.testzip() is None\n"
+                                "for i in z.infolist():\n"
+                                "    print(i.filename, '%04d-%02d-%02d %02d:%02d:%02d' % i.date_time, i.compress_type)\n"),
+                 archive});
+            QCOMPARE(r.exitCode, 0);
+            QCOMPARE(QString::fromUtf8(r.output).split(u'\n', Qt::SkipEmptyParts),
+                     (QStringList{QStringLiteral("intrface/goals.str 2021-03-15 12:34:56 8"),
+                                  QStringLiteral("strings/missflag.str 1999-12-31 23:58:00 8"),
+                                  QStringLiteral("snd/music.wav 2021-03-15 12:34:56 8"),
+                                  QStringLiteral("M\u00e4rchen/\u00fcber.txt 1999-12-31 23:58:00 8")}));
+        }
+    }
+
+    // What storing the saves does: a wildcard in an absolute path, bare names, and an
+    // archive that grows: new names added, existing ones replaced.
+    void addBareNamesAndReplaceEntries()
+    {
+        QTemporaryDir game;
+        QVERIFY(TestSupport::writeFile(game.filePath(QStringLiteral("SAVES/game0.sav")), "first save"));
+        QVERIFY(TestSupport::writeFile(game.filePath(QStringLiteral("SAVES/game1.sav")), "second save"));
+        QVERIFY(TestSupport::writeFile(game.filePath(QStringLiteral("SAVES/notes.txt")), "not a save"));
+        QVERIFY(FileAccess::setDosDateTime(game.filePath(QStringLiteral("SAVES/game1.sav")), kDos2));
+        const QString archive = game.filePath(QStringLiteral("allsaves/Original_saves.zip"));
+        ZipComponent zip;
+        zip.setZipFileName(archive);
+        zip.FSpecArgs = {game.path() + QStringLiteral("/SAVES\\*.sav")};
+        zip.AddOptions = ZipComponent::AddMove;
+        QCOMPARE(zip.Add(), 2);
+        QCOMPARE(memberPaths(zip), (QStringList{QStringLiteral("game0.sav"), QStringLiteral("game1.sav")}));
+        QCOMPARE(filesBelow(game.path()), (QStringList{QStringLiteral("SAVES/notes.txt"),
+                                                       QStringLiteral("allsaves/Original_saves.zip")}));
+
+        QVERIFY(TestSupport::writeFile(game.filePath(QStringLiteral("SAVES/GAME0.SAV")), "replaced save"));
+        QVERIFY(TestSupport::writeFile(game.filePath(QStringLiteral("SAVES/game2.sav")), "third save"));
+        QCOMPARE(zip.Add(), 2);
+        QCOMPARE(memberPaths(zip), (QStringList{QStringLiteral("GAME0.SAV"), QStringLiteral("game1.sav"),
+                                                QStringLiteral("game2.sav")}));
+        QCOMPARE(zip.ExtractToMemory(QStringLiteral("game0.sav")), QByteArray("replaced save"));
+        QCOMPARE(zip.ExtractToMemory(QStringLiteral("game1.sav")), QByteArray("second save"));
+        QCOMPARE(zip.members()[1].dosDateTime, kDos2);
+        QCOMPARE(zip.ExtractToMemory(QStringLiteral("game2.sav")), QByteArray("third save"));
+        if (havePrograms({QStringLiteral("unzip")}))
+            QCOMPARE(runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);
+    }
+
+    void addNothingStoresNothing_data()
+    {
+        QTest::addColumn<QStringList>("specs");
+        QTest::newRow("empty list") << QStringList{};
+        QTest::newRow("no match") << QStringList{QStringLiteral("SAVES\\*.sav")};
+        QTest::newRow("missing file") << QStringList{QStringLiteral("nothere.txt")};
+        QTest::newRow("a folder") << QStringList{QStringLiteral("SAVES")};
+    }
+    void addNothingStoresNothing()
+    {
+        QFETCH(QStringList, specs);
+        QTemporaryDir game;
+        QVERIFY(QDir().mkpath(game.filePath(QStringLiteral("SAVES"))));
+        const QString before = FileAccess::currentDir();
+        QVERIFY(FileAccess::setCurrentDir(game.path()));
+        ZipComponent zip;
+        zip.setZipFileName(game.filePath(QStringLiteral("saves.zip")));
+        zip.FSpecArgs = specs;
+        zip.AddOptions = ZipComponent::AddMove;
+        const int stored = zip.Add();
+        FileAccess::setCurrentDir(before);
+        QCOMPARE(stored, 0);
+        QVERIFY(zip.lastError().isEmpty());
+        QVERIFY(m_messages.shown.isEmpty());
+        QVERIFY(!QFileInfo::exists(game.filePath(QStringLiteral("saves.zip"))));
+    }
+
+    // A failed add stores nothing, removes no source and leaves the old archive as it was.
+    void addFailureLeavesSourcesAndArchive_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("disk full, existing archive") << QStringLiteral("fault") << true;
+        QTest::newRow("disk full, new archive") << QStringLiteral("fault") << false;
+        QTest::newRow("write fails, existing archive") << QStringLiteral("limit") << true;
+        QTest::newRow("write fails, new archive") << QStringLiteral("limit") << false;
+        QTest::newRow("damaged archive") << QStringLiteral("damaged") << true;
+        QTest::newRow("source that cannot be stored") << QStringLiteral("unsafe name") << true;
+    }
+    void addFailureLeavesSourcesAndArchive()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, existing);
+        QTemporaryDir game;
+        const QString archive = game.filePath(QStringLiteral("mossbarrow_backup.zip"));
+        if (existing) {
+            QVERIFY(TestSupport::makeZip(archive, {{QStringLiteral("old/file.txt"), "old", kDos1}}));
+            if (how == QLatin1String("damaged"))
+                QVERIFY(TestSupport::writeFile(archive, TestSupport::readFile(archive).left(40)));
+        }
+        const QByteArray archiveBefore = TestSupport::readFile(archive);
+        const QByteArray big = noise(1024 * 1024, 51);
+        QVERIFY(TestSupport::writeFile(game.filePath(QStringLiteral("intrface/big.bin")), big));
+        QVERIFY(TestSupport::writeFile(game.filePath(QStringLiteral("small.txt")), "small"));
+        QStringList specs{QStringLiteral("intrface/big.bin"), QStringLiteral("small.txt")};
+        if (how == QLatin1String("unsafe name")) {
+            QVERIFY(TestSupport::writeFile(game.filePath(QStringLiteral("bad\nname.txt")), "bad"));
+            specs << QStringLiteral("*.txt");
+        }
+        const QStringList filesBefore = filesBelow(game.path());
+
+        const QString before = FileAccess::currentDir();
+        QVERIFY(FileAccess::setCurrentDir(game.path()));
+        ZipComponent zip;
+        zip.setZipFileName(archive);
+        m_messages.clear();
+        zip.FSpecArgs = specs;
+        zip.AddOptions = ZipComponent::AddDirNames | ZipComponent::AddMove;
+        int stored = -1;
+        if (how == QLatin1String("fault")) {
+            FileAccess::setFaultInjector([](const QString &p) { return p.endsWith(QLatin1String(".zip")); });
+            stored = zip.Add();
+            FileAccess::setFaultInjector(nullptr);
+        } else if (how == QLatin1String("limit")) {
+            stored = underFileSizeLimit(256 * 1024, [&zip] { return zip.Add(); });
+        } else {
+            stored = zip.Add();
+        }
+        FileAccess::setCurrentDir(before);
+        QCOMPARE(stored, 0);
+        QVERIFY(!zip.lastError().isEmpty());
+        QCOMPARE(m_messages.shown.size(), 1);
+        QVERIFY2(m_messages.shown[0].text.contains(archive), qPrintable(m_messages.shown[0].text));
+        QCOMPARE(filesBelow(game.path()), filesBefore); // no source removed, no temporary file left
+        QCOMPARE(TestSupport::readFile(game.filePath(QStringLiteral("intrface/big.bin"))), big);
+        QCOMPARE(QFileInfo::exists(archive), existing);
+        QCOMPARE(TestSupport::readFile(archive), archiveBefore);
+    }
+
+    void addKeepsSourceWhoseEntryWasReplacedInTheSameCall()
+    {
+        QTemporaryDir game;
+        QVERIFY(TestSupport::writeFile(game.filePath(QStringLiteral("one/x.sav")), "from one"));
+        QVERIFY(TestSupport::writeFile(game.filePath(QStringLiteral("two/X.SAV")), "from two"));
+        ZipComponent zip;
+        zip.setZipFileName(game.filePath(QStringLiteral("saves.zip")));
+        zip.FSpecArgs = {game.filePath(QStringLiteral("one/x.sav")), game.filePath(QStringLiteral("two/X.SAV"))};
+        zip.AddOptions = ZipComponent::AddMove;
+        QCOMPARE(zip.Add(), 1);
+        QCOMPARE(memberPaths(zip), QStringList{QStringLiteral("X.SAV")});
+        QCOMPARE(zip.ExtractToMemory(QStringLiteral("x.sav")), QByteArray("from two"));
+        // Its data is not in the archive, so the first file stays.
+        QCOMPARE(filesBelow(game.path()), (QStringList{QStringLiteral("one/x.sav"), QStringLiteral("saves.zip")}));
+    }
+
+    void addNeverStoresTheArchiveItself()
+    {
+        QTemporaryDir dir;
+        QVERIFY(TestSupport::writeFile(dir.filePath(QStringLiteral("a.txt")), "a"));
+        QVERIFY(TestSupport::writeFile(dir.filePath(QStringLiteral("b.txt")), "b"));
+        ZipComponent zip;
+        zip.setZipFileName(dir.filePath(QStringLiteral("self.zip")));
+        zip.FSpecArgs = {dir.filePath(QStringLiteral("a.txt"))};
+        zip.AddOptions = 0;
+        QCOMPARE(zip.Add(), 1);
+        zip.FSpecArgs = {dir.path() + QStringLiteral("/*.*")};
+        zip.AddOptions = ZipComponent::AddMove;
+        QCOMPARE(zip.Add(), 2);
+        QCOMPARE(memberPaths(zip), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+        QCOMPARE(filesBelow(dir.path()), QStringList{QStringLiteral("self.zip")});
+    }
+
+    void addCompressionLevel()
+    {
+        QTemporaryDir dir;
+        QVERIFY(TestSupport::writeFile(dir.filePath(QStringLiteral("data.txt")), pattern(1024 * 1024, 61)));
+        qint64 sizes[2] = {0, 0};
+        const int levels[2] = {1, 9};
+        for (int i = 0; i < 2; ++i) {
+            const QString archive = dir.filePath(QStringLiteral("level%1.zip").arg(levels[i]));
+            ZipComponent zip;
+            zip.setZipFileName(archive);
+            zip.FSpecArgs = {dir.filePath(QStringLiteral("data.txt"))};
+            zip.AddOptions = 0;
+            zip.AddCompLevel = levels[i];
+            QCOMPARE(zip.Add(), 1);
+            int err = 0;
+            zip_t *z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
+            QVERIFY(z);
+            zip_stat_t st;
+            QCOMPARE(zip_stat_index(z, 0, 0, &st), 0);
+            QCOMPARE(int(st.comp_method), ZIP_CM_DEFLATE);
+            sizes[i] = qint64(st.comp_size);
+            zip_discard(z);
+        }
+        QVERIFY2(sizes[1] < sizes[0], qPrintable(QStringLiteral("%1 %2").arg(sizes[0]).arg(sizes[1])));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestZipComponent)
