@@ -3,6 +3,7 @@
 #include "core/textcodec.h"
 #include "support/testsupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -155,6 +156,7 @@ void TestLanguageTable::shippedTextsCompose_data()
 void TestLanguageTable::shippedTextsCompose()
 {
     QFETCH(QString, language);
+    QVERIFY2(QFile::exists(shippedFile()), qPrintable(shippedFile()));
     QTemporaryDir dir;
     QVERIFY(TestSupport::writeFile(dir.filePath("MSBSetting.ini"), "[options]\nlanguage=" + language.toUtf8() + "\n"));
     IniFile lang(shippedFile());
