@@ -78,6 +78,8 @@ void ConvertMp3ToWav(const QStringList &mp3List, ProgressView &progress, const Q
         player.setInputName(FileAccess::nativePath(mp3));
         player.Open();
         player.InitStream();
+        // A wav of that name from before must not pass for the new one.
+        const FileAccess::FileStamp before = FileAccess::fileStamp(wav);
         player.setOutputName(FileAccess::nativePath(wav));
         player.Play();
         const qint64 timeoutMs = limits.baseMs + limits.perMegabyteMs * mp3Size / (1024 * 1024);
@@ -85,8 +87,9 @@ void ConvertMp3ToWav(const QStringList &mp3List, ProgressView &progress, const Q
         const int moduleError = player.QueryLastError();
         player.DeInitModule();
 
-        // The mp3 goes only once its wav is there in full.
-        if (!ReadWavInfo(wav).whole) {
+        // The mp3 goes only once its wav is there, new and in full.
+        const bool written = !before.exists || FileAccess::fileStamp(wav) != before;
+        if (!written || !ReadWavInfo(wav).whole) {
             if (moduleError > 0)
                 throw TElSException(moduleError);
             throw MbError(QStringLiteral("The decoder module did not write %1 in full").arg(wav));

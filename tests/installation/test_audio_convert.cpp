@@ -326,6 +326,25 @@ private slots:
             QVERIFY(!DynLib::isResident(prog + QStringLiteral("/elamp.esp")));
     }
 
+    // A module that reports the end without writing anything, beside a whole wav of the
+    // same name from before: the old wav does not pass for the new one.
+    void oldWavIsNoProof()
+    {
+        QTemporaryDir tmp;
+        QString prog;
+        QVERIFY(programDirWith(tmp, "stub", prog));
+        DynLib stub;
+        QVERIFY(stub.load(prog + QStringLiteral("/elamp.esp")));
+        reinterpret_cast<TMGetStateProc>(stub.symbol("TMGetState"))()->modeAfterPlay = 3;
+        const QString mp3 = tmp.filePath(QStringLiteral("a.mp3"));
+        const QString wav = tmp.filePath(QStringLiteral("a.wav"));
+        QVERIFY(TestSupport::writeFile(mp3, QByteArray(100, 'x')));
+        QVERIFY(AudioFixtures::writeWav(wav, AudioFixtures::tone(8000, 1, 0.1, 440)));
+        NullProgressView progress;
+        QCOMPARE(convert({mp3}, progress, prog), QStringLiteral("The decoder module did not write %1 in full").arg(wav));
+        QVERIFY(QFile::exists(mp3));
+    }
+
     void unwritableFolder()
     {
 #ifdef Q_OS_LINUX
