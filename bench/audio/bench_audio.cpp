@@ -199,6 +199,9 @@ int main(int argc, char **argv)
     if (ours > 0 && cli > 0)
         std::printf("median ConvertMp3ToWav %.0f ms, mpg123 -w %.0f ms: ratio %.3f (target <= 1.1)\n", ours, cli,
                     ours / cli);
+    QFile oursWav(g_dir + QStringLiteral("/work.wav")), cliWav(g_dir + QStringLiteral("/cli.wav"));
+    if (oursWav.open(QIODevice::ReadOnly) && cliWav.open(QIODevice::ReadOnly))
+        std::printf("wav files identical to mpg123's: %s\n", oursWav.readAll() == cliWav.readAll() ? "yes" : "NO");
     const double oursCpu = reporter.cpu["BM_ConvertMp3ToWav"];
     const double cliCpu = reporter.cpu["BM_Mpg123Cli"];
     if (oursCpu > 0 && cliCpu > 0)
