@@ -249,6 +249,24 @@ private slots:
         QCOMPARE(progress.progressPosition(), firstSize);
     }
 
+    // An mp3 cut short (a broken download) gives the sound up to the cut, like any player.
+    void truncatedMp3()
+    {
+        QTemporaryDir tmp;
+        const QString mp3 = tmp.filePath(QStringLiteral("cut.mp3"));
+        QString error;
+        QVERIFY2(AudioFixtures::makeMp3(mp3, AudioFixtures::tone(44100, 2, 2.0, 440), {QStringLiteral("-b"), QStringLiteral("128")}, &error), qPrintable(error));
+        QByteArray bytes = TestSupport::readFile(mp3);
+        bytes.truncate(bytes.size() / 2 + 123); // mid-frame
+        QVERIFY(TestSupport::writeFile(mp3, bytes));
+        NullProgressView progress;
+        QCOMPARE(convert({mp3}, progress, TestSupport::programDir()), QString());
+        const WavInfo info = ReadWavInfo(tmp.filePath(QStringLiteral("cut.wav")));
+        QVERIFY(info.whole);
+        QVERIFY2(qAbs(info.frames() - 44100) < 4 * 1152, qPrintable(QString::number(info.frames())));
+        QVERIFY(!QFile::exists(mp3));
+    }
+
     void failures_data()
     {
         QTest::addColumn<QString>("module");   // test module variant, or "elamp" / "none"
