@@ -310,7 +310,17 @@ void Tmainform::RestoreWindowGeometry()
 void Tmainform::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Some window systems know the frame now, others only after the window manager
+    // has framed the window (then a move follows).
+    applyFrameMargins();
     QTimer::singleShot(0, this, &Tmainform::applyFrameMargins);
+}
+
+void Tmainform::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (m_pendingOuterSize)
+        applyFrameMargins();
 }
 
 void Tmainform::applyFrameMargins()

@@ -76,8 +76,10 @@ TSetupDlg::TSetupDlg(TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *p
     missiondirs->setSortingEnabled(true);
     missiondirs->setSelectionMode(QAbstractItemView::SingleSelection);
     missiondirs->setUniformItemSizes(true);
-    t1dir = make<QLineEdit>(ThiefBox, "t1dir", 48, 16, 249, 21);
-    t2dir = make<QLineEdit>(ThiefBox, "t2dir", 48, 40, 249, 21);
+    // A few pixels right of the designed 48, so that "Thief 1" fits beside them in the
+    // wider fonts of Linux desktops.
+    t1dir = make<QLineEdit>(ThiefBox, "t1dir", 53, 16, 244, 21);
+    t2dir = make<QLineEdit>(ThiefBox, "t2dir", 53, 40, 244, 21);
     LangBox = make<QGroupBox>(this, "LangBox", 8, 304, 329, 46);
     Language = make<QComboBox>(LangBox, "Language", 8, 16, 313, 21);
     Language->setEditable(false);
@@ -180,13 +182,11 @@ void TSetupDlg::AddBtnClick()
 
 void TSetupDlg::RemoveBtnClick()
 {
-    int i = 0;
-    while (i < missiondirs->count()) {
-        if (missiondirs->item(i)->isSelected())
-            delete missiondirs->takeItem(i);
-        else
-            ++i;
-    }
+    // Taken first: removing an entry moves the selection to its neighbour, which must
+    // not be removed as well.
+    const QList<QListWidgetItem *> selected = missiondirs->selectedItems();
+    for (QListWidgetItem *item : selected)
+        delete missiondirs->takeItem(missiondirs->row(item));
 }
 
 void TSetupDlg::browse(QLineEdit *field)

@@ -11,15 +11,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QLabel *label(QWidget *parent, const char *name, int height, int fontHeight, const QColor &colour)
 {
     auto *l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
-    l->setFixedHeight(height);
     l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     l->setFont(UiFont(fontHeight));
+    // The designed heights, or one line of the font in use where that is taller.
+    l->setFixedHeight(std::max(height, l->fontMetrics().height()));
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, colour);
     l->setPalette(p);
