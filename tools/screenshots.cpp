@@ -11,7 +11,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
@@ -75,6 +78,28 @@ int main(int argc, char **argv)
         ok &= save(setup, out, QStringLiteral("setup"));
         picker.SetDirectory(QDir::homePath());
         ok &= save(picker, out, QStringLiteral("selectdir"));
+    }
+    {
+        // Every picture of the program at its small size and enlarged.
+        const QStringList names = QDir(QStringLiteral(":/icons")).entryList();
+        QImage sheet(QSize(40 + 110 * int(names.size()), 110), QImage::Format_ARGB32);
+        sheet.fill(Qt::white);
+        QPainter p(&sheet);
+        int x = 20;
+        for (const QString &name : names) {
+            const QIcon icon(QStringLiteral(":/icons/") + name);
+            p.drawPixmap(x, 10, icon.pixmap(16, 16));
+            p.drawPixmap(x + 24, 10, icon.pixmap(24, 24));
+            p.drawPixmap(x, 40, icon.pixmap(48, 48));
+            p.setPen(Qt::black);
+            p.drawText(QRect(x - 10, 90, 110, 16), Qt::AlignLeft, name);
+            x += 110;
+        }
+        p.end();
+        const QString path = out + QStringLiteral("/icons.png");
+        const bool saved = sheet.save(path);
+        std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+        ok &= saved;
     }
     CloseProgramFiles();
     return ok ? 0 : 1;

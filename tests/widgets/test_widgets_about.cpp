@@ -4,6 +4,7 @@
 #include "widgets/dzversioninfo.h"
 #include "widgets/ui/taboutform.h"
 
+#include <QFontDatabase>
 #include <QLabel>
 #include <QToolButton>
 #include <QtTest>
@@ -70,6 +71,8 @@ void TestAbout::labels()
     QCOMPARE(form.Mail->text(), QStringLiteral("メール: ") + AuthorMailAddress);
     QCOMPARE(form.Mail->toolTip(), QStringLiteral("mailto:") + AuthorMailAddress);
     QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
+    // The thank-you line and the mail label need a font that has Japanese characters.
+    QVERIFY(!QFontDatabase::families(QFontDatabase::Japanese).isEmpty());
     QCOMPARE(form.OKBtn->text(), QString());
     // Without version information: "Version " alone and no copyright line.
     TAboutForm bare(nullptr);

@@ -21,8 +21,9 @@ QLabel *label(QWidget *parent, const char *name, int height, int fontHeight, con
     l->setObjectName(QLatin1String(name));
     l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     l->setFont(UiFont(fontHeight));
-    // The designed heights, or one line of the font in use where that is taller.
-    l->setFixedHeight(std::max(height, l->fontMetrics().height()));
+    // The designed heights, or one line of the font in use where that is taller (with
+    // room for the taller fallback font that draws the Japanese characters).
+    l->setFixedHeight(std::max(height, (l->fontMetrics().height() * 13 + 9) / 10));
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, colour);
     l->setPalette(p);
