@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QSet>
 
 namespace {
 
@@ -300,8 +301,15 @@ void TStringGridEx::AutoSizeColumns()
     const QList<QStringList> &rows = m_model->rows();
     for (int c = 0; c < ColCount(); ++c) {
         int w = fm.horizontalAdvance(header.value(c)) + 20;
+        // Many cells repeat (directories, kinds, marks): each text is measured once.
+        QSet<QString> measured;
+        measured.reserve(rows.size());
         for (const QStringList &r : rows) {
-            const int cw = fm.horizontalAdvance(r[c]) + 5;
+            const QString &t = r[c];
+            if (measured.contains(t))
+                continue;
+            measured.insert(t);
+            const int cw = fm.horizontalAdvance(t) + 5;
             if (cw > w)
                 w = cw;
         }
