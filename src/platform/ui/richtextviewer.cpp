@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QPalette>
 #include <QStringDecoder>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -108,6 +109,10 @@ RichTextViewer::Format RichTextViewer::formatOf(const QByteArray &data, bool try
 RichTextViewer::Format RichTextViewer::loadFromBytes(const QByteArray &data, bool tryRtf)
 {
     const Format format = formatOf(data, tryRtf);
+    // Plain text takes the format at the cursor: nothing of a rich text shown before
+    // may stay with it.
+    document()->clear();
+    setCurrentCharFormat(QTextCharFormat());
     switch (format) {
     case Format::RichText:
         RtfReader(data).readInto(document());
@@ -137,7 +142,7 @@ void RichTextViewer::addLine(const QString &line)
     QString text = line;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
-    cursor.insertText(text);
+    cursor.insertText(text, QTextCharFormat());
 }
 
 bool RichTextViewer::isEmpty() const
