@@ -216,6 +216,9 @@ void TestRtfReader::visibleText_data()
     QTest::newRow("nested table row in its properties")
         << rtf(R"(\intbl a\nestcell b\nestcell{\*\nesttableprops\trowd\cellx100\cellx200\nestrow}{\nonesttables\par}outer\cell\row)")
         << QStringLiteral("a\tb\nouter");
+    QTest::newRow("nested table cells written inside the row properties")
+        << rtf(R"(\intbl x\cell{\*\nesttableprops\trowd\cellx100\cellx200 inner\nestcell two\nestcell\nestrow}y\cell\row)")
+        << QStringLiteral("x\tinner\ttwo\ny");
 }
 
 void TestRtfReader::visibleText()
@@ -435,6 +438,12 @@ static QByteArray fiftyMegabytes(const QString &kind)
             data += para;
     } else if (kind == "unclosed") {
         data = "{\\rtf1 x{" + QByteArray(size, 'y');
+    } else if (kind == "code pages") {
+        // Another code page before every character: decoders are not made without end.
+        data = "{\\rtf1";
+        for (int i = 1; data.size() < size; i = i % 99999 + 1)
+            data += "\\ansicpg" + QByteArray::number(i) + "\\'80";
+        data += "}";
     } else if (kind == "words") {
         data = "{\\rtf1 a";
         while (data.size() < size)
@@ -456,6 +465,7 @@ void TestRtfReader::fiftyMegabyteDocuments_data()
                                    << QString() << true;
     QTest::newRow("50 MB of one unclosed group") << "unclosed" << QStringLiteral("xyyy")
                                                  << QStringLiteral("yyy") << true;
+    QTest::newRow("50 MB of code page changes") << "code pages" << QStringLiteral("€€€") << QString() << true;
     QTest::newRow("50 MB of control words") << "words" << QStringLiteral("a") << QStringLiteral("a") << false;
 }
 

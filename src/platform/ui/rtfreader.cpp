@@ -158,12 +158,15 @@ const std::unordered_map<std::string_view, Word> &wordTable()
     return table;
 }
 
+// Symbol fonts have no code page; see decodeSymbol().
+constexpr int SymbolCodePage = -2;
+
 int codePageOfCharset(int charset, int documentCodePage)
 {
     switch (charset) {
     case 0: return 1252;
     case 1: return documentCodePage;
-    case 2: return 2;           // symbol fonts: see decodeSymbol()
+    case 2: return SymbolCodePage;
     case 77: return 10000;
     case 128: return 932;
     case 129: return 949;
@@ -185,17 +188,45 @@ int codePageOfCharset(int charset, int documentCodePage)
     }
 }
 
+// The code pages that documents name and that have a decoder. Anything else reads as
+// windows-1252, so that a document cannot make the reader set up decoders without end.
+int knownCodePage(int codePage)
+{
+    switch (codePage) {
+    case SymbolCodePage:
+    case 437: case 737: case 775: case 850: case 852: case 855: case 857: case 860:
+    case 861: case 862: case 863: case 864: case 865: case 866: case 869: case 874:
+    case 932: case 936: case 949: case 950: case 10000: case 10007: case 20127:
+    case 20866: case 21866: case 65001:
+        return codePage;
+    default:
+        if ((codePage >= 1250 && codePage <= 1258) || (codePage >= 28591 && codePage <= 28606))
+            return codePage;
+        return 1252;
+    }
+}
+
+int codePageOfFont(const FontEntry &font, int documentCodePage)
+{
+    if (font.codePage > 0)
+        return knownCodePage(font.codePage);
+    if (font.charset < 0)
+        return knownCodePage(documentCodePage);
+    return knownCodePage(codePageOfCharset(font.charset, documentCodePage));
+}
+
 QStringDecoder decoderForCodePage(int codePage)
 {
     const auto stateless = QStringDecoder::Flag::Stateless;
     auto tryName = [&](const QByteArray &name) { return QStringDecoder(name.constData(), stateless); };
-    QByteArray names[3];
+    QByteArray names[2];
     switch (codePage) {
     case 932: names[0] = "windows-31j"; names[1] = "Shift_JIS"; break;
     case 936: names[0] = "GBK"; break;
     case 949: names[0] = "windows-949"; names[1] = "EUC-KR"; break;
     case 950: names[0] = "Big5"; break;
     case 10000: names[0] = "macintosh"; break;
+    case 10007: names[0] = "x-mac-cyrillic"; break;
     case 20127: names[0] = "US-ASCII"; break;
     case 20866: names[0] = "KOI8-R"; break;
     case 21866: names[0] = "KOI8-U"; break;
@@ -205,10 +236,9 @@ QStringDecoder decoderForCodePage(int codePage)
             names[0] = "ISO-8859-" + QByteArray::number(codePage - 28590);
         else if (codePage >= 1250 && codePage <= 1258) // also 874 below
             names[0] = "windows-" + QByteArray::number(codePage);
-        else if (codePage > 0 && codePage < 100000) {
-            names[0] = "windows-" + QByteArray::number(codePage);
-            names[1] = "IBM" + QByteArray::number(codePage);
-            names[2] = "cp" + QByteArray::number(codePage);
+        else if (codePage > 0) {
+            names[0] = "IBM" + QByteArray::number(codePage);
+            names[1] = "cp" + QByteArray::number(codePage);
         }
     }
     if (codePage == 874)
@@ -222,6 +252,22 @@ QStringDecoder decoderForCodePage(int codePage)
     }
     return QStringDecoder("windows-1252", stateless);
 }
+
+// One decoder for each code page in use.
+class DecoderCache
+{
+public:
+    QStringDecoder &operator()(int codePage)
+    {
+        auto it = m_decoders.find(codePage);
+        if (it == m_decoders.end())
+            it = m_decoders.emplace(codePage, decoderForCodePage(codePage)).first;
+        return it->second;
+    }
+
+private:
+    std::unordered_map<int, QStringDecoder> m_decoders;
+};
 
 // Symbol and Wingdings fonts draw their own pictures for byte values; the one that
 // matters in notes is the list bullet.
@@ -309,7 +355,6 @@ private:
     void finishFont();
     void finishColour();
     int codePageOfFont(int font) const;
-    QStringDecoder &decoder(int codePage);
     bool skipping() const
     {
         return m_overflow > 0 || m_cur.dest == Dest::Skip;
@@ -340,7 +385,7 @@ private:
     int m_red = -1, m_green = -1, m_blue = -1;
 
     QHash<CharProps, int> m_styleIndex;
-    std::unordered_map<int, QStringDecoder> m_decoders;
+    DecoderCache m_decoder;
 };
 
 void Parser::run()
@@ -773,20 +818,8 @@ int Parser::codePageOfFont(int font) const
         font = m_out.defaultFont;
     const auto it = m_out.fonts.constFind(font);
     if (it == m_out.fonts.cend())
-        return m_out.documentCodePage;
-    if (it->codePage > 0 && it->codePage != 1200 && it->codePage != 1201)
-        return it->codePage;
-    if (it->charset < 0)
-        return m_out.documentCodePage;
-    return codePageOfCharset(it->charset, m_out.documentCodePage);
-}
-
-QStringDecoder &Parser::decoder(int codePage)
-{
-    auto it = m_decoders.find(codePage);
-    if (it == m_decoders.end())
-        it = m_decoders.emplace(codePage, decoderForCodePage(codePage)).first;
-    return it->second;
+        return knownCodePage(m_out.documentCodePage);
+    return ::codePageOfFont(*it, m_out.documentCodePage);
 }
 
 void Parser::flushBytes()
@@ -808,14 +841,14 @@ void Parser::flushBytes()
         return;
     }
     const int codePage = codePageOfFont(m_cur.ch.font);
-    if (codePage == 2) {
+    if (codePage == SymbolCodePage) {
         appendText(decodeSymbol(bytes));
         return;
     }
     // A line end after the bytes makes a cut-off multi-byte character come out as a
     // replacement character rather than vanish; the bytes themselves hold no control
     // characters, so a control character in the result is a decoder's substitute.
-    QString text = decoder(codePage).decode(bytes + '\n');
+    QString text = m_decoder(codePage).decode(bytes + '\n');
     if (text.endsWith(u'\n'))
         text.chop(1);
     for (QChar &c : text)
@@ -970,8 +1003,8 @@ void Parser::finishColour()
     m_red = m_green = m_blue = -1;
 }
 
-QTextCharFormat charFormat(const CharProps &p, const RtfContent &c,
-                           QHash<int, QString> &fontNames)
+QTextCharFormat charFormat(const CharProps &p, const RtfContent &c, QHash<int, QString> &fontNames,
+                           DecoderCache &decoder)
 {
     QTextCharFormat f;
     if (p.bold)
@@ -997,13 +1030,12 @@ QTextCharFormat charFormat(const CharProps &p, const RtfContent &c,
         auto name = fontNames.find(fontNumber);
         if (name == fontNames.end()) {
             // Font names are written in the font's own code page.
-            int codePage = font->codePage > 0 ? font->codePage
-                                              : codePageOfCharset(font->charset, c.documentCodePage);
+            const int codePage = codePageOfFont(*font, c.documentCodePage);
             QString decoded;
-            if (codePage == 2)
+            if (codePage == SymbolCodePage)
                 decoded = QString::fromLatin1(font->rawName);
             else
-                decoded = decoderForCodePage(codePage).decode(font->rawName);
+                decoded = decoder(codePage).decode(font->rawName);
             name = fontNames.insert(fontNumber, decoded.trimmed());
         }
         if (!name->isEmpty())
@@ -1092,9 +1124,10 @@ void RtfReader::readInto(QTextDocument *document)
     std::vector<QTextCharFormat> formats(c.styles.size());
     std::vector<bool> made(c.styles.size(), false);
     QHash<int, QString> fontNames;
+    DecoderCache decoder;
     auto formatOf = [&](int style) -> const QTextCharFormat & {
         if (!made[style]) {
-            formats[style] = charFormat(c.styles[style], c, fontNames);
+            formats[style] = charFormat(c.styles[style], c, fontNames, decoder);
             made[style] = true;
         }
         return formats[style];

@@ -35,6 +35,7 @@ public:
     // space) with "{\rtf", the way rich-edit controls tell rich text from plain text.
     static bool isRtf(QByteArrayView data);
 
+    // The bytes must outlive the reader.
     explicit RtfReader(QByteArrayView data);
     ~RtfReader();
     RtfReader(const RtfReader &) = delete;
