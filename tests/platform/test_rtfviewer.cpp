@@ -161,7 +161,7 @@ void TestRtfViewer::loadsAsRichTextWriteOrPlainText_data()
     QTest::newRow("dos line ends and end-of-file mark")
         << QByteArray("one\r\ntwo\rthree\n\tfour\x1a") << true << plain
         << QStringLiteral("one\ntwo\nthree\n\tfour");
-    QTest::newRow("binary bytes are no text") << QByteArray("a\0b\x01\x02" "c", 6) << true << plain
+    QTest::newRow("binary bytes are no text") << QByteArray("a\0b\x01\x02" "c\x7f\x81", 8) << true << plain
                                               << QStringLiteral("abc");
     QTest::newRow("empty") << QByteArray() << true << plain << QString();
 }

@@ -17,8 +17,9 @@ namespace {
 // Enough bytes for the longest text shown in any encoding.
 constexpr qsizetype MaxPlainBytes = RtfReader::MaxTextLength * 3;
 
-// One line end for each of CR LF, CR, LF and form feed; no control characters; at most
-// as many lines as the viewer keeps paragraphs of rich text.
+// One line end for each of CR LF, CR, LF and form feed; no control characters (they
+// would show as boxes); at most as many lines as the viewer keeps paragraphs of rich
+// text.
 QString cleanLines(const QString &text)
 {
     QString out;
@@ -34,7 +35,7 @@ QString cleanLines(const QString &text)
             out += u'\n';
             if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
                 ++i;
-        } else if (c == u'\t' || c.unicode() >= 0x20) {
+        } else if (c == u'\t' || (c.unicode() >= 0x20 && (c.unicode() < 0x7f || c.unicode() > 0x9f))) {
             out += c;
         }
     }
