@@ -39,6 +39,9 @@ QByteArray RelocatedInstallCfg(const QByteArray &installCfg, const QString &thie
 
 void RelocateThief1Resources(const QString &thief1Dir, const BusyCursorFactory &busyCursor)
 {
+    // Without a directory every name below would point into the process's current one.
+    if (thief1Dir.isEmpty())
+        return;
     const QString question = Lang(2) + QLatin1Char('\n') + Lang(3);
     if (ShowMessage(question, MsgIcon::Warning, MsgButtons::YesNo) != MsgAnswer::Yes)
         return;

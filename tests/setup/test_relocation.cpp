@@ -82,6 +82,7 @@ private slots:
     void declinedLeavesEverything_data();
     void declinedLeavesEverything();
     void movesFilesAndRewritesConfig();
+    void noDirectoryNoQuestion();
     void rewrittenLines_data();
     void rewrittenLines();
     void withoutResourceFilesStillRelocates();
@@ -163,6 +164,20 @@ void TestRelocation::movesFilesAndRewritesConfig()
                                               "language english\r\n");
     QCOMPARE(cursor.made, 1);
     QCOMPARE(cursor.released, 1);
+}
+
+void TestRelocation::noDirectoryNoQuestion()
+{
+    GameDir g(kConfig);
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(g.d));
+    const auto before = snapshot(g.d);
+
+    RelocateThief1Resources(QString());
+
+    QDir::setCurrent(cwd);
+    QVERIFY(m_messages.shown.isEmpty());
+    QCOMPARE(snapshot(g.d), before);
 }
 
 void TestRelocation::rewrittenLines_data()

@@ -169,7 +169,11 @@ void TestHintControls::editLongPathShowsAfterSecondTick()
     QVERIFY(hintShown());
     QCOMPARE(hc->HintState(), int(THintController::Showing));
     QCOMPARE(hintText(), kLongPath);
-    QVERIFY(m_edit->hasFocus() || !QApplication::focusWidget() || QApplication::focusWidget() != hc->HintWindow());
+    // A tool-tip window that neither takes the focus nor catches the pointer.
+    const Qt::WindowFlags flags = hc->HintWindow()->windowFlags();
+    QVERIFY(flags.testFlag(Qt::ToolTip) && flags.testFlag(Qt::FramelessWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowTransparentForInput) && flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+    QVERIFY(QApplication::activeWindow() != hc->HintWindow());
 
     // Laid over the box: from its client origin, one pixel out with a frame and two
     // without, as wide as the text plus 5, as high as the box less 2 (plus 2 unframed).
