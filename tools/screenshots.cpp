@@ -49,7 +49,12 @@ int main(int argc, char **argv)
     settingsFile().WriteString(QStringLiteral("mission directories"), QDir::homePath(), QStringLiteral("1"));
 
     bool ok = true;
-    {
+    // English, then the last language of the file (Japanese in the shipped one), whose
+    // captions show that the font renders it.
+    const int languages = int(languageFile().ReadSection(QStringLiteral("languages")).size());
+    for (const int language : {1, std::max(1, languages)}) {
+        settingsFile().WriteInteger(QStringLiteral("options"), QStringLiteral("language"), language);
+        const QString suffix = language == 1 ? QString() : QStringLiteral("_") + QString::number(language);
         Tmainform mainform;
         mainform.LoadLanguageTable();
         mainform.resize(900, 640);
@@ -62,7 +67,14 @@ int main(int argc, char **argv)
         mainform.noteslabel->setText(QStringLiteral("日本語の表示 — Japanese text renders here."));
         mainform.NotesCaption->show();
         mainform.questmemo->setPlainText(QStringLiteral("Mission notes appear here.\nミッションの説明"));
-        ok &= save(mainform, out, QStringLiteral("mainform"));
+        ok &= save(mainform, out, QStringLiteral("mainform") + suffix);
+
+        TSelectDirDlg picker;
+        TSetupDlg setup(&picker, SetupCallbacks{});
+        setup.FillFromSettings();
+        ok &= save(setup, out, QStringLiteral("setup") + suffix);
+        if (language != 1)
+            break;
 
         TAboutForm about(&mainform.VersionInfo);
         about.OKBtn->setText(QStringLiteral("OK"));
@@ -70,12 +82,6 @@ int main(int argc, char **argv)
         TAboutForm splash(&mainform.VersionInfo);
         splash.setFixedHeight(TAboutForm::SplashHeight);
         ok &= save(splash, out, QStringLiteral("splash"));
-    }
-    {
-        TSelectDirDlg picker;
-        TSetupDlg setup(&picker, SetupCallbacks{});
-        setup.FillFromSettings();
-        ok &= save(setup, out, QStringLiteral("setup"));
         picker.SetDirectory(QDir::homePath());
         ok &= save(picker, out, QStringLiteral("selectdir"));
     }

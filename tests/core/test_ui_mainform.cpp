@@ -104,8 +104,13 @@ void TestMainForm::initialState()
     const QList<QPair<QToolButton *, QRect>> buttons = {{f.playbutton, QRect(8, 3, 85, 36)},
                                                         {f.dromedbutton, QRect(104, 3, 85, 36)},
                                                         {f.installonlybutton, QRect(200, 3, 110, 36)}};
-    for (const auto &[b, r] : buttons)
-        QCOMPARE(b->geometry(), r);
+    // Designed places; a caption wider than the designed width takes room to the right.
+    for (const auto &[b, r] : buttons) {
+        QCOMPARE(b->pos(), r.topLeft());
+        QCOMPARE(b->height(), r.height());
+        QVERIFY(b->width() >= r.width());
+        QVERIFY(b->width() == r.width() || b->width() <= b->sizeHint().width());
+    }
 }
 
 void TestMainForm::roundHalfEven_data()
@@ -183,6 +188,20 @@ void TestMainForm::resizePlacesTheParts()
     // The box sits above the list panel, not under it.
     QVERIFY(f.finished->isVisible());
     QCOMPARE(f.childAt(f.finished->geometry().center()), static_cast<QWidget *>(f.finished));
+    // A caption too wide for 65 pixels moves the box left instead of cutting it off.
+    f.finished->setText(QStringLiteral("Played through to the very end"));
+    f.FormResize();
+    QVERIFY(f.finished->width() >= f.finished->sizeHint().width());
+    QVERIFY(f.finished->geometry().right() < f.width());
+    QVERIFY(f.finished->x() < 730);
+    // So do the action buttons, up to the next button.
+    f.installonlybutton->setText(QStringLiteral("Install only, and start nothing at all, please"));
+    f.playbutton->setText(QStringLiteral("A very long caption for play"));
+    f.FormResize();
+    QVERIFY(f.installonlybutton->width() > 110);
+    QVERIFY(f.installonlybutton->geometry().right() < f.SetupButton->x());
+    QCOMPARE(f.playbutton->geometry().right(), f.dromedbutton->x() - 4);
+    QCOMPARE(f.installonlybutton->x(), 200);
 }
 
 void TestMainForm::minimumSize()

@@ -1,5 +1,6 @@
 #include "core/ui/tmainform.h"
 
+#include "core/archiveprogress.h"
 #include "core/errors.h"
 #include "core/fileaccess.h"
 #include "core/gamerecords.h"
@@ -267,8 +268,20 @@ void Tmainform::FormResize()
     ProgressBar->setGeometry(Panel2->rect());
     AboutButton->move(l.aboutButtonLeft, AboutButton->y());
     SetupButton->move(l.setupButtonLeft, SetupButton->y());
+    // Captions wider than the designed buttons (Japanese, say) take the free room to
+    // their right instead of being cut short.
+    const auto fit = [](QToolButton *b, int designed, int room) {
+        b->resize(std::max(designed, std::min(b->sizeHint().width(), room)), b->height());
+    };
+    fit(playbutton, 85, dromedbutton->x() - playbutton->x() - 3);
+    fit(dromedbutton, 85, installonlybutton->x() - dromedbutton->x() - 3);
+    fit(installonlybutton, 110, l.setupButtonLeft - installonlybutton->x() - 3);
     VoteButton->move(l.voteButtonLeft, VoteButton->y());
-    finished->move(l.finishedLeft, l.finishedTop);
+    // A caption wider than the designed 65 pixels widens the box to the left, so that it
+    // stays whole inside the window.
+    const int finishedWidth = std::max(MainFormLayout::FinishedWidth, finished->sizeHint().width());
+    finished->setGeometry(std::min(l.finishedLeft, width() - finishedWidth - 3), l.finishedTop, finishedWidth,
+                          finished->height());
 }
 
 void Tmainform::resizeEvent(QResizeEvent *event)
@@ -363,6 +376,7 @@ void Tmainform::LoadLanguageTable()
     SetupButton->setText(Lang(72));
     SetupButton->setToolTip(Lang(67));
     scriptcheck->setText(Lang(81));
+    FormResize(); // the finished box and the buttons follow their captions' widths
 }
 
 void Tmainform::FormClose()
@@ -467,18 +481,12 @@ void Tmainform::finishedClick() {}
 
 void Tmainform::ZipProgress(int kind, qint64 size, const QString &name)
 {
-    Q_UNUSED(kind);
-    Q_UNUSED(size);
-    Q_UNUSED(name);
-    processEvents();
+    ArchiveProgress::ZipProgress(*this, kind, size, name);
 }
 
 void Tmainform::Zip2Progress(int kind, qint64 size, const QString &name)
 {
-    Q_UNUSED(kind);
-    Q_UNUSED(size);
-    Q_UNUSED(name);
-    processEvents();
+    ArchiveProgress::Zip2Progress(*this, kind, size, name);
 }
 
 // ---- handlers ----

@@ -58,7 +58,8 @@ TSetupDlg::TSetupDlg(TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *p
     Label3 = make<QLabel>(ThiefBox, "Label3", 8, 20, 0, 0, QStringLiteral("Thief 1"));
     Button3 = make<QPushButton>(ThiefBox, "Button3", 300, 16, 21, 21, QStringLiteral("..."));
     Button4 = make<QPushButton>(ThiefBox, "Button4", 300, 40, 21, 21, QStringLiteral("..."));
-    compressrates = make<QLabel>(OptionBox, "compressrates", 208, 14, 113, 28);
+    // 4 pixels more than designed: two lines of the Linux UI font need them.
+    compressrates = make<QLabel>(OptionBox, "compressrates", 208, 14, 113, 32);
     compressrates->setWordWrap(true);
     compressrates->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     {
