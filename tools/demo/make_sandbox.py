@@ -34,6 +34,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import textwrap
 import wave
 import zipfile
 
@@ -492,12 +493,21 @@ def write_readme(sandbox, table, damaged):
              "missions/   the mission archives:", ""]
     for name, what in table:
         lines.append("  %s.zip" % name)
-        lines.append("      " + what)
+        lines.append(textwrap.fill(what, 88, initial_indent="      ", subsequent_indent="      "))
     if damaged:
         lines.append("  BrokenDownload.zip")
         lines.append("      a download cut off in the middle: it is not a readable archive")
     lines.append("  Wallpapers.zip")
     lines.append("      a zip archive without a mission: not listed")
+    lines += ["", "Things to try:",
+              "- Select the missions one after the other and compare what the info panel shows.",
+              "- Play: the stand-in game shows which mission the game folder now holds and",
+              "  which mission file the game would load. Install another mission and look",
+              "  into the game folder: mossbarrow_backup.zip, allsaves/, Mossbarrow.Current.",
+              "- Install the Original row: the game folder is as it was before.",
+              "- Setup, then OK: Mossbarrow offers to move the Thief 1 *.crf files into crfs/.",
+              "- RavensLedger asks for a language; QuietHarbour and BlackwaterVault bring mp3",
+              "  sounds, which are installed as wav files."]
     write(os.path.join(sandbox, "README.txt"), "\n".join(lines) + "\n")
 
 
