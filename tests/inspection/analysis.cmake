@@ -1,0 +1,2 @@
+mb_add_test(test_archiveanalysis SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_archiveanalysis.cpp)
+target_link_libraries(test_archiveanalysis PRIVATE mb_testsupport)
