@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/gamerecords.h"
+#include "core/helpers.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
 #include "core/progressview.h"
@@ -94,6 +95,44 @@ void checkSearch(const QByteArray &hay, const QByteArray &needle)
         fail("StreamContains over a stream");
 }
 
+// The content tests written the plain way, to hold the analysis's faster walk against.
+void checkContent(const QStringList &paths, const AnalysisResult &r)
+{
+    AnalysisResult e;
+    for (const QString &m : paths) {
+        const QString p = m.toLower();
+        auto has = [&](const char *s) { return p.contains(QLatin1String(s)); };
+        for (int k = 1; k <= 4; ++k)
+            if (p.contains(u'\\' + GameLanguageNames[k] + u'\\'))
+                e.languageflags[k] = true;
+        e.script = e.script || has(".osm");
+        e.goals = e.goals || has("goals.str");
+        e.map = e.map || (has("intrface\\") && has(".pcx"));
+        e.automap = e.automap || (has("intrface\\") && has("ra.bin"));
+        e.booksCount += has("books\\") && has("str");
+        e.texturesCount += has("fam\\") && has(".pcx");
+        e.creaturesCount += has("mesh\\");
+        e.objectsCount += has("obj\\");
+        e.moviesCount += has("movies\\") && has(".avi");
+        e.soundsCount += has("snd\\") && (has(".wav") || has(".mp3"));
+        e.gamesys = e.gamesys || ExtractFileExt(p) == QLatin1String(".gam");
+        e.hasmissflag = e.hasmissflag || (has("strings\\") && has("missflag.str"));
+        if (has("strings\\") && has("titles.str"))
+            e.titlesfile = m;
+        if (ExtractFileExt(p) == QLatin1String(".mis"))
+            e.misfile = m;
+    }
+    if (e.languageflags != r.languageflags || e.script != r.script || e.goals != r.goals || e.map != r.map
+        || e.automap != r.automap || e.booksCount != r.booksCount || e.texturesCount != r.texturesCount
+        || e.creaturesCount != r.creaturesCount || e.objectsCount != r.objectsCount
+        || e.moviesCount != r.moviesCount || e.soundsCount != r.soundsCount || e.gamesys != r.gamesys
+        || e.hasmissflag != r.hasmissflag || e.titlesfile != r.titlesfile || e.misfile != r.misfile)
+        fail("content tests agree with plain substring tests");
+    if (r.books != (r.booksCount > 0) || r.textures != (r.texturesCount > 0) || r.creatures != (r.creaturesCount > 0)
+        || r.objects != (r.objectsCount > 0) || r.movies != (r.moviesCount > 0) || r.sounds != (r.soundsCount > 0))
+        fail("check boxes follow the counters");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -154,6 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         fail("no error may escape the analysis of a valid section");
     }
 
+    checkContent(in.paths, r);
     if (r.game != 1 && r.game != 2)
         fail("game is 1 or 2");
     if (!r.questinfo.startsWith(QStringLiteral("Thief %1").arg(r.game)))

@@ -13,6 +13,41 @@ namespace {
 
 const QString Backslash = QStringLiteral("\\");
 
+// The file name and the extension of a member path as views: the walk over thousands of
+// members must not allocate for them.
+QStringView fileNameOf(QStringView path)
+{
+    const qsizetype sep = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
+    return path.sliced(sep + 1);
+}
+
+// The path in lower case, in a buffer that is reused from member to member.
+QStringView lowerCase(const QString &path, QString &buffer)
+{
+    const qsizetype n = path.size();
+    const QChar *in = path.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (in[i].unicode() >= 0x80) {
+            buffer = path.toLower();
+            return buffer;
+        }
+    }
+    buffer.resize(n);
+    QChar *out = buffer.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i].unicode();
+        out[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+    }
+    return buffer;
+}
+
+QStringView extensionOf(QStringView path)
+{
+    const QStringView name = fileNameOf(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QStringView() : name.sliced(dot);
+}
+
 struct Walk
 {
     const AnalysisRequest &request;
@@ -43,7 +78,7 @@ struct Walk
     void loadNotesByExt(const QString &ext)
     {
         for (const QString &member : request.members) {
-            if (ExtractFileExt(member).toLower() != ext)
+            if (extensionOf(member).compare(ext, Qt::CaseInsensitive) != 0)
                 continue;
             loadNotes(member);
             if (!r.notes.isEmpty())
@@ -95,18 +130,36 @@ AnalysisResult AnalyseArchive(const AnalysisRequest &request, const AnalysisCont
     archiveBase = archiveBase.left(archiveBase.size() - 4).toLower();
     const QString namedTxt = archiveBase + QStringLiteral(".txt");
     const QString namedRtf = archiveBase + QStringLiteral(".rtf");
-    std::array<QString, 5> languageFolders;
+    std::array<QString, 5> languageFolders; // "\\english" ...: a folder below another one
     for (int k = 1; k <= 4; ++k)
-        languageFolders[k] = Backslash + GameLanguageNames[k] + Backslash;
+        languageFolders[k] = Backslash + GameLanguageNames[k];
 
+    QString lowerBuffer;
     for (const QString &member : request.members) {
-        const QString p = member.toLower();
-        const QString f = ExtractFileName(p);
-        const QString ext = ExtractFileExt(p);
+        const QStringView p = lowerCase(member, lowerBuffer);
+        const QStringView f = fileNameOf(p);
+        const qsizetype dot = f.lastIndexOf(u'.');
+        const QStringView ext = dot < 0 ? QStringView() : f.sliced(dot);
 
-        for (int k = 1; k <= 4; ++k)
-            if (p.contains(languageFolders[k]))
-                r.languageflags[k] = true;
+        // The folder tests ("intrface\\", "\\german\\" ...) look at the text before each
+        // backslash: a folder word followed by "\\" occurs exactly when the text before
+        // some backslash ends with it, as none of the words holds a backslash itself.
+        bool intrface = false, books = false, fam = false, mesh = false, obj = false, movies = false,
+             snd = false, strings = false;
+        for (qsizetype sep = p.indexOf(u'\\'); sep >= 0; sep = p.indexOf(u'\\', sep + 1)) {
+            const QStringView before = p.first(sep);
+            intrface = intrface || before.endsWith(u"intrface");
+            books = books || before.endsWith(u"books");
+            fam = fam || before.endsWith(u"fam");
+            mesh = mesh || before.endsWith(u"mesh");
+            obj = obj || before.endsWith(u"obj");
+            movies = movies || before.endsWith(u"movies");
+            snd = snd || before.endsWith(u"snd");
+            strings = strings || before.endsWith(u"strings");
+            for (int k = 1; k <= 4; ++k)
+                if (before.endsWith(languageFolders[k]))
+                    r.languageflags[k] = true;
+        }
 
         // A notes file named like the archive: ".rtf" replaces whatever is shown,
         // ".txt" only fills an empty viewer.
@@ -115,42 +168,40 @@ AnalysisResult AnalyseArchive(const AnalysisRequest &request, const AnalysisCont
             walk.processEvents();
         }
 
-        const bool intrface = p.contains(QLatin1String("intrface\\"));
-        if (p.contains(QLatin1String(".osm")))
+        if (p.contains(u".osm"))
             r.script = true;
-        if (p.contains(QLatin1String("goals.str")))
+        if (p.contains(u"goals.str"))
             r.goals = true;
-        if (intrface && p.contains(QLatin1String(".pcx")))
+        if (intrface && p.contains(u".pcx"))
             r.map = true;
-        if (intrface && p.contains(QLatin1String("ra.bin")))
+        if (intrface && p.contains(u"ra.bin"))
             r.automap = true;
-        if (p.contains(QLatin1String("books\\")) && p.contains(QLatin1String("str")))
+        if (books && p.contains(u"str"))
             ++r.booksCount;
-        if (p.contains(QLatin1String("fam\\")) && p.contains(QLatin1String(".pcx")))
+        if (fam && p.contains(u".pcx"))
             ++r.texturesCount;
-        if (p.contains(QLatin1String("mesh\\")))
+        if (mesh)
             ++r.creaturesCount;
-        if (p.contains(QLatin1String("obj\\")))
+        if (obj)
             ++r.objectsCount;
-        if (p.contains(QLatin1String("movies\\")) && p.contains(QLatin1String(".avi")))
+        if (movies && p.contains(u".avi"))
             ++r.moviesCount;
-        if (p.contains(QLatin1String("snd\\"))
-            && (p.contains(QLatin1String(".wav")) || p.contains(QLatin1String(".mp3"))))
+        if (snd && (p.contains(u".wav") || p.contains(u".mp3")))
             ++r.soundsCount;
-        if (ext == QLatin1String(".gam"))
+        if (ext == u".gam")
             r.gamesys = true;
 
-        if (p.contains(QLatin1String("strings\\"))) {
-            if (p.contains(QLatin1String("missflag.str")))
+        if (strings) {
+            if (p.contains(u"missflag.str"))
                 r.hasmissflag = true;
-            if (p.contains(QLatin1String("titles.str")))
+            if (p.contains(u"titles.str"))
                 r.titlesfile = member;
         }
 
-        if (ext == QLatin1String(".mis")) {
+        if (ext == u".mis") {
             r.misfile = member;
-            if (p.startsWith(QLatin1String("miss")))
-                r.missnumber = MissionNumberFromPath(p);
+            if (p.startsWith(u"miss"))
+                r.missnumber = MissionNumberFromPath(p.toString());
         }
     }
 
