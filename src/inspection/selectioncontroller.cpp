@@ -1,10 +1,12 @@
 #include "inspection/selectioncontroller.h"
 
+#include "core/archiveprogress.h"
 #include "core/fileaccess.h"
 #include "core/gamerecords.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
 #include "inspection/analysisstate.h"
+#include "inspection/crc32.h"
 #include "platform/messageservice.h"
 #include "platform/zipcomponent.h"
 
@@ -44,6 +46,10 @@ quint8 originalGame(const GridRowInfo &row)
 SelectionController::SelectionController(ZipComponent &zip, IniFile &settings, Hooks hooks)
     : m_zip(zip), m_settings(settings), m_hooks(std::move(hooks))
 {
+    if (!m_hooks.isInstalledArchive)
+        m_hooks.isInstalledArchive = [](const QString &archive, int game) { return IsInstalledArchive(archive, game); };
+    if (!m_hooks.setProgressPrefix)
+        m_hooks.setProgressPrefix = [](const QString &prefix) { ArchiveProgress::progressprefix = prefix; };
 }
 
 SelectionOutcome SelectionController::select(const GridRowInfo &row)

@@ -67,11 +67,13 @@ struct SelectionOutcome
 class SelectionController
 {
 public:
+    // What the selection reaches outside the archive. Left empty, the first and the last
+    // default to IsInstalledArchive and ArchiveProgress::progressprefix.
     struct Hooks
     {
-        InstalledArchiveTest isInstalledArchive;                // IsInstalledArchive
-        ProgressView *progress = nullptr;                       // StatusBar and pending events
-        std::function<void(const QString &)> setProgressPrefix; // progressprefix
+        InstalledArchiveTest isInstalledArchive;
+        ProgressView *progress = nullptr; // StatusBar and pending events; none: no events run
+        std::function<void(const QString &)> setProgressPrefix;
     };
 
     SelectionController(ZipComponent &zip, IniFile &settings, Hooks hooks);

@@ -7,12 +7,12 @@
 #include "inspection/archiveanalysis.h"
 #include "inspection/notesprobe.h"
 #include "inspection/streamcontains.h"
+#include "platform/zipcomponent.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <zip.h>
 
 using TestSupport::FixtureMember;
 using Members = QList<FixtureMember>;
@@ -21,57 +21,32 @@ Q_DECLARE_METATYPE(Members)
 
 namespace {
 
-// Reads a fixture archive the way the program's archive component delivers it: member
-// paths with "\" between folders, directory entries left out, list order kept.
+// A fixture archive read through the program's archive component, recording which
+// members the analysis asks for; members named in failing cannot be unpacked.
 class FixtureArchive
 {
 public:
     explicit FixtureArchive(const QString &path)
     {
-        int err = 0;
-        m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-        if (!m_zip)
-            return;
-        const zip_int64_t n = zip_get_num_entries(m_zip, 0);
-        for (zip_int64_t i = 0; i < n; ++i) {
-            const QString name = QString::fromUtf8(zip_get_name(m_zip, zip_uint64_t(i), 0));
-            if (name.endsWith(u'/'))
-                continue;
-            m_paths << QString(name).replace(u'/', u'\\');
-            m_index.insert(m_paths.last(), i);
-        }
-    }
-    ~FixtureArchive()
-    {
-        if (m_zip)
-            zip_discard(m_zip);
+        m_zip.setZipFileName(path);
+        for (const ZipMember &m : m_zip.members())
+            m_paths << m.path;
     }
     const QStringList &paths() const { return m_paths; }
     QByteArray read(const QString &member)
     {
         reads << member;
-        if (!m_zip || !m_index.contains(member) || failing.contains(member))
+        if (failing.contains(member))
             return QByteArray();
-        const zip_int64_t i = m_index.value(member);
-        zip_stat_t st;
-        if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0)
-            return QByteArray();
-        QByteArray out(qsizetype(st.size), Qt::Uninitialized);
-        zip_file_t *f = zip_fopen_index(m_zip, zip_uint64_t(i), 0);
-        if (!f)
-            return QByteArray();
-        const zip_int64_t got = zip_fread(f, out.data(), st.size);
-        zip_fclose(f);
-        return got == zip_int64_t(st.size) ? out : QByteArray();
+        return m_zip.ExtractToMemory(member);
     }
 
     QStringList reads;   // every member the analysis asked for, in order
     QStringList failing; // members that cannot be unpacked
 
 private:
-    zip_t *m_zip = nullptr;
+    ZipComponent m_zip;
     QStringList m_paths;
-    QHash<QString, zip_int64_t> m_index;
 };
 
 const QString Section = QStringLiteral("Keep.1000");

@@ -1,6 +1,7 @@
 // The mission selection on archives built here with makeZip, read by the program's
 // archive component.
 
+#include "core/archiveprogress.h"
 #include "core/errors.h"
 #include "core/fileaccess.h"
 #include "core/gamerecords.h"
@@ -8,6 +9,7 @@
 #include "core/languagetable.h"
 #include "core/progressview.h"
 #include "inspection/analysisstate.h"
+#include "inspection/crc32.h"
 #include "inspection/selectioncontroller.h"
 #include "platform/messageservice.h"
 #include "platform/zipcomponent.h"
@@ -77,6 +79,8 @@ private slots:
     void finishedClickWrites();
     void editorButton_data();
     void editorButton();
+    void installedIdentity_data();
+    void installedIdentity();
     void reentrySkipped();
     void errorLeavesControllerUsable();
     void nothingWrittenToDisk();
@@ -377,6 +381,49 @@ void TestSelectionController::editorButton()
     if (!original) {
         QCOMPARE(out.analysis->dromedEnabled, enabled);
         QCOMPARE(out.playEnabled, configured);
+    }
+}
+
+void TestSelectionController::installedIdentity_data()
+{
+    QTest::addColumn<bool>("original");
+    QTest::addColumn<QString>("installedName"); // in Thief 2; empty: no marker file
+    QTest::addColumn<QString>("identity");      // "size": the archive's size
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("the installed archive") << false << "Keep.zip" << "size" << false;
+    QTest::newRow("installed by checksum") << false << "Keep.zip" << "crc" << false;
+    QTest::newRow("same name, other identity") << false << "Keep.zip" << "123" << true;
+    QTest::newRow("name differs in case") << false << "keep.zip" << "size" << true;
+    QTest::newRow("another archive installed") << false << "Cellar.zip" << "size" << true;
+    QTest::newRow("Original, nothing installed") << true << "" << "" << false;
+    QTest::newRow("Original, a mission installed") << true << "Keep.zip" << "size" << true;
+}
+
+void TestSelectionController::installedIdentity()
+{
+    QFETCH(bool, original);
+    QFETCH(QString, installedName);
+    QFETCH(QString, identity);
+    QFETCH(bool, enabled);
+    writeArchive("Keep", {{"miss20.mis", "SKYOBJVAR"}});
+    const QString archive = m_missions + "Keep.zip";
+    if (identity == "size")
+        identity = QString::number(QFileInfo(archive).size());
+    else if (identity == "crc")
+        identity = FileCrc32(archive);
+    if (!installedName.isEmpty()) {
+        GameRecords[2].installedArchive = "C:\\missions\\" + installedName;
+        GameRecords[2].installedIdentity = identity;
+    }
+    // The program's own identity test and progress prefix.
+    SelectionController controller(*m_zip, *m_settings, {});
+    ArchiveProgress::progressprefix.clear();
+    const SelectionOutcome out = controller.select(original ? originalRow(2) : missionRow("Keep"));
+    QCOMPARE(SelectedGame, quint8(2));
+    QCOMPARE(out.installOnlyEnabled, enabled);
+    if (!original) {
+        QCOMPARE(out.analysis->installOnlyEnabled, enabled);
+        QCOMPARE(ArchiveProgress::progressprefix, slot(71));
     }
 }
 
