@@ -3,6 +3,7 @@
 
 #include "core/gamerecords.h"
 #include "core/inifile.h"
+#include "inspection/archiveanalysis.h"
 #include "inspection/selectioncontroller.h"
 #include "missionarchivegenerator.h"
 #include "platform/zipcomponent.h"
@@ -97,6 +98,43 @@ void BM_SelectCachedMission(benchmark::State &state)
 }
 BENCHMARK(BM_SelectCachedMission)->Unit(benchmark::kMicrosecond);
 
+// The parts of a selection, to see where its time goes: one member read into memory
+// (the notes; the component opens the archive again for it) ...
+void BM_ExtractNotesToMemory(benchmark::State &state)
+{
+    ZipComponent zip;
+    zip.setZipFileName(g_setup->archives[0]);
+    for (auto _ : state) {
+        const QByteArray notes = zip.ExtractToMemory("Keep0.txt");
+        benchmark::DoNotOptimize(notes.size());
+        if (notes.isEmpty()) {
+            state.SkipWithError("notes not read");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ExtractNotesToMemory)->Unit(benchmark::kMicrosecond);
+
+// ... and the analysis alone, on the member list in memory with the notes at hand.
+void BM_AnalyseMemberListOnly(benchmark::State &state)
+{
+    ZipComponent zip;
+    zip.setZipFileName(g_setup->archives[0]);
+    AnalysisRequest request;
+    request.zipFileName = g_setup->archives[0];
+    request.sectionName = "Keep0.1000";
+    for (const ZipMember &m : zip.members())
+        request.members << m.path;
+    const QByteArray notes = zip.ExtractToMemory("Keep0.txt");
+    request.readMember = [&](const QString &) { return notes; };
+    const AnalysisContext context{*g_setup->settings, GameRecords, {}, nullptr, {}};
+    for (auto _ : state) {
+        const AnalysisResult r = AnalyseArchive(request, context);
+        benchmark::DoNotOptimize(r.game);
+    }
+}
+BENCHMARK(BM_AnalyseMemberListOnly)->Unit(benchmark::kMicrosecond);
+
 // Prints the ratio of the two in the same run (medians when repetitions were asked for).
 // The CPU-time ratio is the one to read on a loaded machine.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -139,6 +177,11 @@ int main(int argc, char **argv)
     if (list != reporter.times.end() && select != reporter.times.end())
         std::printf("selection / member list: %.2f in CPU time, %.2f in real time (target <= 1.5)\n",
                     select->second.cpu / list->second.cpu, select->second.real / list->second.real);
+    for (const char *part : {"BM_ExtractNotesToMemory", "BM_AnalyseMemberListOnly"}) {
+        const auto it = reporter.times.find(part);
+        if (list != reporter.times.end() && it != reporter.times.end())
+            std::printf("%s / member list: %.2f in CPU time\n", part, it->second.cpu / list->second.cpu);
+    }
     benchmark::Shutdown();
     return 0;
 }
