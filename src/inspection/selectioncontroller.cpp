@@ -83,6 +83,7 @@ SelectionOutcome SelectionController::selectOriginal(const GridRowInfo &row)
     m_zip.setZipFileName(OriginalArchiveName);
     out.playEnabled = true;
     out.originalText = Lang(34) + u'\n' + Lang(35);
+    out.origPanelVisible = true;
     out.installOnlyEnabled = !(m_hooks.isInstalledArchive && m_hooks.isInstalledArchive(OriginalArchiveName, SelectedGame));
     return out;
 }

@@ -44,6 +44,7 @@ struct SelectionOutcome
     // Original row: questmemo's plain text, OrigPanel shown, noteslabel emptied, and
     // the two buttons.
     QString originalText;
+    bool origPanelVisible = false;
     bool playEnabled = false;
     bool installOnlyEnabled = false;
 
@@ -63,7 +64,16 @@ struct SelectionOutcome
 // The widget-free part of the mission selection (QuestGridClick), the finished mark
 // and the voting button. The window reads the row, calls select(), and shows the
 // outcome; it detaches QuestGridClick from the grid for the duration, so the list
-// rebuild after a vanished archive does not select again.
+// rebuild after a vanished archive does not select again. Showing the outcome:
+//   Skipped, NoDataRow: nothing.
+//   every other kind:   finished ticked = finishedChecked (its click handler detached),
+//                       dromedbutton enabled = dromedEnabled.
+//   Original:           playbutton, installonlybutton; questmemo cleared and given
+//                       originalText; OrigPanel shown; noteslabel emptied.
+//   Mission:            the AnalysisResult in analysis (every check box, Questinfo,
+//                       questmemo, noteslabel, NotesCaption, LanguageCombo, OrigPanel
+//                       hidden, the three buttons); then LoadRowMetadata(row) when refreshRow.
+//   Vanished:           the message was shown; rebuild the list in full (rebuildList).
 class SelectionController
 {
 public:

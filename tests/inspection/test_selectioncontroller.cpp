@@ -294,6 +294,7 @@ void TestSelectionController::originalRow()
     QCOMPARE(m_zip->count(), 0);
     QVERIFY(out.playEnabled);
     QCOMPARE(out.originalText, slot(34) + "\n" + slot(35));
+    QVERIFY(out.origPanelVisible);
     QCOMPARE(out.installOnlyEnabled, !installed);
     QCOMPARE(m_installedQueries, (QList<QPair<QString, int>>{{OriginalArchiveName, selected}}));
     QVERIFY(!out.analysis);
