@@ -117,9 +117,11 @@ void checkContent(const QStringList &paths, const AnalysisResult &r)
         e.soundsCount += has("snd\\") && (has(".wav") || has(".mp3"));
         e.gamesys = e.gamesys || ExtractFileExt(p) == QLatin1String(".gam");
         e.hasmissflag = e.hasmissflag || (has("strings\\") && has("missflag.str"));
-        if (has("strings\\") && has("titles.str"))
+        const bool control =
+            std::any_of(m.begin(), m.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+        if (has("strings\\") && has("titles.str") && !control)
             e.titlesfile = m;
-        if (ExtractFileExt(p) == QLatin1String(".mis"))
+        if (ExtractFileExt(p) == QLatin1String(".mis") && !control)
             e.misfile = m;
     }
     if (e.languageflags != r.languageflags || e.script != r.script || e.goals != r.goals || e.map != r.map

@@ -21,6 +21,12 @@ QStringView fileNameOf(QStringView path)
     return path.sliced(sep + 1);
 }
 
+// A member name with a control character (NUL, a line break ...) is never installed.
+bool installable(const QString &path)
+{
+    return std::none_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
 // The path in lower case, in a buffer that is reused from member to member.
 QStringView lowerCase(const QString &path, QString &buffer)
 {
@@ -194,11 +200,13 @@ AnalysisResult AnalyseArchive(const AnalysisRequest &request, const AnalysisCont
         if (strings) {
             if (p.contains(u"missflag.str"))
                 r.hasmissflag = true;
-            if (p.contains(u"titles.str"))
+            if (p.contains(u"titles.str") && installable(member))
                 r.titlesfile = member;
         }
 
-        if (ext == u".mis") {
+        // The mission file's path ends up in the editor script; a path the archive
+        // component would refuse to install is never taken.
+        if (ext == u".mis" && installable(member)) {
             r.misfile = member;
             if (p.startsWith(u"miss"))
                 r.missnumber = MissionNumberFromPath(p.toString());

@@ -43,7 +43,9 @@ struct AnalysisContext
 // "title", in double quotes), the notes, the language folder choice, the remarks and the
 // action buttons. Writes the content counters above 0 into the mission's section. Reads
 // at most the notes candidates, the mission file and the titles file into memory.
-// Settings errors (SettingsWriteError, SettingsValueError) pass through.
+// Settings errors (SettingsWriteError, SettingsValueError) pass through. A member whose
+// path holds a control character is never taken as the mission or titles file (it could
+// not be installed, and the mission file's path goes into the editor script).
 AnalysisResult AnalyseArchive(const AnalysisRequest &request, const AnalysisContext &context);
 
 // The number N of a lower-case member path "missN.mis" at the top level: N when it is

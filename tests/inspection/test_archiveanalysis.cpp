@@ -281,6 +281,8 @@ void TestArchiveAnalysis::missionFile_data()
     QTest::newRow("leading zero") << QStringList{"miss07.mis"} << "miss07.mis" << 0;
     QTest::newRow("not a mission extension") << QStringList{"miss20.mist", "miss20.mis.bak"} << "" << 0;
     QTest::newRow("sign or blank") << QStringList{"miss+5.mis"} << "miss+5.mis" << 0;
+    QTest::newRow("control characters are never taken")
+        << QStringList{"miss20.mis", "a\nquit\r.mis", "miss21\t.mis"} << "miss20.mis" << 20;
 }
 
 void TestArchiveAnalysis::missionFile()
