@@ -9,6 +9,8 @@
 #include "inspection/streamcontains.h"
 #include "inspection/titleslookup.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString Backslash = QStringLiteral("\\");
