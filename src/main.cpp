@@ -5,9 +5,17 @@
 #include "platform/ui/testdriver.h"
 
 #include <QIcon>
+#include <QtGlobal>
 
 int main(int argc, char **argv)
 {
+#ifdef Q_OS_LINUX
+    // Without TZ the C library reads /etc/localtime again for every local-time
+    // conversion, and the list scan converts the date of every archive member. Set
+    // before anything converts a time; a TZ of the user's own stays.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+#endif
     // Before anything else: a second copy ends here, silently and successfully.
     SingleInstance instance(QStringLiteral("Mossbarrow"));
     if (instance.anotherInstanceRunning())

@@ -2,6 +2,7 @@
 
 #include "core/inifile.h"
 #include "core/mainformlayout.h"
+#include "catalogue/ui/tstringgridex.h"
 #include "core/ui/tmainform.h"
 #include "widgets/ui/taboutform.h"
 
@@ -41,7 +42,7 @@ private slots:
     void aboutBoxIsModalWithOkCaption();
     void applicationTitleFromVersionInfo();
     void rebuildSetsGameDirectories();
-    void questGridCanBeReplaced();
+    void questGridAndNotesViewerAreTheRealControls();
 };
 
 void TestMainForm::controlsCarryTheirNames()
@@ -430,6 +431,8 @@ void TestMainForm::rebuildSetsGameDirectories()
     UiFixture::ProgramFolder folder;
     const QString t1 = folder.file("t1");
     QDir().mkpath(t1);
+    // With install.cfg: a configured game without one opens the setup dialog.
+    QVERIFY(TestSupport::writeFile(t1 + "/install.cfg", "language english\r\n"));
     settingsFile().WriteString("options", "thief1dir", t1);
     Tmainform f;
     f.RebuildMissionList(false);
@@ -441,22 +444,20 @@ void TestMainForm::rebuildSetsGameDirectories()
     QCOMPARE(GameRecords[1].installedArchive, QStringLiteral("C:\\m\\a.zip"));
 }
 
-void TestMainForm::questGridCanBeReplaced()
+void TestMainForm::questGridAndNotesViewerAreTheRealControls()
 {
     UiFixture::ProgramFolder folder;
     Tmainform f;
     f.show();
-    auto *grid = new QTableView;
-    f.SetQuestGrid(grid);
+    auto *grid = qobject_cast<TStringGridEx *>(f.findChild<QWidget *>("QuestGrid"));
+    QVERIFY(grid);
     QCOMPARE(f.QuestGrid, grid);
-    QCOMPARE(grid->objectName(), QStringLiteral("QuestGrid"));
     QCOMPARE(grid->parentWidget(), f.Panel1);
+    QCOMPARE(grid->ColCount(), 7);
     QCOMPARE(f.findChildren<QTableView *>().size(), 1);
-    auto *memo = new QTextEdit;
-    const QRect where = f.questmemo->geometry();
-    f.SetQuestmemo(memo);
+    auto *memo = qobject_cast<TOLEEdit *>(f.findChild<QWidget *>("questmemo"));
+    QVERIFY(memo);
     QCOMPARE(f.questmemo, memo);
-    QCOMPARE(memo->geometry(), where);
     f.resize(900, 700);
     QCOMPARE(memo->y(), 19 + 318);
 }

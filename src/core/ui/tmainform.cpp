@@ -1,5 +1,9 @@
 #include "core/ui/tmainform.h"
 
+#include "catalogue/missioncolumns.h"
+#include "catalogue/questgridselectcell.h"
+#include "catalogue/ui/missionlistpresenter.h"
+#include "catalogue/ui/tstringgridex.h"
 #include "core/archiveprogress.h"
 #include "core/errors.h"
 #include "core/fileaccess.h"
@@ -10,13 +14,13 @@
 #include "core/mainformlayout.h"
 #include "core/programfiles.h"
 #include "platform/ui/autoplay.h"
+#include "platform/ui/cursorguard.h"
 #include "platform/ui/desktopservices.h"
 #include "platform/ui/mbapplication.h"
 #include "platform/ui/uifont.h"
 #include "setup/relocatethief1resources.h"
 #include "setup/ui/tselectdirdlg.h"
 #include "setup/ui/tsetupdlg.h"
-#include "widgets/aboutinfo.h"
 #include "widgets/ui/taboutform.h"
 
 #include <QApplication>
@@ -30,14 +34,14 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
-#include <QTableView>
-#include <QTextBrowser>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -80,9 +84,26 @@ QCheckBox *contentCheck(QWidget *parent, const char *name)
     return c;
 }
 
+// Takes a handler off its event for the guard's lifetime and puts it back when the
+// scope ends, also when an error leaves it.
+class DetachedHandler
+{
+public:
+    explicit DetachedHandler(std::function<void()> &event) : m_event(event), m_saved(event) { m_event = nullptr; }
+    ~DetachedHandler() { m_event = std::move(m_saved); }
+    DetachedHandler(const DetachedHandler &) = delete;
+    DetachedHandler &operator=(const DetachedHandler &) = delete;
+
+private:
+    std::function<void()> &m_event;
+    std::function<void()> m_saved;
+};
+
 } // namespace
 
-Tmainform::Tmainform(QWidget *parent) : QWidget(parent), VersionInfo(this)
+Tmainform::Tmainform(QWidget *parent)
+    : QWidget(parent), VersionInfo(this), m_catalogue(settingsFile()),
+      m_selection(Zip, settingsFile(), SelectionController::Hooks{{}, this, {}})
 {
     setObjectName(QStringLiteral("mainform"));
     setFont(UiFont(12));
@@ -108,13 +129,10 @@ void Tmainform::createControls()
     panel1Layout->setContentsMargins(2, 2, 2, 2);
     panel1Layout->setSpacing(0);
 
-    QuestGrid = named(new QTableView(Panel1), "QuestGrid");
-    QuestGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    QuestGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    QuestGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QuestGrid->verticalHeader()->hide();
-    QuestGrid->verticalHeader()->setDefaultSectionSize(19);
-    connect(QuestGrid, &QTableView::clicked, this, [this] { QuestGridClick(); });
+    QuestGrid = named(new TStringGridEx(Panel1), "QuestGrid");
+    MissionListPresenter::ConfigureQuestGrid(*QuestGrid);
+    QuestGrid->OnClick = [this] { QuestGridClick(); };
+    QuestGrid->OnSelectCell = [this](int, int) { return ::QuestGridSelectCell(Zip); };
     panel1Layout->addWidget(QuestGrid, 1);
 
     Panel3 = named(new QFrame(Panel1), "Panel3");
@@ -165,21 +183,14 @@ void Tmainform::createControls()
     LanguageCombo = named(new QComboBox(Panel3), "LanguageCombo");
     LanguageCombo->setEditable(false);
     LanguageCombo->hide();
+    connect(LanguageCombo, &QComboBox::currentIndexChanged, this, &Tmainform::LanguageComboChange);
     info->addWidget(LanguageCombo);
     OrigPanel = named(new QFrame(Panel3), "OrigPanel");
     OrigPanel->setAutoFillBackground(true);
     OrigPanel->hide();
     Panel3->installEventFilter(this);
 
-    questmemo = named(new QTextBrowser(this), "questmemo");
-    questmemo->setReadOnly(true);
-    questmemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    questmemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    {
-        QPalette p = questmemo->palette();
-        p.setColor(QPalette::Base, p.color(QPalette::Button));
-        questmemo->setPalette(p);
-    }
+    questmemo = named(new TOLEEdit(this), "questmemo");
 
     Panel2 = named(new QFrame(this), "Panel2");
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -202,6 +213,9 @@ void Tmainform::createControls()
     connect(VoteButton, &QToolButton::clicked, this, &Tmainform::VoteButtonClick);
     connect(SetupButton, &QToolButton::clicked, this, &Tmainform::SetupButtonClick);
     connect(AboutButton, &QToolButton::clicked, this, &Tmainform::AboutButtonClick);
+    // Nothing to install or start until a selection has named the game.
+    for (QToolButton *b : {playbutton, dromedbutton, installonlybutton})
+        b->setEnabled(false);
 
     StatusBar = statusLabel(this, "StatusBar");
 
@@ -220,30 +234,6 @@ QList<QCheckBox *> Tmainform::contentChecks() const
 {
     return {gamesyscheck, goalscheck,     mapcheck,  automapcheck, texturecheck, soundscheck,
             objectscheck, creaturescheck, bookscheck, moviescheck, scriptcheck};
-}
-
-void Tmainform::SetQuestGrid(QTableView *grid)
-{
-    if (!grid || grid == QuestGrid)
-        return;
-    grid->setObjectName(QStringLiteral("QuestGrid"));
-    Panel1->layout()->replaceWidget(QuestGrid, grid);
-    delete QuestGrid;
-    QuestGrid = grid;
-    connect(QuestGrid, &QTableView::clicked, this, [this] { QuestGridClick(); });
-}
-
-void Tmainform::SetQuestmemo(QTextEdit *memo)
-{
-    if (!memo || memo == questmemo)
-        return;
-    memo->setParent(this);
-    memo->setObjectName(QStringLiteral("questmemo"));
-    memo->setGeometry(questmemo->geometry());
-    memo->setVisible(questmemo->isVisibleTo(this));
-    delete questmemo;
-    questmemo = memo;
-    finished->raise();
 }
 
 void Tmainform::FormCreate()
@@ -434,18 +424,38 @@ bool Tmainform::nativeEvent(const QByteArray &eventType, void *message, qintptr 
     return QWidget::nativeEvent(eventType, message, result);
 }
 
-// ---- seams ----
+// ---- mission list ----
 
 void Tmainform::RebuildMissionList(bool refreshOnly)
 {
-    if (!refreshOnly) {
-        GameRecords[1].gameDir = WithTrailingBackslash(settingsFile().ReadString(kOptions, QStringLiteral("thief1dir"), QString()));
-        GameRecords[2].gameDir = WithTrailingBackslash(settingsFile().ReadString(kOptions, QStringLiteral("thief2dir"), QString()));
-    }
-    for (int g = 1; g <= 2; ++g)
-        if (!GameRecords[g].gameDir.isEmpty())
-            ReadInstalledMission(g);
+    MissionCatalogue::Hooks hooks;
+    hooks.showSetupDialog = [this] { ShowSetupDialog(); };
+    hooks.applicationTitle = ApplicationTitle();
+    const MissionListRebuild result =
+        MissionListPresenter::RebuildMissionList(*QuestGrid, m_catalogue, refreshOnly, hooks);
+    // The setup dialog's own rebuild has shown the list already.
+    if (result.superseded)
+        return;
+    CurrentBar->setText(result.currentBarText);
+    if (!refreshOnly)
+        setWindowTitle(result.caption);
 }
+
+bool Tmainform::IsMissionArchive(const QString &dir, const QString &fileName)
+{
+    return m_catalogue.IsMissionArchive(dir, fileName);
+}
+
+QString Tmainform::QuestGridColumnVisibilityText() const { return QuestGrid->ColumnVisibilityText(); }
+
+QString Tmainform::MissionSectionName(int row) const
+{
+    return MissionListPresenter::MissionSectionName(*QuestGrid, row);
+}
+
+void Tmainform::LoadRowMetadata(int row) { MissionListPresenter::LoadRowMetadata(*QuestGrid, row, settingsFile()); }
+
+// ---- setup ----
 
 void Tmainform::ShowSetupDialog()
 {
@@ -454,7 +464,9 @@ void Tmainform::ShowSetupDialog()
     callbacks.SaveWindowGeometry = [this] { SaveWindowGeometry(); };
     callbacks.MaximizeMainWindow = [this] { setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized); };
     callbacks.RebuildMissionList = [this](bool refreshOnly) { RebuildMissionList(refreshOnly); };
-    callbacks.RelocateThief1Resources = [](const QString &dir) { RelocateThief1Resources(dir); };
+    callbacks.RelocateThief1Resources = [](const QString &dir) {
+        RelocateThief1Resources(dir, [] { return std::make_shared<CursorGuard>(); });
+    };
     // The picker goes before the dialog, also when an error leaves this function.
     std::unique_ptr<TSetupDlg> dialog;
     auto picker = std::make_unique<TSelectDirDlg>();
@@ -463,9 +475,94 @@ void Tmainform::ShowSetupDialog()
     dialog->exec();
 }
 
-QString Tmainform::QuestGridColumnVisibilityText() const { return QString(); }
+// ---- selection ----
 
-void Tmainform::QuestGridClick() {}
+void Tmainform::QuestGridClick()
+{
+    const int row = QuestGrid->Row();
+    GridRowInfo info;
+    info.row = row;
+    info.rowCount = QuestGrid->RowCount();
+    if (row > 0 && row < info.rowCount) {
+        info.kind = QuestGrid->Cells(MissionColumn::Kind, row);
+        info.title = QuestGrid->Cells(MissionColumn::Title, row);
+        info.name = QuestGrid->Cells(MissionColumn::Name, row);
+        info.dir = QuestGrid->Cells(MissionColumn::Directory, row);
+        info.finished = QuestGrid->Cells(MissionColumn::Finished, row);
+        info.sectionName = MissionSectionName(row);
+    }
+    // The list rebuild after a vanished archive selects a row again: that must not come
+    // back here. Events processed during the analysis cannot either.
+    DetachedHandler detached(QuestGrid->OnClick);
+    const SelectionOutcome outcome = m_selection.select(info);
+    showSelection(outcome, row);
+}
+
+void Tmainform::showSelection(const SelectionOutcome &outcome, int row)
+{
+    using Kind = SelectionOutcome::Kind;
+    if (outcome.kind == Kind::Skipped || outcome.kind == Kind::NoDataRow)
+        return;
+    {
+        // Showing the mark never writes it.
+        const QSignalBlocker quiet(finished);
+        finished->setChecked(outcome.finishedChecked);
+    }
+    switch (outcome.kind) {
+    case Kind::Original:
+        playbutton->setEnabled(outcome.playEnabled);
+        questmemo->clear();
+        questmemo->addLine(outcome.originalText);
+        OrigPanel->setGeometry(Panel3->rect());
+        OrigPanel->setVisible(outcome.origPanelVisible);
+        OrigPanel->raise();
+        noteslabel->clear();
+        installonlybutton->setEnabled(outcome.installOnlyEnabled);
+        break;
+    case Kind::Mission:
+        if (outcome.analysis)
+            showAnalysis(*outcome.analysis);
+        if (outcome.refreshRow)
+            LoadRowMetadata(row);
+        break;
+    case Kind::Vanished:
+        RebuildMissionList(false);
+        break;
+    default:
+        break;
+    }
+    dromedbutton->setEnabled(outcome.dromedEnabled);
+}
+
+void Tmainform::showAnalysis(const AnalysisResult &a)
+{
+    const QList<QPair<QCheckBox *, bool>> ticks = {
+        {goalscheck, a.goals},         {mapcheck, a.map},       {automapcheck, a.automap},
+        {texturecheck, a.textures},    {soundscheck, a.sounds}, {objectscheck, a.objects},
+        {creaturescheck, a.creatures}, {bookscheck, a.books},   {moviescheck, a.movies},
+        {scriptcheck, a.script},       {gamesyscheck, a.gamesys}};
+    for (const auto &[box, ticked] : ticks)
+        box->setChecked(ticked);
+    Questinfo->setText(a.questinfo);
+    questmemo->clear();
+    if (!a.notes.isEmpty())
+        questmemo->loadFromBytes(a.notes);
+    noteslabel->setText(a.remarks);
+    NotesCaption->setVisible(a.notesCaptionVisible);
+    {
+        // The analysis made its language choice already; filling the box is no new one.
+        const QSignalBlocker quiet(LanguageCombo);
+        LanguageCombo->clear();
+        LanguageCombo->addItems(a.languageItems);
+        LanguageCombo->setCurrentIndex(a.languageIndex);
+    }
+    LanguageCombo->setVisible(a.languageComboVisible);
+    OrigPanel->setVisible(a.origPanelVisible);
+    playbutton->setEnabled(a.playEnabled);
+    installonlybutton->setEnabled(a.installOnlyEnabled);
+}
+
+void Tmainform::LanguageComboChange(int index) { m_selection.setLanguageIndex(index); }
 
 void Tmainform::InstallAndLaunch() {}
 
@@ -477,7 +574,14 @@ bool Tmainform::mapcheckMouseDown(QCheckBox *sender, Qt::MouseButton button)
     return true;
 }
 
-void Tmainform::finishedClick() {}
+void Tmainform::finishedClick()
+{
+    const int row = QuestGrid->Row();
+    if (row < 1 || row >= QuestGrid->RowCount())
+        return;
+    const QString mark = SelectionController::finishedClick(settingsFile(), MissionSectionName(row), finished->isChecked());
+    QuestGrid->setCells(MissionColumn::Finished, row, mark);
+}
 
 void Tmainform::ZipProgress(int kind, qint64 size, const QString &name)
 {
@@ -520,7 +624,13 @@ void Tmainform::AboutButtonClick()
     box.exec();
 }
 
-void Tmainform::VoteButtonClick() { DesktopServices::OpenUrl(MissionVotePage); }
+void Tmainform::VoteButtonClick()
+{
+    // Without a configured voting host there is no page to open.
+    const QUrl page = SelectionController::voteUrl(settingsFile());
+    if (!page.isEmpty())
+        DesktopServices::OpenUrl(page.toString());
+}
 
 void Tmainform::Button1Click() { close(); }
 

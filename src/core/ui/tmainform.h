@@ -1,6 +1,9 @@
 #pragma once
 
+#include "catalogue/missioncatalogue.h"
 #include "core/progressview.h"
+#include "inspection/selectioncontroller.h"
+#include "platform/ui/richtextviewer.h"
 #include "platform/zipcomponent.h"
 #include "widgets/dzversioninfo.h"
 
@@ -15,9 +18,8 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QProgressBar;
-class QTableView;
-class QTextEdit;
 class QToolButton;
+class TStringGridEx;
 
 // The main window: the bar naming the installed missions, the mission list with the
 // info panel beside it, the mission notes, the action bar and the status bar. Its
@@ -32,7 +34,7 @@ public:
     // --- controls, in docking order (each also carries its name as objectName) ---
     QLabel *CurrentBar;
     QFrame *Panel1;
-    QTableView *QuestGrid; // the mission list view; see SetQuestGrid
+    TStringGridEx *QuestGrid; // the mission list
     QFrame *Panel3;
     QLabel *Questinfo;
     QCheckBox *gamesyscheck;
@@ -50,7 +52,7 @@ public:
     QLabel *noteslabel;
     QComboBox *LanguageCombo;
     QFrame *OrigPanel;
-    QTextEdit *questmemo; // the notes viewer; see SetQuestmemo
+    TOLEEdit *questmemo; // the mission notes
     QCheckBox *finished;
     QFrame *Panel2;
     QToolButton *playbutton;
@@ -88,19 +90,20 @@ public:
     QString ApplicationTitle() const { return m_applicationTitle; }
     quint16 AutoPlayMessageId() const { return m_autoPlayMessageId; }
 
-    // Replaces the placeholder list view (and notes viewer) by the real one; the new
-    // control takes the old one's place, name and click binding.
-    void SetQuestGrid(QTableView *grid);
-    void SetQuestmemo(QTextEdit *memo);
-
-    // --- seams the subsystems fill ---
+    // --- mission list ---
     void RebuildMissionList(bool refreshOnly);
-    void ShowSetupDialog();
+    bool IsMissionArchive(const QString &dir, const QString &fileName);
     QString QuestGridColumnVisibilityText() const;
+    QString MissionSectionName(int row) const;
+    void LoadRowMetadata(int row);
+
+    // --- selection, installation, setup ---
+    void ShowSetupDialog();
     void QuestGridClick();
     void InstallAndLaunch();
     bool mapcheckMouseDown(QCheckBox *sender, Qt::MouseButton button);
     void finishedClick();
+    void LanguageComboChange(int index);
     void ZipProgress(int kind, qint64 size, const QString &name);
     void Zip2Progress(int kind, qint64 size, const QString &name);
 
@@ -132,8 +135,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
+    // The selection's state: the row handled last and the analysis shown (tests).
+    const SelectionController &selection() const { return m_selection; }
+    const MissionCatalogue &catalogue() const { return m_catalogue; }
+
 private:
     void createControls();
+    void showSelection(const SelectionOutcome &outcome, int row);
+    void showAnalysis(const AnalysisResult &analysis);
     void applyFrameMargins();
     void updateProgressBar();
 
@@ -144,4 +153,9 @@ private:
     // The outer size RestoreWindowGeometry asked for, until the window frame is known.
     std::optional<QSize> m_pendingOuterSize;
     QSize m_sizeSetForPending;
+
+    // The program's files are open before the window is made: both keep the settings
+    // file for the window's lifetime.
+    MissionCatalogue m_catalogue;
+    SelectionController m_selection;
 };
