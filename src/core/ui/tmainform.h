@@ -127,6 +127,10 @@ public:
     qint64 progressMaximum() const override;
     void processEvents() override;
 
+    // The selection's state: the row handled last and the analysis shown (tests).
+    const SelectionController &selection() const { return m_selection; }
+    const MissionCatalogue &catalogue() const { return m_catalogue; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -134,10 +138,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
-
-    // The selection's state: the row handled last and the analysis shown (tests).
-    const SelectionController &selection() const { return m_selection; }
-    const MissionCatalogue &catalogue() const { return m_catalogue; }
 
 private:
     void createControls();

@@ -1,0 +1,464 @@
+// The main window with its subsystems on real folders: game directories, a mission
+// directory with archives built here, the program's own settings and language files.
+// Everything is driven through the real controls, headless.
+
+#include "core/ui_fixture.h"
+
+#include "catalogue/missioncolumns.h"
+#include "catalogue/ui/tstringgridex.h"
+#include "core/errors.h"
+#include "core/fileaccess.h"
+#include "core/inifile.h"
+#include "core/ui/tmainform.h"
+#include "inspection/analysisstate.h"
+#include "platform/messageservice.h"
+#include "platform/ui/desktopservices.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using TestSupport::FixtureMember;
+using TestSupport::makeZip;
+using TestSupport::writeFile;
+
+namespace {
+
+const QString kOriginal1 = QStringLiteral(" Original (Thief 1)");
+const QString kOriginal2 = QStringLiteral(" Original (Thief 2)");
+
+// Two configured games and one mission directory, with the program's files opened on
+// a fresh program folder and every message box recorded.
+struct Library
+{
+    UiFixture::ProgramFolder program;
+    RecordingMessageService messages;
+    ScopedMessageService scopedMessages{&messages};
+    QString t1;
+    QString t2;
+    QString missions;
+
+    explicit Library(const QByteArray &t1Language = "english")
+    {
+        t1 = program.file(QStringLiteral("thief1")) + u'/';
+        t2 = program.file(QStringLiteral("thief2")) + u'/';
+        missions = program.file(QStringLiteral("fms")) + u'/';
+        writeFile(t1 + "thief.exe", "MZ");
+        writeFile(t1 + "dromed.exe", "MZ");
+        writeFile(t1 + "install.cfg", "language " + t1Language + "\r\n");
+        writeFile(t2 + "thief2.exe", "MZ");
+        writeFile(t2 + "install.cfg", "language english\r\n");
+        QDir().mkpath(missions);
+        ResetAnalysisState();
+        IniFile &s = settingsFile();
+        s.WriteString("options", "thief1dir", t1);
+        s.WriteString("options", "thief2dir", t2);
+        s.WriteInteger("options", "compression level", 5);
+        s.WriteString("mission directories", missions, "1");
+    }
+
+    QString archive(const QString &name, const QList<FixtureMember> &members) const
+    {
+        const QString path = missions + name + ".zip";
+        if (!makeZip(path, members))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    // A Thief 2 mission with a title, notes named like it, sounds and objects, no goals.
+    QString keep() const
+    {
+        return archive("keep", {{"miss20.mis", "header SKYOBJVAR tail"},
+                                {"strings\\titles.str", "title_20: \"The Keep\"\r\n"},
+                                {"keep.txt", "Notes of the keep"},
+                                {"snd\\door.wav", "RIFF"},
+                                {"obj\\box.bin", "box"}});
+    }
+    // A Thief 1 mission with a map and goals and rich-text notes.
+    QString bank() const
+    {
+        return archive("bank", {{"mission.mis", "nothing of the other game"},
+                                {"intrface\\map.pcx", "pcx"},
+                                {"strings\\goals.str", "goal"},
+                                {"bank.rtf", "{\\rtf1\\ansi Bank notes\\par}"}});
+    }
+};
+
+// The window as the program starts it: language table, shown, the list built in full.
+std::unique_ptr<Tmainform> startWindow()
+{
+    auto f = std::make_unique<Tmainform>();
+    f->LoadLanguageTable();
+    f->resize(900, 640);
+    f->show();
+    if (!QTest::qWaitForWindowExposed(f.get()))
+        qWarning("window not exposed");
+    f->RebuildMissionList(false);
+    return f;
+}
+
+int rowNamed(const TStringGridEx &g, const QString &name)
+{
+    for (int r = 1; r < g.RowCount(); ++r)
+        if (g.Cells(MissionColumn::Name, r) == name)
+            return r;
+    return 0;
+}
+
+QStringList column(const TStringGridEx &g, int c)
+{
+    QStringList out;
+    for (int r = 1; r < g.RowCount(); ++r)
+        out << g.Cells(c, r);
+    return out;
+}
+
+// A left click with the mouse on a data row of the list.
+void clickRow(Tmainform &f, int row)
+{
+    TStringGridEx *g = f.QuestGrid;
+    const QModelIndex at = g->model()->index(row - 1, MissionColumn::Name);
+    g->scrollTo(at);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(at).center());
+}
+
+void clickRowNamed(Tmainform &f, const QString &name)
+{
+    const int row = rowNamed(*f.QuestGrid, name);
+    QVERIFY2(row > 0, qPrintable(name));
+    clickRow(f, row);
+}
+
+QString currentName(const Tmainform &f) { return f.QuestGrid->Cells(MissionColumn::Name, f.QuestGrid->Row()); }
+
+bool failSettingsWrites(const QString &path) { return path.endsWith(QLatin1String("MSBSetting.ini")); }
+
+} // namespace
+
+class TestUiIntegration : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+
+    void startShowsOriginalRowsAndMissions();
+    void buttonsWaitForASelection();
+    void missionRowShowsItsAnalysis();
+    void sameRowTwiceRunsOneAnalysis();
+    void originalRowWithAMissionInstalled();
+    void languageChoiceReachesTheAnalysisState();
+    void vanishedArchiveRebuildsTheList();
+    void finishedBoxWritesSettingAndColumn();
+    void headerClickSortsAndKeepsTheSelection();
+    void columnChoiceSavedOnClose();
+    void clickHandlerBackAfterAnError();
+    void voteButtonOpensOnlyAConfiguredHost();
+};
+
+void TestUiIntegration::cleanup()
+{
+    FileAccess::setFaultInjector(nullptr);
+    DesktopServices::SetOpener(nullptr);
+}
+
+void TestUiIntegration::startShowsOriginalRowsAndMissions()
+{
+    Library lib;
+    const QString keep = lib.keep();
+    lib.bank();
+    lib.archive("readme", {{"readme.txt", "no mission here"}}); // not a mission archive
+    writeFile(lib.missions + "broken.zip.bak", "x");
+    auto f = startWindow();
+    TStringGridEx &g = *f->QuestGrid;
+
+    QCOMPARE(g.RowCount(), 5);
+    // Sorted by title: the Original rows (leading blank) first, then the missions.
+    QCOMPARE(column(g, MissionColumn::Title), QStringList({kOriginal1, kOriginal2, "bank", "keep"}));
+    const int k = rowNamed(g, "keep");
+    QCOMPARE(g.RowTexts(k), QStringList({"01", "keep", "keep", lib.missions, QString::number(QFileInfo(keep).size()),
+                                         "", ""}));
+    const int o1 = rowNamed(g, kOriginal1);
+    QCOMPARE(g.Cells(MissionColumn::Kind, o1), QStringLiteral("10"));
+    QCOMPARE(g.Cells(MissionColumn::Directory, o1), QString());
+    QCOMPARE(g.Cells(MissionColumn::Size, o1), QString());
+    QCOMPARE(g.HeaderTexts(), QStringList({"E78", "E75", "E77", "E79", "E76", "E14", "E80"}));
+
+    const QString blanks(26, u' ');
+    QCOMPARE(f->CurrentBar->text(), "E16" + blanks + "Thief 1:  Original" + blanks + "Thief 2:  Original");
+    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + "  -  4 E15");
+
+    // No last selection yet: the last Original row is selected and shown.
+    QCOMPARE(currentName(*f), kOriginal2);
+    QCOMPARE(settingsFile().ReadString("options", "last selection", "@"), kOriginal2);
+    QCOMPARE(SelectedGame, quint8(2));
+    QVERIFY(f->OrigPanel->isVisible());
+    QCOMPARE(f->questmemo->toPlainText(), QStringLiteral("E34\nE35"));
+    QVERIFY(f->playbutton->isEnabled());
+    QVERIFY(!f->installonlybutton->isEnabled()); // nothing installed in Thief 2
+    QVERIFY(!f->dromedbutton->isEnabled());      // no editor in Thief 2
+    QVERIFY(lib.messages.shown.isEmpty());
+
+    // Thief 1 has its editor.
+    clickRowNamed(*f, kOriginal1);
+    QCOMPARE(SelectedGame, quint8(1));
+    QVERIFY(f->dromedbutton->isEnabled());
+}
+
+void TestUiIntegration::buttonsWaitForASelection()
+{
+    Library lib;
+    Tmainform f;
+    f.show();
+    for (QToolButton *b : {f.playbutton, f.dromedbutton, f.installonlybutton})
+        QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+    f.RebuildMissionList(false);
+    QVERIFY(f.playbutton->isEnabled());
+}
+
+void TestUiIntegration::missionRowShowsItsAnalysis()
+{
+    Library lib;
+    lib.keep();
+    lib.bank();
+    auto f = startWindow();
+
+    clickRowNamed(*f, "keep");
+    QCOMPARE(currentName(*f), QStringLiteral("keep"));
+    QCOMPARE(SelectedGame, quint8(2));
+    QVERIFY(!f->OrigPanel->isVisible());
+    QCOMPARE(f->Questinfo->text(), QStringLiteral("Thief 2 : \"The Keep\""));
+    QCOMPARE(f->questmemo->toPlainText(), QStringLiteral("Notes of the keep"));
+    QVERIFY(f->soundscheck->isChecked());
+    QVERIFY(f->objectscheck->isChecked());
+    QVERIFY(!f->goalscheck->isChecked());
+    QVERIFY(!f->mapcheck->isChecked());
+    QCOMPARE(f->noteslabel->text(), QStringLiteral("E32\n"));
+    QVERIFY(f->NotesCaption->isVisible());
+    QVERIFY(!f->LanguageCombo->isVisible());
+    QVERIFY(f->playbutton->isEnabled());
+    QVERIFY(f->installonlybutton->isEnabled());
+    QVERIFY(!f->dromedbutton->isEnabled());
+    QCOMPARE(CurrentAnalysis.misfile, QStringLiteral("miss20.mis"));
+    QCOMPARE(CurrentAnalysis.missnumber, quint8(20));
+    // A newly scanned row shows the game and title just found.
+    const int k = f->QuestGrid->Row();
+    QCOMPARE(f->QuestGrid->Cells(MissionColumn::Kind, k), QStringLiteral("21"));
+    // The settings file hands the stored quoted title back bare.
+    QCOMPARE(f->QuestGrid->Cells(MissionColumn::Title, k), QStringLiteral("The Keep"));
+
+    clickRowNamed(*f, "bank");
+    QCOMPARE(SelectedGame, quint8(1));
+    QCOMPARE(f->Questinfo->text(), QStringLiteral("Thief 1 E47"));
+    QCOMPARE(f->questmemo->toPlainText(), QStringLiteral("Bank notes"));
+    QVERIFY(f->goalscheck->isChecked());
+    QVERIFY(f->mapcheck->isChecked());
+    QVERIFY(!f->soundscheck->isChecked());
+    QCOMPARE(f->noteslabel->text(), QString());
+    QVERIFY(!f->NotesCaption->isVisible());
+    QVERIFY(f->dromedbutton->isEnabled());
+    QCOMPARE(f->QuestGrid->Cells(MissionColumn::Kind, f->QuestGrid->Row()), QStringLiteral("11"));
+
+    // Back to an Original row: the cover panel and its two texts; no mission installed.
+    clickRowNamed(*f, kOriginal1);
+    QVERIFY(f->OrigPanel->isVisible());
+    QCOMPARE(f->OrigPanel->geometry(), f->Panel3->rect());
+    QCOMPARE(f->questmemo->toPlainText(), QStringLiteral("E34\nE35"));
+    QCOMPARE(f->noteslabel->text(), QString());
+    QVERIFY(!f->installonlybutton->isEnabled());
+}
+
+void TestUiIntegration::sameRowTwiceRunsOneAnalysis()
+{
+    Library lib;
+    lib.keep();
+    lib.bank();
+    auto f = startWindow();
+    clickRowNamed(*f, "keep");
+    QCOMPARE(f->selection().analysisCount(), 1);
+    clickRowNamed(*f, "keep");
+    QCOMPARE(f->selection().analysisCount(), 1);
+    // The keyboard moves the selection like a click does.
+    QTest::keyClick(f->QuestGrid, Qt::Key_Up);
+    QCOMPARE(currentName(*f), QStringLiteral("bank"));
+    QCOMPARE(f->selection().analysisCount(), 2);
+    QCOMPARE(f->Questinfo->text(), QStringLiteral("Thief 1 E47"));
+}
+
+void TestUiIntegration::originalRowWithAMissionInstalled()
+{
+    Library lib;
+    const QString keep = lib.keep();
+    QVERIFY(writeFile(lib.t2 + "Mossbarrow.Current",
+                      (keep + "\r\n" + QString::number(QFileInfo(keep).size()) + "\r\n").toUtf8()));
+    auto f = startWindow();
+    const QString blanks(26, u' ');
+    QCOMPARE(f->CurrentBar->text(), "E16" + blanks + "Thief 1:  Original" + blanks + "Thief 2: keep.zip");
+    QCOMPARE(currentName(*f), kOriginal2);
+    QVERIFY(f->installonlybutton->isEnabled()); // the Original row would remove the mission
+    // The installed archive itself cannot be installed again.
+    clickRowNamed(*f, "keep");
+    QVERIFY(!f->installonlybutton->isEnabled());
+    QVERIFY(f->playbutton->isEnabled());
+}
+
+void TestUiIntegration::languageChoiceReachesTheAnalysisState()
+{
+    Library lib("german");
+    lib.archive("lang", {{"miss5.mis", "m"},
+                         {"intrface\\english\\goals.str", "e"},
+                         {"intrface\\french\\goals.str", "f"}});
+    auto f = startWindow();
+    clickRowNamed(*f, "lang");
+    QCOMPARE(SelectedGame, quint8(1));
+    QVERIFY(f->LanguageCombo->isVisible());
+    QCOMPARE(f->LanguageCombo->count(), 2);
+    QCOMPARE(f->LanguageCombo->currentText(), QStringLiteral("english"));
+    QCOMPARE(CurrentAnalysis.selectedLanguage(), QStringLiteral("english"));
+    QCOMPARE(f->noteslabel->text(), QStringLiteral("E29\n\nE30\n\nE33\n"));
+    f->LanguageCombo->setCurrentIndex(1);
+    QCOMPARE(CurrentAnalysis.selectedLanguage(), QStringLiteral("french"));
+    // Another archive without language folders empties the box.
+    lib.keep();
+    f->RebuildMissionList(false);
+    clickRowNamed(*f, "keep");
+    QVERIFY(!f->LanguageCombo->isVisible());
+    QCOMPARE(f->LanguageCombo->count(), 0);
+    QCOMPARE(CurrentAnalysis.selectedLanguage(), QString());
+}
+
+void TestUiIntegration::vanishedArchiveRebuildsTheList()
+{
+    Library lib;
+    lib.keep();
+    const QString bank = lib.bank();
+    auto f = startWindow();
+    QCOMPARE(f->QuestGrid->RowCount(), 5);
+    QVERIFY(QFile::remove(bank));
+    clickRowNamed(*f, "bank");
+    QCOMPARE(lib.messages.texts(), QStringList({"E36 " + bank}));
+    QCOMPARE(f->QuestGrid->RowCount(), 4);
+    QCOMPARE(rowNamed(*f->QuestGrid, "bank"), 0);
+    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + "  -  3 E15");
+    QCOMPARE(f->selection().analysisCount(), 0);
+    // The rebuild's own selection did not run the handler; the next click does.
+    QVERIFY(f->QuestGrid->OnClick);
+    clickRowNamed(*f, "keep");
+    QCOMPARE(f->selection().analysisCount(), 1);
+    QCOMPARE(f->Questinfo->text(), QStringLiteral("Thief 2 : \"The Keep\""));
+}
+
+void TestUiIntegration::finishedBoxWritesSettingAndColumn()
+{
+    Library lib;
+    lib.keep();
+    lib.bank();
+    auto f = startWindow();
+    clickRowNamed(*f, "keep");
+    const QString section = f->MissionSectionName(f->QuestGrid->Row());
+    QVERIFY(!f->finished->isChecked());
+    QTest::mouseClick(f->finished, Qt::LeftButton, {}, QPoint(6, f->finished->height() / 2));
+    QVERIFY(f->finished->isChecked());
+    QCOMPARE(settingsFile().ReadString(section, "finished", ""), QStringLiteral("1"));
+    QCOMPARE(f->QuestGrid->Cells(MissionColumn::Finished, f->QuestGrid->Row()), QStringLiteral("F"));
+
+    // Showing the mark of another row, and of this one again, writes nothing.
+    clickRowNamed(*f, "bank");
+    QVERIFY(!f->finished->isChecked());
+    settingsFile().WriteString(section, "finished", "1");
+    const QByteArray before = TestSupport::readFile(lib.program.file("MSBSetting.ini"));
+    clickRowNamed(*f, "keep");
+    QVERIFY(f->finished->isChecked());
+    clickRowNamed(*f, kOriginal1);
+    QVERIFY(!f->finished->isChecked());
+    QCOMPARE(TestSupport::readFile(lib.program.file("MSBSetting.ini")).count("finished"), before.count("finished"));
+
+    clickRowNamed(*f, "keep");
+    QTest::mouseClick(f->finished, Qt::LeftButton, {}, QPoint(6, f->finished->height() / 2));
+    QCOMPARE(settingsFile().ReadString(section, "finished", ""), QStringLiteral("0"));
+    QCOMPARE(f->QuestGrid->Cells(MissionColumn::Finished, f->QuestGrid->Row()), QString());
+}
+
+void TestUiIntegration::headerClickSortsAndKeepsTheSelection()
+{
+    Library lib;
+    lib.keep();
+    lib.bank();
+    auto f = startWindow();
+    TStringGridEx &g = *f->QuestGrid;
+    clickRowNamed(*f, "keep");
+    QHeaderView *h = g.horizontalHeader();
+    const auto clickHeader = [&](int c) {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2));
+    };
+    clickHeader(MissionColumn::Size);
+    QCOMPARE(g.SortIndex, int(MissionColumn::Size));
+    QStringList sizes = column(g, MissionColumn::Size);
+    QCOMPARE(sizes.mid(0, 2), QStringList({"", ""}));
+    QVERIFY(sizes[2].toLongLong() <= sizes[3].toLongLong());
+    QCOMPARE(currentName(*f), QStringLiteral("keep"));
+    clickHeader(MissionColumn::Size);
+    QCOMPARE(g.SortDirection, TStringGridEx::Descending);
+    std::reverse(sizes.begin(), sizes.end());
+    QCOMPARE(column(g, MissionColumn::Size), sizes);
+    QCOMPARE(currentName(*f), QStringLiteral("keep"));
+    QCOMPARE(f->selection().analysisCount(), 1);
+}
+
+void TestUiIntegration::columnChoiceSavedOnClose()
+{
+    Library lib;
+    lib.keep();
+    settingsFile().WriteString("options", "columns", "1101111");
+    auto f = startWindow();
+    QVERIFY(f->QuestGrid->isColumnHidden(MissionColumn::Name));
+    // The directory column hidden through the header's menu.
+    f->QuestGrid->columnMenu()->actions()[MissionColumn::Directory]->trigger();
+    QVERIFY(f->QuestGrid->isColumnHidden(MissionColumn::Directory));
+    QVERIFY(f->close());
+    QCOMPARE(settingsFile().ReadString("options", "columns", ""), QStringLiteral("1100111"));
+    // The next start hides the same columns.
+    auto g = startWindow();
+    QCOMPARE(g->QuestGridColumnVisibilityText(), QStringLiteral("1100111"));
+    QVERIFY(g->QuestGrid->isColumnHidden(MissionColumn::Directory));
+}
+
+void TestUiIntegration::clickHandlerBackAfterAnError()
+{
+    Library lib;
+    lib.keep();
+    auto f = startWindow();
+    const int k = rowNamed(*f->QuestGrid, "keep");
+    f->QuestGrid->setRowQuietly(k);
+    FileAccess::setFaultInjector(failSettingsWrites);
+    QVERIFY_THROWS_EXCEPTION(SettingsWriteError, f->QuestGridClick());
+    FileAccess::setFaultInjector(nullptr);
+    QVERIFY(f->QuestGrid->OnClick);
+    clickRowNamed(*f, kOriginal2);
+    QVERIFY(f->OrigPanel->isVisible());
+    clickRowNamed(*f, "keep");
+    QCOMPARE(f->Questinfo->text(), QStringLiteral("Thief 2 : \"The Keep\""));
+}
+
+void TestUiIntegration::voteButtonOpensOnlyAConfiguredHost()
+{
+    Library lib;
+    QStringList opened;
+    DesktopServices::SetOpener([&](const QString &url) { opened << url; });
+    Tmainform f;
+    f.VoteButtonClick();
+    QVERIFY(opened.isEmpty());
+    settingsFile().WriteString("options", "vote host", "votes.example.net");
+    f.VoteButtonClick();
+    QCOMPARE(opened, QStringList({"https://votes.example.net/thief/vote"}));
+    QVERIFY(!f.VoteButton->isVisibleTo(&f));
+}
+
+QTEST_MAIN(TestUiIntegration)
+#include "test_ui_integration.moc"

@@ -1,0 +1,3 @@
+# The main window with the mission list, the selection and installation on real folders.
+mb_add_test(test_ui_integration SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ui_integration.cpp)
+target_link_libraries(test_ui_integration PRIVATE mb_testsupport)
