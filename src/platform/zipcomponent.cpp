@@ -294,6 +294,14 @@ bool globMatch(QStringView pattern, QStringView text)
     return p == pattern.size();
 }
 
+// A "\\"-separated member path without "." and empty folder names.
+QString cleanMemberPath(const QString &path)
+{
+    QStringList parts = path.split(u'\\', Qt::SkipEmptyParts);
+    parts.removeAll(QStringLiteral("."));
+    return parts.join(u'\\');
+}
+
 bool hasWildcard(const QString &s) { return s.contains(u'*') || s.contains(u'?'); }
 
 // Which members a file specification list selects.
@@ -419,8 +427,11 @@ public:
             return false;
         }
         for (int attempt = 0; attempt < 100; ++attempt) {
-            m_temp = target + QStringLiteral(".~mb%1").arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16,
-                                                              QLatin1Char('0'));
+            const QString tag = QStringLiteral(".~mb%1").arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16,
+                                                             QLatin1Char('0'));
+            // Named after the target where the name allows it, so a leftover tells where it came from.
+            const qsizetype cut = target.lastIndexOf(u'/');
+            m_temp = target.size() - cut > 200 ? target.left(cut + 1) + tag : target + tag;
 #ifdef Q_OS_WIN
             m_file.setFileName(m_temp);
             if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
@@ -939,10 +950,16 @@ int ZipComponent::Extract()
     for (const Impl::Entry *e : chosen) {
         const QString &memberPath = e->member.path;
         d->progress(NewFile, 0, memberPath);
-        const qsizetype cut = memberPath.lastIndexOf(u'\\');
-        const QString name = memberPath.mid(cut + 1);
+        // "." and empty folder names ("a\\.\\b", "a\\\\b") lead nowhere; they are dropped.
+        const QString relative = cleanMemberPath(memberPath);
+        const qsizetype cut = relative.lastIndexOf(u'\\');
+        const QString name = relative.mid(cut + 1);
+        if (name.isEmpty()) {
+            d->progress(ProgressUpdate, e->member.size, memberPath);
+            continue;
+        }
         QString error;
-        const QString folder = targets.folder(dirNames && cut > 0 ? memberPath.left(cut) : QString(), &error);
+        const QString folder = targets.folder(dirNames && cut > 0 ? relative.left(cut) : QString(), &error);
         if (folder.isEmpty()) {
             d->fail(QStringLiteral("The member \"%1\" of the archive %2 cannot be extracted: %3.")
                         .arg(memberPath, m_zipFileName, error));

@@ -543,6 +543,24 @@ private slots:
         QCOMPARE(TestSupport::readFile(out.filePath(QStringLiteral("b/two.txt"))), QByteArray("two"));
     }
 
+    void extractOddButSafePaths()
+    {
+        const QByteArray longName = QByteArray(240, 'n') + ".txt";
+        const QString archive = path(QStringLiteral("odd.zip"));
+        QVERIFY(makeRawZip(archive, {{QByteArray("./dot/./one.txt"), QByteArray("1")},
+                                     {QByteArray("two//three.txt"), QByteArray("3")},
+                                     {QByteArray("deep/") + longName, QByteArray("long")}}));
+        QTemporaryDir out;
+        ZipComponent zip;
+        zip.setZipFileName(archive);
+        zip.FSpecArgs = {QStringLiteral("*.*")};
+        zip.ExtrBaseDir = out.path();
+        QCOMPARE(zip.Extract(), 3);
+        QVERIFY2(zip.lastError().isEmpty(), qPrintable(zip.lastError()));
+        QCOMPARE(filesBelow(out.path()), (QStringList{QStringLiteral("deep/") + QString::fromLatin1(longName),
+                                                      QStringLiteral("dot/one.txt"), QStringLiteral("two/three.txt")}));
+    }
+
     void extractKeepsDateTimesAndCreatesBase()
     {
         const QString archive = path(QStringLiteral("times.zip"));
