@@ -85,8 +85,10 @@ public:
         }
         if (m_dateBits == 0)
             return (1u << 21) | (1u << 16); // the format starts at 1980-01-01
-        const qint64 secs = local - days * 86400;
-        return m_dateBits | (quint32(secs / 3600) << 11) | (quint32(secs / 60 % 60) << 5) | quint32(secs % 60 / 2);
+        const quint32 secs = quint32(local - days * 86400);
+        const quint32 minutes = secs / 60;
+        const quint32 hours = minutes / 60;
+        return m_dateBits | (hours << 11) | ((minutes - hours * 60) << 5) | ((secs - minutes * 60) >> 1);
 #endif
     }
 
@@ -208,7 +210,9 @@ public:
         // passes through here for every member of every archive.
         const __m128i slash = _mm_set1_epi16('/');
         const __m128i backslash = _mm_set1_epi16('\\');
-        for (; i + 16 <= length; i += 16) {
+        for (; i < length && length >= 16; i += 16) {
+            // The last block ends at the name's end and overlaps the one before it.
+            i = std::min(i, length - 16);
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw + i));
             if (_mm_movemask_epi8(bytes) != 0)
                 break; // not ASCII: decoded below
@@ -664,11 +668,13 @@ struct ZipComponent::Impl
         if (q->OnProgress)
             q->OnProgress(kind, size, name);
     }
-    bool refuseWhenBusy(const QString &what)
+    // The text is made only when needed: opening archives is on a hot path.
+    template<typename What>
+    bool refuseWhenBusy(What what)
     {
         if (!q->m_busy)
             return false;
-        q->m_lastError = QStringLiteral("The archive component is busy; %1 was not started.").arg(what);
+        q->m_lastError = QStringLiteral("The archive component is busy; %1 was not started.").arg(what());
         return true;
     }
 
@@ -826,7 +832,7 @@ ZipComponent::~ZipComponent() { delete d; }
 
 void ZipComponent::setZipFileName(const QString &name)
 {
-    if (d->refuseWhenBusy(QStringLiteral("opening %1").arg(name)))
+    if (d->refuseWhenBusy([&] { return QStringLiteral("opening %1").arg(name); }))
         return;
     BusyGuard busy(m_busy);
     m_zipFileName = name;
@@ -884,7 +890,7 @@ QString ZipComponent::unsafeMemberReason(const QString &memberPath)
 
 int ZipComponent::Extract()
 {
-    if (d->refuseWhenBusy(QStringLiteral("the extraction")))
+    if (d->refuseWhenBusy([] { return QStringLiteral("the extraction"); }))
         return 0;
     BusyGuard busy(m_busy);
     m_lastError.clear();
@@ -1040,7 +1046,7 @@ int ZipComponent::Extract()
 
 QByteArray ZipComponent::ExtractToMemory(const QString &memberPath)
 {
-    if (d->refuseWhenBusy(QStringLiteral("reading %1").arg(memberPath)))
+    if (d->refuseWhenBusy([&] { return QStringLiteral("reading %1").arg(memberPath); }))
         return QByteArray();
     BusyGuard busy(m_busy);
     m_lastError.clear();
@@ -1286,7 +1292,7 @@ QString ZipComponent::Impl::addStoredName(const QString &relative, const QString
 
 int ZipComponent::Add()
 {
-    if (d->refuseWhenBusy(QStringLiteral("adding to %1").arg(m_zipFileName)))
+    if (d->refuseWhenBusy([this] { return QStringLiteral("adding to %1").arg(m_zipFileName); }))
         return 0;
     BusyGuard busy(m_busy);
     m_lastError.clear();
