@@ -4,6 +4,7 @@
 
 #include "core/ui_fixture.h"
 
+#include "catalogue/listformat.h"
 #include "catalogue/missioncolumns.h"
 #include "catalogue/ui/tstringgridex.h"
 #include "core/errors.h"
@@ -156,6 +157,7 @@ private slots:
     void vanishedArchiveRebuildsTheList();
     void finishedBoxWritesSettingAndColumn();
     void headerClickSortsAndKeepsTheSelection();
+    void drawnTextsFitTheirColumns();
     void columnChoiceSavedOnClose();
     void clickHandlerBackAfterAnError();
     void voteButtonOpensOnlyAConfiguredHost();
@@ -409,6 +411,25 @@ void TestUiIntegration::headerClickSortsAndKeepsTheSelection()
     QCOMPARE(column(g, MissionColumn::Size), sizes);
     QCOMPARE(currentName(*f), QStringLiteral("keep"));
     QCOMPARE(f->selection().analysisCount(), 1);
+}
+
+void TestUiIntegration::drawnTextsFitTheirColumns()
+{
+    Library lib;
+    // Sizes show as megabytes, wider than the byte counts they are stored as.
+    lib.archive("k", {{"miss20.mis", QByteArray(3000, 'x')},
+                      {"strings\\titles.str", "title_20: \"A Rather Long Title For A Short Name\"\r\n"}});
+    auto f = startWindow();
+    TStringGridEx &g = *f->QuestGrid;
+    const QFontMetrics fm(g.font());
+    const int k = rowNamed(g, "k");
+    const QString mb = ListFormat::FormatMegabytes(g.Cells(MissionColumn::Size, k)).value();
+    QVERIFY(g.columnWidth(MissionColumn::Size) >= fm.horizontalAdvance(mb) + 2);
+    // The title found by the analysis is not cut off.
+    clickRowNamed(*f, "k");
+    const QString title = g.Cells(MissionColumn::Title, g.Row());
+    QCOMPARE(title, QStringLiteral("A Rather Long Title For A Short Name"));
+    QVERIFY(g.columnWidth(MissionColumn::Title) >= fm.horizontalAdvance(title));
 }
 
 void TestUiIntegration::columnChoiceSavedOnClose()

@@ -1,5 +1,6 @@
 #include "catalogue/ui/missionlistpresenter.h"
 
+#include "catalogue/listformat.h"
 #include "catalogue/missioncolumns.h"
 #include "catalogue/missionmetadata.h"
 #include "catalogue/stringgridmodel.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QSet>
 
 namespace {
 
@@ -19,6 +21,39 @@ public:
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
+
+// The text the list draws for a cell: sizes in megabytes and dates are wider than the
+// numbers they are stored as.
+QString drawnText(int column, const QString &text)
+{
+    switch (column) {
+    case MissionColumn::Size:
+        return ListFormat::FormatMegabytes(text).value_or(text);
+    case MissionColumn::Date:
+        return ListFormat::FormatDayNumber(text).value_or(text);
+    default:
+        return text;
+    }
+}
+
+// Widens a visible column whose drawn texts do not fit it; never narrows one.
+void widenToFit(TStringGridEx &grid, int column, const QStringList &texts)
+{
+    if (grid.isColumnHidden(column))
+        return;
+    const QFontMetrics fm(grid.font());
+    int w = grid.columnWidth(column);
+    QSet<QString> measured;
+    for (const QString &t : texts) {
+        const QString drawn = drawnText(column, t);
+        if (measured.contains(drawn))
+            continue;
+        measured.insert(drawn);
+        w = std::max(w, fm.horizontalAdvance(drawn) + 5);
+    }
+    if (w != grid.columnWidth(column))
+        grid.setColumnWidth(column, w);
+}
 
 } // namespace
 
@@ -54,6 +89,14 @@ void MissionListPresenter::ApplyRebuild(TStringGridEx &grid, const MissionListRe
     // that was filled row by row; the sort moves it with its data.
     grid.setRowQuietly(result.rows.isEmpty() ? 0 : 1);
     grid.AutoSizeColumns();
+    // The widths fit the stored texts; the size and date columns draw wider ones.
+    for (const int column : {int(MissionColumn::Size), int(MissionColumn::Date)}) {
+        QStringList texts;
+        texts.reserve(result.rows.size());
+        for (const QStringList &row : result.rows)
+            texts << row.value(column);
+        widenToFit(grid, column, texts);
+    }
     grid.ApplyColumnVisibility(result.columnsText);
     grid.SortIndex = MissionColumn::Title;
     grid.SortByColumnQuietly();
@@ -92,4 +135,7 @@ void MissionListPresenter::LoadRowMetadata(TStringGridEx &grid, int row, IniFile
     QStringList texts = grid.RowTexts(row);
     ::LoadRowMetadata(settings, texts);
     grid.setRowTexts(row, texts);
+    // A title or date just found shows whole.
+    for (int column = 0; column < texts.size() && column < grid.ColCount(); ++column)
+        widenToFit(grid, column, {texts[column]});
 }

@@ -26,7 +26,8 @@ public:
                                                  MissionCatalogue::Hooks hooks);
 
     // Shows a full rebuild on the grid: the rows in one go, the header row, automatic
-    // widths, the visibility text, the sort by title in the grid's present direction,
+    // widths (the size and date columns widened to the megabytes and dates they draw),
+    // the visibility text, the sort by title in the grid's present direction,
     // then the row of the last selection (else the last Original row) becomes current,
     // and the grid's click handling runs once for the current row, also when it was
     // current already, so the info panel always matches the selected row.
@@ -39,7 +40,8 @@ public:
                                 const QString &lastOriginalName);
 
     // The settings section of a grid row, and the row refreshed from its section
-    // (installation refreshes the installed row this way).
+    // (installation refreshes the installed row this way); a visible column too narrow
+    // for the row's new texts is widened.
     static QString MissionSectionName(const TStringGridEx &grid, int row);
     static void LoadRowMetadata(TStringGridEx &grid, int row, IniFile &settings);
 };
