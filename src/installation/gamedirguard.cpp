@@ -1,0 +1,92 @@
+#include "installation/gamedirguard.h"
+
+#include "core/fileaccess.h"
+#include "core/helpers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+bool suspicious(const QString &path)
+{
+    for (const QChar c : path)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return true;
+    QString p = path;
+    p.replace(u'\\', u'/');
+    const QStringList parts = p.split(u'/');
+    for (const QString &part : parts)
+        if (part == QLatin1String(".."))
+            return true;
+    return false;
+}
+
+// The canonical form of the deepest existing folder on the way to path, followed by
+// the components that do not exist yet.
+QString resolveParent(const QString &native)
+{
+    QFileInfo fi(native);
+    QString rest;
+    QString dir = fi.absolutePath();
+    QString name = fi.fileName();
+    Q_UNUSED(name);
+    for (;;) {
+        const QFileInfo di(dir);
+        if (di.exists()) {
+            const QString canon = di.canonicalFilePath();
+            if (canon.isEmpty())
+                return QString();
+            return rest.isEmpty() ? canon : canon + u'/' + rest;
+        }
+        const QString parent = QFileInfo(dir).absolutePath();
+        if (parent == dir)
+            return QString();
+        rest = rest.isEmpty() ? QFileInfo(dir).fileName() : QFileInfo(dir).fileName() + u'/' + rest;
+        dir = parent;
+    }
+}
+
+} // namespace
+
+GameDirGuard::GameDirGuard(const QString &gameDir)
+{
+    const QFileInfo fi(FileAccess::nativePath(gameDir));
+    if (fi.isDir())
+        m_canonical = fi.canonicalFilePath();
+}
+
+bool GameDirGuard::insideResolved(const QString &resolved) const
+{
+    if (m_canonical.isEmpty() || resolved.isEmpty())
+        return false;
+    const QString base = m_canonical.endsWith(u'/') ? m_canonical : m_canonical + u'/';
+#ifdef Q_OS_WIN
+    return resolved.startsWith(base, Qt::CaseInsensitive) || resolved.compare(m_canonical, Qt::CaseInsensitive) == 0;
+#else
+    return resolved.startsWith(base) || resolved == m_canonical;
+#endif
+}
+
+bool GameDirGuard::contains(const QString &path) const
+{
+    if (path.isEmpty() || suspicious(path))
+        return false;
+    const QString native = QDir::cleanPath(FileAccess::nativePath(path));
+    const QString parent = resolveParent(native);
+    if (!insideResolved(parent))
+        return false;
+    return !QFileInfo(native).fileName().isEmpty();
+}
+
+bool GameDirGuard::containsFolder(const QString &path) const
+{
+    if (!contains(path))
+        return false;
+    const QFileInfo fi(QDir::cleanPath(FileAccess::nativePath(path)));
+    if (!fi.exists())
+        return false;
+    const QString canon = fi.canonicalFilePath();
+    return canon != m_canonical && insideResolved(canon) && !fi.isSymLink();
+}
