@@ -19,6 +19,7 @@ namespace FileAccess {
 namespace {
 
 FaultInjector g_fault = nullptr;
+FaultInjector g_readFault = nullptr;
 
 bool lexists(const QString &native)
 {
@@ -33,6 +34,7 @@ bool lexists(const QString &native)
 } // namespace
 
 void setFaultInjector(FaultInjector f) { g_fault = f; }
+void setReadFaultInjector(FaultInjector f) { g_readFault = f; }
 bool injectedFault(const QString &nativePath) { return g_fault && g_fault(nativePath); }
 
 QString nativePath(const QString &path)
@@ -57,16 +59,16 @@ QString nativePath(const QString &path)
             const QString candidate = base + comp;
             if (!lexists(candidate)) {
                 const QString dir = base.isEmpty() ? QStringLiteral(".") : base;
+                // Linux allows "Snd" and "SND" side by side, Windows does not; when several
+                // spellings exist, take the lowest in code-point order, so the same one
+                // is chosen every time.
                 QString found;
                 QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
                 while (it.hasNext()) {
                     it.next();
                     const QString name = it.fileName();
-                    if (name.compare(comp, Qt::CaseInsensitive) == 0) {
-                        // Prefer an exact case-folded match; the first one found wins otherwise.
+                    if (name.compare(comp, Qt::CaseInsensitive) == 0 && (found.isEmpty() || name < found))
                         found = name;
-                        break;
-                    }
                 }
                 if (found.isEmpty())
                     resolving = false; // the rest does not exist yet: keep it as given
@@ -109,16 +111,88 @@ qint64 fileSize(const QString &path)
     return fi.exists() && !fi.isDir() ? fi.size() : -1;
 }
 
+namespace {
+
+// Windows wildcards know only "*" and "?"; every other character, "[" included, stands
+// for itself.
+class WildcardMatcher
+{
+public:
+    explicit WildcardMatcher(const QString &pattern)
+        : m_all(pattern == QLatin1String("*") || pattern == QLatin1String("*.*"))
+    {
+        if (m_all)
+            return;
+        QString re;
+        re.reserve(pattern.size() * 2 + 8);
+        for (QChar c : pattern) {
+            if (c == u'*')
+                re += QLatin1String(".*");
+            else if (c == u'?')
+                re += u'.';
+            else
+                re += QRegularExpression::escape(QString(c));
+        }
+        m_re = QRegularExpression(QRegularExpression::anchoredPattern(re),
+                                  QRegularExpression::CaseInsensitiveOption
+                                      | QRegularExpression::DotMatchesEverythingOption);
+    }
+    bool matches(const QString &name) const { return m_all || m_re.match(name).hasMatch(); }
+
+private:
+    bool m_all;
+    QRegularExpression m_re;
+};
+
+} // namespace
+
+bool isReadOnly(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo fi(nativePath(path));
+    if (!fi.exists() || fi.isDir())
+        return false;
+    // WriteUser says what the current user may do, and root may write everything; the
+    // attribute lives in the owner, group and other bits.
+    const auto w = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !(fi.permissions() & w);
+}
+
+FileStamp fileStamp(const QString &path)
+{
+    FileStamp st;
+    if (path.isEmpty())
+        return st;
+    const QString n = nativePath(path);
+#ifdef Q_OS_WIN
+    const QFileInfo fi(n);
+    st.exists = fi.exists();
+    st.isFile = st.exists && fi.isFile();
+    st.size = st.isFile ? fi.size() : -1;
+    st.modifiedNs = fi.lastModified().toMSecsSinceEpoch() * 1000000;
+    st.changedNs = fi.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
+#else
+    struct stat sb;
+    if (::stat(QFile::encodeName(n).constData(), &sb) != 0) {
+        st.exists = lexists(n); // a dangling link is there, but is no file
+        return st;
+    }
+    st.exists = true;
+    st.isFile = S_ISREG(sb.st_mode);
+    st.size = st.isFile ? qint64(sb.st_size) : -1;
+    st.modifiedNs = qint64(sb.st_mtim.tv_sec) * 1000000000 + sb.st_mtim.tv_nsec;
+    st.changedNs = qint64(sb.st_ctim.tv_sec) * 1000000000 + sb.st_ctim.tv_nsec;
+    st.inode = quint64(sb.st_ino);
+    st.device = quint64(sb.st_dev);
+#endif
+    return st;
+}
+
 bool wildcardMatch(const QString &pattern, const QString &name)
 {
     // "*.*" matches every name, also one without a dot, as on Windows.
-    if (pattern == QLatin1String("*") || pattern == QLatin1String("*.*"))
-        return true;
-    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(
-                                    pattern, QRegularExpression::UnanchoredWildcardConversion),
-                                QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(name);
-    return m.hasMatch() && m.capturedStart() == 0 && m.capturedLength() == name.size();
+    return WildcardMatcher(pattern).matches(name);
 }
 
 QStringList entries(const QString &dir, const QString &pattern, int kinds)
@@ -132,11 +206,12 @@ QStringList entries(const QString &dir, const QString &pattern, int kinds)
         f |= QDir::Files;
     if (kinds & Dirs)
         f |= QDir::Dirs;
+    const WildcardMatcher matcher(pattern);
     QDirIterator it(native, f);
     while (it.hasNext()) {
         it.next();
         const QString name = it.fileName();
-        if (wildcardMatch(pattern, name))
+        if (matcher.matches(name))
             out << name;
     }
     out.sort();
@@ -289,6 +364,8 @@ bool setDosDateTime(const QString &path, quint32 dos)
 QByteArray readFile(const QString &path)
 {
     const QString n = nativePath(path);
+    if (g_readFault && g_readFault(n))
+        throw IoError(QStringLiteral("Cannot read %1: Permission denied").arg(n));
     QFile f(n);
     if (!f.open(QIODevice::ReadOnly))
         throw IoError(QStringLiteral("Cannot read %1: %2").arg(n, f.errorString()));
@@ -315,6 +392,11 @@ void writeFileAtomic(const QString &path, const QByteArray &bytes)
     const QString n = nativePath(path);
     if (injectedFault(n))
         throw IoError(QStringLiteral("Cannot write %1: No space left on device").arg(n));
+    const QFileInfo target(n);
+    if (target.isDir())
+        throw IoError(QStringLiteral("Cannot write %1: a folder of that name is in the way").arg(n));
+    if (isReadOnly(n))
+        throw IoError(QStringLiteral("Cannot write %1: the file is read-only").arg(n));
     QSaveFile f(n);
     if (!f.open(QIODevice::WriteOnly))
         throw IoError(QStringLiteral("Cannot write %1: %2").arg(n, f.errorString()));

@@ -22,6 +22,24 @@ bool exists(const QString &path);      // any kind of entry
 bool fileExists(const QString &path);  // a file (not a folder)
 bool dirExists(const QString &path);   // a folder
 qint64 fileSize(const QString &path);  // -1 when there is no such file
+// True when an existing file carries no write permission at all (the Windows read-only
+// attribute). Checked on the permission bits, so it holds for every user, root included.
+bool isReadOnly(const QString &path);
+
+// What identifies one version of a file on disk: a file rewritten by another program,
+// replaced by a rename or touched shows a different stamp.
+struct FileStamp
+{
+    bool exists = false;  // an entry of any kind is there
+    bool isFile = false;  // ... and it is a regular file (or a link to one)
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+FileStamp fileStamp(const QString &path);
 
 // Entries of a folder whose names match the wildcard pattern ("*.sav", "*.*" = all),
 // without regard to case, "." and ".." left out. Names only, sorted by name.
@@ -51,7 +69,9 @@ quint32 toDosDateTime(const QDateTime &t);
 QByteArray readFile(const QString &path);
 // Lines split on LF with a trailing CR dropped; decoded as UTF-8 or the legacy code page.
 QStringList readTextLines(const QString &path);
-// Writes to a temporary file beside the target and renames it into place.
+// Writes to a temporary file beside the target and renames it into place, so the target
+// is either the old file or the new one, never half of it. A read-only target or a folder
+// in its place is refused (IoError), as Windows refuses to overwrite them.
 void writeFileAtomic(const QString &path, const QByteArray &bytes);
 // Joins the lines, each ended by CR LF, as UTF-8, and writes them atomically.
 void writeTextLinesAtomic(const QString &path, const QStringList &lines);
@@ -64,5 +84,8 @@ bool setCurrentDir(const QString &path);
 using FaultInjector = bool (*)(const QString &nativePath);
 void setFaultInjector(FaultInjector f);
 bool injectedFault(const QString &nativePath);
+// Test hook: when set, readFile on a path for which it returns true fails as a locked
+// file or one without read rights would (root can read every file, so tests need this).
+void setReadFaultInjector(FaultInjector f);
 
 } // namespace FileAccess

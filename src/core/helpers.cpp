@@ -15,18 +15,21 @@ qint64 FileSizeOf(const QString &path)
 {
     if (path.isEmpty())
         return -1;
+    // On Linux "*" and "?" are ordinary characters of a file name: an entry of exactly
+    // that name is the first match, before the name is taken as a pattern.
+    const QFileInfo fi(FileAccess::nativePath(path));
+    if (fi.exists())
+        return fi.isDir() ? 0 : fi.size();
     const QString name = ExtractFileName(path);
     if (name.contains(u'*') || name.contains(u'?')) {
         const QString dir = ExtractFilePath(path);
         const QStringList found = FileAccess::entries(dir.isEmpty() ? QStringLiteral(".") : dir, name);
         if (found.isEmpty())
             return -1;
-        return FileSizeOf(dir + found.first());
+        const QFileInfo first(FileAccess::nativePath(dir + found.first()));
+        return first.isDir() ? 0 : first.size();
     }
-    const QFileInfo fi(FileAccess::nativePath(path));
-    if (!fi.exists())
-        return -1;
-    return fi.isDir() ? 0 : fi.size();
+    return -1;
 }
 
 QString RemoveFirst(const QString &sub, const QString &text)

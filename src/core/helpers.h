@@ -17,7 +17,8 @@ QString WithTrailingBackslash(const QString &path);
 
 // The size in bytes of the first file system entry that matches the path (a wildcard
 // pattern in its last component is allowed), -1 when nothing matches. A folder counts
-// as an entry of size 0.
+// as an entry of size 0. An entry whose name is exactly the last component comes first.
+// (64 bits wide: an archive above 2 GiB keeps its true size.)
 qint64 FileSizeOf(const QString &path);
 
 // The text with the first occurrence of sub deleted (exact, case-sensitive);

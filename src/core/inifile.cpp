@@ -3,11 +3,35 @@
 #include "core/errors.h"
 #include "core/textcodec.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
+
+#ifdef Q_OS_WIN
+constexpr QLatin1StringView kEol("\r\n");
+#else
+constexpr QLatin1StringView kEol("\n");
+#endif
+
+// Characters that end a line for this parser or for any other program that may read
+// the file, and the NUL that ends a text for the C functions of the platform.
+bool isLineBreak(char16_t u)
+{
+    return u == u'\r' || u == u'\n' || u == 0 || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+bool hasLineBreak(const QString &s)
+{
+    for (QChar c : s)
+        if (isLineBreak(c.unicode()))
+            return true;
+    return false;
+}
+
+bool hasBlankAtEnds(const QString &s)
+{
+    return !s.isEmpty() && (s.front().isSpace() || s.back().isSpace());
+}
 
 QString stripQuotes(const QString &v)
 {
@@ -20,25 +44,31 @@ QString stripQuotes(const QString &v)
     return v;
 }
 
-bool hasLineBreakOrNul(const QString &s)
+// The first 1023 characters; a character outside the basic plane is never cut in half.
+QString cutValue(const QString &v)
 {
-    for (QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u == u'\r' || u == u'\n' || u == 0 || u == 0x2028 || u == 0x2029 || u == 0x85)
-            return true;
-    }
-    return false;
+    if (v.size() <= IniFile::MaxValueLength)
+        return v;
+    qsizetype n = IniFile::MaxValueLength;
+    if (v.at(n - 1).isHighSurrogate())
+        --n;
+    return v.left(n);
 }
 
-#ifdef Q_OS_WIN
-constexpr const char *kEol = "\r\n";
-#else
-constexpr const char *kEol = "\n";
-#endif
+// A name or value as it appears inside an error message: on one line, not endless.
+QString shown(const QString &s)
+{
+    QString out;
+    for (QChar c : s)
+        out += isLineBreak(c.unicode()) ? QChar(u'\u21B5') : c;
+    if (out.size() > 120)
+        out = out.left(117) + QLatin1String("...");
+    return out;
+}
 
 } // namespace
 
-IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+IniFile::IniFile(QString path) : m_path(QFileInfo(path).absoluteFilePath()) {}
 
 IniFile::~IniFile()
 {
@@ -55,76 +85,78 @@ void IniFile::Section::reindex()
     index.clear();
     for (int i = int(entries.size()) - 1; i >= 0; --i)
         if (entries[i].isKey)
-            index.insert(entries[i].key.toCaseFolded(), i);
+            index.insert(fold(entries[i].key), i);
 }
 
 void IniFile::ensureLoaded()
 {
     if (m_dirty)
         return; // our own unwritten changes are the truth until the batch ends
-    const QFileInfo fi(m_path);
-    const bool exists = fi.exists() && fi.isFile();
-    const qint64 size = exists ? fi.size() : -1;
-    const QDateTime time = exists ? fi.lastModified() : QDateTime();
-    if (m_loaded && size == m_stampSize && time == m_stampTime)
+    const FileAccess::FileStamp stamp = FileAccess::fileStamp(m_path);
+    // A file that could not be read is tried again at every access: a lock goes away.
+    if (m_loaded && !m_unreadable && stamp == m_stamp)
         return;
     m_sections.clear();
     m_sectionIndex.clear();
     m_preamble.clear();
-    if (exists) {
-        QFile f(m_path);
-        if (f.open(QIODevice::ReadOnly))
-            parse(f.readAll());
+    m_unreadable = false;
+    if (stamp.exists) {
+        if (!stamp.isFile) {
+            m_unreadable = true; // a folder (or something else) in the file's place
+        } else {
+            try {
+                parse(FileAccess::readFile(m_path));
+            } catch (const IoError &) {
+                m_sections.clear();
+                m_sectionIndex.clear();
+                m_preamble.clear();
+                m_unreadable = true;
+            }
+        }
     }
     m_loaded = true;
-    m_stampSize = size;
-    m_stampTime = time;
+    m_stamp = stamp;
     ++m_loads;
 }
 
 void IniFile::parse(const QByteArray &bytes)
 {
-    if (bytes.contains('\0'))
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    if (!utf16 && bytes.contains('\0'))
         return; // not a profile file: reads as empty
     const QString text = decodeTextBytes(bytes);
     Section *current = nullptr;
-    qsizetype pos = 0;
     const qsizetype n = text.size();
-    while (pos <= n) {
-        qsizetype end = text.indexOf(u'\n', pos);
-        if (end < 0)
-            end = n;
-        QString line = text.mid(pos, end - pos);
-        pos = end + 1;
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (end == n && line.isEmpty())
-            break;
-        const QString trimmed = line.trimmed();
+    const QChar *data = text.constData();
+    qsizetype pos = 0;
+    while (pos < n) {
+        qsizetype end = pos;
+        while (end < n && data[end] != u'\n' && data[end] != u'\r')
+            ++end;
+        const QStringView line(data + pos, end - pos);
+        pos = (end + 1 < n && data[end] == u'\r' && data[end + 1] == u'\n') ? end + 2 : end + 1;
+
+        const QStringView trimmed = line.trimmed();
         if (trimmed.startsWith(u'[')) {
-            qsizetype close = trimmed.indexOf(u']');
-            const QString name = (close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1)).trimmed();
-            m_sections.push_back(Section{name, {}, {}});
-            const QString key = fold(name);
-            if (!m_sectionIndex.contains(key))
-                m_sectionIndex.insert(key, int(m_sections.size()) - 1);
+            const qsizetype close = trimmed.indexOf(u']');
+            const QStringView name = close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1);
+            m_sections.push_back(Section{name.toString(), {}, {}});
+            const QString folded = fold(m_sections.back().name);
+            if (!m_sectionIndex.contains(folded))
+                m_sectionIndex.insert(folded, int(m_sections.size()) - 1);
             current = &m_sections.back();
             continue;
         }
-        const qsizetype eq = line.indexOf(u'=');
-        Entry e;
-        if (eq < 0 || current == nullptr) {
-            e.isKey = false;
-            e.value = line;
-        } else {
-            e.key = line.left(eq).trimmed();
-            e.value = line.mid(eq + 1).trimmed();
-        }
         if (current == nullptr) {
-            m_preamble.push_back(line);
+            m_preamble.push_back(line.toString());
             continue;
         }
-        current->entries.push_back(std::move(e));
+        const qsizetype eq = line.indexOf(u'=');
+        const QStringView key = eq < 0 ? QStringView() : line.left(eq).trimmed();
+        if (key.isEmpty())
+            current->entries.push_back(Entry{QString(), line.toString(), false});
+        else
+            current->entries.push_back(Entry{key.toString(), line.mid(eq + 1).trimmed().toString(), true});
     }
     for (Section &s : m_sections)
         s.reindex();
@@ -133,25 +165,42 @@ void IniFile::parse(const QByteArray &bytes)
 QByteArray IniFile::serialise() const
 {
     QString out;
+    qsizetype estimate = 0;
+    for (const Section &s : m_sections) {
+        estimate += s.name.size() + 4;
+        for (const Entry &e : s.entries)
+            estimate += e.key.size() + e.value.size() + 3;
+    }
+    out.reserve(estimate + 64);
     for (const QString &l : m_preamble) {
         out += l;
-        out += QLatin1String(kEol);
+        out += kEol;
     }
     for (const Section &s : m_sections) {
         out += u'[';
         out += s.name;
         out += u']';
-        out += QLatin1String(kEol);
+        out += kEol;
         for (const Entry &e : s.entries) {
             if (e.isKey) {
                 out += e.key;
                 out += u'=';
             }
             out += e.value;
-            out += QLatin1String(kEol);
+            out += kEol;
         }
     }
     return out.toUtf8();
+}
+
+void IniFile::rebuildSectionIndex()
+{
+    m_sectionIndex.clear();
+    for (int i = 0; i < int(m_sections.size()); ++i) {
+        const QString k = fold(m_sections[i].name);
+        if (!m_sectionIndex.contains(k))
+            m_sectionIndex.insert(k, i);
+    }
 }
 
 IniFile::Section *IniFile::findSection(const QString &name)
@@ -164,6 +213,12 @@ IniFile::Section &IniFile::sectionForWrite(const QString &name)
 {
     if (Section *s = findSection(name))
         return *s;
+    // A blank line between sections keeps the file readable for people who open it.
+    if (!m_sections.empty()) {
+        Section &last = m_sections.back();
+        if (!last.entries.empty() && (last.entries.back().isKey || !last.entries.back().value.trimmed().isEmpty()))
+            last.entries.push_back(Entry{QString(), QString(), false});
+    }
     m_sections.push_back(Section{name, {}, {}});
     m_sectionIndex.insert(fold(name), int(m_sections.size()) - 1);
     return m_sections.back();
@@ -179,31 +234,50 @@ const IniFile::Entry *IniFile::findEntry(const QString &section, const QString &
     return it == s->index.constEnd() ? nullptr : &s->entries[*it];
 }
 
-void IniFile::checkName(const QString &what, const QString &name, bool isSection) const
+void IniFile::refuse(const QString &what, const QString &text, const QString &why) const
 {
-    QString why;
-    if (name.isEmpty())
-        why = QStringLiteral("it is empty");
-    else if (hasLineBreakOrNul(name))
-        why = QStringLiteral("it contains a line break");
-    else if (name.trimmed() != name)
-        why = QStringLiteral("it begins or ends with a blank");
-    else if (isSection && name.contains(u']'))
-        why = QStringLiteral("it contains \"]\"");
-    else if (!isSection && name.contains(u'='))
-        why = QStringLiteral("it contains \"=\"");
-    else if (!isSection && name.startsWith(u'['))
-        why = QStringLiteral("it begins with \"[\"");
-    if (!why.isEmpty())
-        throw SettingsValueError(QStringLiteral("The %1 \"%2\" cannot be stored in %3: %4.")
-                                     .arg(what, name, m_path, why));
+    throw SettingsValueError(QStringLiteral("The %1 \"%2\" cannot be stored in %3: %4.")
+                                 .arg(what, shown(text), m_path, why));
+}
+
+void IniFile::checkSectionName(const QString &name) const
+{
+    const QString what = QStringLiteral("section name");
+    if (name.trimmed().isEmpty())
+        refuse(what, name, QStringLiteral("it is empty"));
+    if (hasLineBreak(name))
+        refuse(what, name, QStringLiteral("it contains a line break"));
+    if (name.contains(u']'))
+        refuse(what, name, QStringLiteral("it contains \"]\""));
+}
+
+void IniFile::checkKey(const QString &key) const
+{
+    const QString what = QStringLiteral("name");
+    if (key.isEmpty())
+        refuse(what, key, QStringLiteral("it is empty"));
+    if (hasLineBreak(key))
+        refuse(what, key, QStringLiteral("it contains a line break"));
+    if (key.contains(u'='))
+        refuse(what, key, QStringLiteral("it contains \"=\""));
+    if (hasBlankAtEnds(key))
+        refuse(what, key, QStringLiteral("it begins or ends with a blank"));
+    if (key.startsWith(u'['))
+        refuse(what, key, QStringLiteral("it begins with \"[\""));
 }
 
 void IniFile::checkValue(const QString &value) const
 {
-    if (hasLineBreakOrNul(value))
-        throw SettingsValueError(
-            QStringLiteral("A value cannot be stored in %1: it contains a line break.").arg(m_path));
+    if (hasLineBreak(value))
+        refuse(QStringLiteral("value"), value, QStringLiteral("it contains a line break"));
+}
+
+void IniFile::checkWritable() const
+{
+    // A file that is there but cannot be read may hold the user's settings: writing
+    // what little is in memory over it would lose them.
+    if (m_unreadable)
+        throw SettingsWriteError(QStringLiteral("Unable to write to %1").arg(m_path));
 }
 
 void IniFile::changed()
@@ -215,14 +289,9 @@ void IniFile::changed()
 
 void IniFile::flush()
 {
-    QSaveFile f(m_path);
-    bool ok = f.open(QIODevice::WriteOnly);
-    if (ok) {
-        const QByteArray bytes = serialise();
-        ok = f.write(bytes) == bytes.size();
-        ok = f.commit() && ok;
-    }
-    if (!ok) {
+    try {
+        FileAccess::writeFileAtomic(m_path, serialise());
+    } catch (const IoError &) {
         // What is on disk is the truth again: drop the changes that did not land.
         m_dirty = false;
         m_loaded = false;
@@ -230,10 +299,9 @@ void IniFile::flush()
     }
     m_dirty = false;
     ++m_writes;
-    const QFileInfo fi(m_path);
-    m_stampSize = fi.size();
-    m_stampTime = fi.lastModified();
+    m_stamp = FileAccess::fileStamp(m_path);
     m_loaded = true;
+    m_unreadable = false;
 }
 
 QString IniFile::ReadString(const QString &section, const QString &key, const QString &def)
@@ -241,28 +309,38 @@ QString IniFile::ReadString(const QString &section, const QString &key, const QS
     const Entry *e = findEntry(section, key);
     if (!e)
         return def;
-    return stripQuotes(e->value).left(MaxValueLength);
+    return cutValue(stripQuotes(e->value));
 }
 
 void IniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    checkName(QStringLiteral("section name"), section, true);
-    checkName(QStringLiteral("key"), key, false);
+    checkSectionName(section);
+    checkKey(key);
     checkValue(value);
     ensureLoaded();
+    checkWritable();
+    // The reader trims blanks around a value; quotes keep them.
+    const QString stored = hasBlankAtEnds(value) ? u'"' + value + u'"' : value;
     Section &s = sectionForWrite(section);
     auto it = s.index.constFind(fold(key));
     if (it != s.index.constEnd()) {
         Entry &e = s.entries[*it];
-        if (e.value == value)
+        if (e.value == stored)
             return;
-        e.value = value;
+        e.value = stored;
     } else {
-        // A new key goes after the last key of its section, before trailing blank lines.
+        // A new key goes right after the last key of its section, so that comments and
+        // blank lines in front of the next section stay there. In a section without
+        // keys it goes before the trailing blank lines.
         qsizetype pos = qsizetype(s.entries.size());
-        while (pos > 0 && !s.entries[pos - 1].isKey && s.entries[pos - 1].value.trimmed().isEmpty())
+        while (pos > 0 && !s.entries[pos - 1].isKey)
             --pos;
-        s.entries.insert(s.entries.begin() + pos, Entry{key, value, true});
+        if (pos == 0) {
+            pos = qsizetype(s.entries.size());
+            while (pos > 0 && s.entries[pos - 1].value.trimmed().isEmpty())
+                --pos;
+        }
+        s.entries.insert(s.entries.begin() + pos, Entry{key, stored, true});
         if (pos == qsizetype(s.entries.size()) - 1)
             s.index.insert(fold(key), int(pos));
         else
@@ -271,29 +349,57 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
     changed();
 }
 
+namespace {
+
+// Digits only, in the given base, into a 64-bit accumulator; false on anything else.
+bool parseDigits(QStringView t, int base, quint64 limit, quint64 &out)
+{
+    if (t.isEmpty())
+        return false;
+    quint64 v = 0;
+    for (QChar c : t) {
+        const char16_t u = c.unicode();
+        int d;
+        if (u >= u'0' && u <= u'9')
+            d = u - u'0';
+        else if (base == 16 && u >= u'a' && u <= u'f')
+            d = u - u'a' + 10;
+        else if (base == 16 && u >= u'A' && u <= u'F')
+            d = u - u'A' + 10;
+        else
+            return false;
+        v = v * quint64(base) + quint64(d);
+        if (v > limit)
+            return false;
+    }
+    out = v;
+    return true;
+}
+
+} // namespace
+
 int IniFile::ReadInteger(const QString &section, const QString &key, int def)
 {
     QString t = ReadString(section, key, QString());
-    if (t.isEmpty())
-        return def;
     if (t.size() > 2 && (t.startsWith(QLatin1String("0x")) || t.startsWith(QLatin1String("0X"))))
         t = u'$' + t.mid(2);
-    bool ok = false;
-    int v = 0;
+    quint64 v = 0;
     if (t.startsWith(u'$')) {
         // Hexadecimal texts denote the 32-bit pattern, as "$FFFFFFFF" = -1.
-        const QString digits = t.mid(1);
-        const qulonglong u = digits.isEmpty() || digits.startsWith(u'+') || digits.startsWith(u'-')
-                                 ? 0
-                                 : digits.toULongLong(&ok, 16);
-        if (ok && u <= 0xFFFFFFFFull)
-            v = int(quint32(u));
-        else
-            ok = false;
-    } else {
-        v = t.toInt(&ok, 10);
+        if (!parseDigits(QStringView(t).mid(1), 16, 0xFFFFFFFFull, v))
+            return def;
+        return int(quint32(v));
     }
-    return ok ? v : def;
+    QStringView digits(t);
+    bool negative = false;
+    if (digits.startsWith(u'-') || digits.startsWith(u'+')) {
+        negative = digits.front() == u'-';
+        digits = digits.mid(1);
+    }
+    const quint64 limit = negative ? 2147483648ull : 2147483647ull;
+    if (!parseDigits(digits, 10, limit, v))
+        return def;
+    return negative ? int(-qint64(v)) : int(v);
 }
 
 void IniFile::WriteInteger(const QString &section, const QString &key, int value)
@@ -345,17 +451,12 @@ bool IniFile::ValueExists(const QString &section, const QString &key)
 void IniFile::EraseSection(const QString &section)
 {
     ensureLoaded();
-    const QString f = fold(section);
-    const auto before = m_sections.size();
-    std::erase_if(m_sections, [&](const Section &s) { return fold(s.name) == f; });
-    if (m_sections.size() == before)
+    if (!findSection(section))
         return;
-    m_sectionIndex.clear();
-    for (int i = 0; i < int(m_sections.size()); ++i) {
-        const QString k = fold(m_sections[i].name);
-        if (!m_sectionIndex.contains(k))
-            m_sectionIndex.insert(k, i);
-    }
+    checkWritable();
+    const QString f = fold(section);
+    std::erase_if(m_sections, [&](const Section &s) { return fold(s.name) == f; });
+    rebuildSectionIndex();
     changed();
 }
 
@@ -368,6 +469,7 @@ void IniFile::DeleteKey(const QString &section, const QString &key)
     auto it = s->index.constFind(fold(key));
     if (it == s->index.constEnd())
         return;
+    checkWritable();
     s->entries.erase(s->entries.begin() + *it);
     s->reindex();
     changed();
@@ -383,6 +485,8 @@ IniFile::BatchScope::~BatchScope() noexcept(false)
     if (--m_file.m_batchDepth > 0 || !m_file.m_dirty)
         return;
     if (std::uncaught_exceptions() > m_uncaught) {
+        // An error is already on its way out: write what the batch did before it, and
+        // let that first error be the one the player sees.
         try {
             m_file.flush();
         } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDateTime>
+#include "core/fileaccess.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -9,12 +10,22 @@
 // An accessor for a Windows profile (ini) file: the settings file MSBSetting.ini and the
 // language file Mslanguage.dat.
 //
-// Section and key names compare without regard to case; a value in double or single
-// quotes reads back without them; values are cut to 1023 characters on reading.
-// Reads come from a copy in memory that is reloaded whenever the file changed on disk.
-// Every write reaches the file before the call returns, unless a BatchScope is open:
-// then the file is rewritten once, when the outermost scope ends. The file is always
-// replaced whole (temporary file, then rename).
+// Section and key names compare without regard to case (and to blanks around them); a
+// value in double or single quotes reads back without them; values are cut to 1023
+// characters on reading. Reads come from a copy in memory that is reloaded whenever the
+// file changed on disk. Every write reaches the file before the call returns, unless a
+// BatchScope is open: then the file is rewritten once, when the outermost scope ends.
+// The file is always replaced whole (temporary file, then rename).
+//
+// A missing, empty, binary or unreadable file reads as all defaults. A file that exists
+// but cannot be read is never overwritten: writing to it fails like any other failed
+// write, with "Unable to write to <full path>" (SettingsWriteError).
+//
+// Names and values can never change the file's layout: a name or value that holds a
+// line break, a section name holding "]", and a key that holds "=", begins with "[" or
+// begins or ends with a blank are refused with SettingsValueError before anything is
+// written. A value that begins or ends with a blank is stored in double quotes, so it
+// reads back exactly as written.
 class IniFile
 {
 public:
@@ -67,37 +78,41 @@ public:
 private:
     struct Entry
     {
-        QString key;   // empty with isKey == false: a line kept as it was (comment, junk)
-        QString value;
+        QString key;   // with isKey == false: a line kept as it was (comment, blank, junk)
+        QString value; // as stored: quotes and all; the whole line when isKey == false
         bool isKey = true;
     };
     struct Section
     {
-        QString name;
+        QString name; // as written between the brackets
         std::vector<Entry> entries;
-        QHash<QString, int> index; // folded key -> position in entries
+        QHash<QString, int> index; // folded key -> position of its first entry
         void reindex();
     };
 
     void ensureLoaded();
     void parse(const QByteArray &bytes);
     QByteArray serialise() const;
+    void rebuildSectionIndex();
     void changed();
     void flush();
     Section *findSection(const QString &name);
     Section &sectionForWrite(const QString &name);
     const Entry *findEntry(const QString &section, const QString &key);
-    void checkName(const QString &what, const QString &name, bool isSection) const;
+    void checkSectionName(const QString &name) const;
+    void checkKey(const QString &key) const;
     void checkValue(const QString &value) const;
-    static QString fold(const QString &s) { return s.toCaseFolded(); }
+    void checkWritable() const;
+    [[noreturn]] void refuse(const QString &what, const QString &text, const QString &why) const;
+    static QString fold(const QString &s) { return s.trimmed().toCaseFolded(); }
 
     QString m_path;
     std::vector<Section> m_sections;
     QHash<QString, int> m_sectionIndex; // folded name -> first section of that name
     std::vector<QString> m_preamble;    // lines before the first section
     bool m_loaded = false;
-    QDateTime m_stampTime;
-    qint64 m_stampSize = -2;
+    bool m_unreadable = false;          // the file is there but could not be read
+    FileAccess::FileStamp m_stamp;      // the version of the file the copy in memory is
     int m_batchDepth = 0;
     bool m_dirty = false;
     int m_loads = 0;

@@ -46,12 +46,15 @@ void ClearLanguageTable()
 
 QStringList LanguageNames(IniFile &languageFile)
 {
+    // Keys "1", "2", ... until the first one that is missing (or holds "@", the
+    // setup dialog's marker of a missing key).
     QStringList out;
+    const QString absent = QStringLiteral("@");
     for (int i = 1;; ++i) {
-        const QString k = QString::number(i);
-        if (!languageFile.ValueExists(QStringLiteral("languages"), k))
+        const QString name = languageFile.ReadString(QStringLiteral("languages"), QString::number(i), absent);
+        if (name == absent)
             break;
-        out << languageFile.ReadString(QStringLiteral("languages"), k, QString());
+        out << name;
     }
     return out;
 }

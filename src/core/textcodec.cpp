@@ -14,6 +14,10 @@ QString decodeTextBytes(const QByteArray &bytes, const char *legacyCodec)
     QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
+    else if (view.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringDecoder::Utf16LE)(view.sliced(2)); // Notepad's "Unicode"
+    else if (view.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringDecoder::Utf16BE)(view.sliced(2));
     {
         QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString s = dec(view);

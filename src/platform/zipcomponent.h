@@ -62,6 +62,11 @@ public:
     // than maxMemoryMember are refused.
     QByteArray ExtractToMemory(const QString &memberPath);
 
+    // Why a member path must not be written under a base folder ("..", an absolute path,
+    // a drive letter, a device name, a control character), or empty when it is safe.
+    // Lets a caller check a whole archive before it starts.
+    static QString unsafeMemberReason(const QString &memberPath);
+
     bool busy() const { return m_busy; }
     QString lastError() const { return m_lastError; }
     bool reportErrors = true;
