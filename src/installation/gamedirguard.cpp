@@ -30,8 +30,6 @@ QString resolveParent(const QString &native)
     QFileInfo fi(native);
     QString rest;
     QString dir = fi.absolutePath();
-    QString name = fi.fileName();
-    Q_UNUSED(name);
     for (;;) {
         const QFileInfo di(dir);
         if (di.exists()) {
@@ -74,10 +72,21 @@ bool GameDirGuard::contains(const QString &path) const
     if (path.isEmpty() || suspicious(path))
         return false;
     const QString native = QDir::cleanPath(FileAccess::nativePath(path));
-    const QString parent = resolveParent(native);
-    if (!insideResolved(parent))
+    const qsizetype cut = native.lastIndexOf(u'/');
+    if (cut < 0 || cut + 1 >= native.size())
         return false;
-    return !QFileInfo(native).fileName().isEmpty();
+    return folderInside(native.left(cut + 1) + QStringLiteral("x"));
+}
+
+bool GameDirGuard::folderInside(const QString &nativeChild) const
+{
+    const QString folder = nativeChild.left(nativeChild.lastIndexOf(u'/'));
+    const auto hit = m_folderCache.constFind(folder);
+    if (hit != m_folderCache.constEnd())
+        return *hit;
+    const bool inside = insideResolved(resolveParent(nativeChild));
+    m_folderCache.insert(folder, inside);
+    return inside;
 }
 
 bool GameDirGuard::containsFolder(const QString &path) const

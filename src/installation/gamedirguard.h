@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 // Answers whether a path lies inside a game folder once every folder on its way is
@@ -23,5 +24,8 @@ public:
 
 private:
     bool insideResolved(const QString &resolved) const;
-    QString m_canonical; // no trailing separator; empty when the game folder does not exist
+    bool folderInside(const QString &nativeFolder) const;
+    QString m_canonical;
+    // Folders already resolved in this operation (links do not change meanwhile).
+    mutable QHash<QString, bool> m_folderCache; // no trailing separator; empty when the game folder does not exist
 };

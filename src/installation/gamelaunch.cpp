@@ -8,18 +8,8 @@
 #include "platform/launcher.h"
 #include "platform/messageservice.h"
 
-#include <QFileInfo>
 
 namespace {
-
-// Atomic replacement would happily replace a read-only file; the player made it
-// read-only for a reason, so refuse as a plain write would (whoever runs the program).
-void refuseReadOnly(const QString &path)
-{
-    const QFileInfo fi(FileAccess::nativePath(path));
-    if (fi.exists() && !(fi.permissions() & QFileDevice::WriteOwner))
-        throw IoError(QStringLiteral("Cannot write %1: the file is read-only").arg(fi.filePath()));
-}
 
 bool hasControlCharacter(const QString &s)
 {
@@ -45,7 +35,6 @@ void EnsureEditorConfigLine(const QString &gameDir)
     for (const QString &l : lines)
         if (l == QLatin1String(EditorConfigLine))
             return;
-    refuseReadOnly(cfg);
     // The empty line first puts the new line on a line of its own even when the last
     // line of the file has no line end.
     FileAccess::writeFileAtomic(cfg, FileAccess::readFile(cfg) + "\r\n" + line + "\r\n");
@@ -58,7 +47,6 @@ void WriteEditorScript(const QString &gameDir, const QString &misfile)
         throw UnsafePathError(
             QStringLiteral("The name of the mission file holds control characters; the editor is not started."));
     const QString script = gameDir + QLatin1String(EditorScriptName);
-    refuseReadOnly(script);
     QStringList lines;
     if (!misfile.isEmpty())
         lines << QStringLiteral("load_file ") + misfile;

@@ -18,6 +18,7 @@
 #include "platform/zipcomponent.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -62,13 +63,15 @@ private:
 class ExpectedTotalScope
 {
 public:
-    explicit ExpectedTotalScope(qint64 total) { SetExpectedTotal(total); }
-    ~ExpectedTotalScope() { SetExpectedTotal(0); }
+    explicit ExpectedTotalScope(qint64 total) { ArchiveProgress::expectedTotal = total; }
+    ~ExpectedTotalScope() { ArchiveProgress::expectedTotal = 0; }
     ExpectedTotalScope(const ExpectedTotalScope &) = delete;
     ExpectedTotalScope &operator=(const ExpectedTotalScope &) = delete;
 };
 
 QString native(const QString &path) { return FileAccess::nativePath(path); }
+
+void setPrefix(const QString &text) { ArchiveProgress::progressprefix = text; }
 
 // A name as it can be shown: control characters become "?".
 QString printable(QString s)
@@ -88,10 +91,11 @@ QString componentError(const ZipComponent &z)
     return z.lastError().isEmpty() ? QStringLiteral("the archive could not be processed") : z.lastError();
 }
 
-// A file that must go: read-only files too. False when it is still there afterwards.
+// A file that must go: read-only files too. False when it is still there afterwards. A
+// folder of that name is left alone (folders are only ever removed when empty).
 bool deleteFile(const QString &path)
 {
-    if (!FileAccess::exists(path))
+    if (FileAccess::removeFile(path) || !FileAccess::exists(path) || FileAccess::dirExists(path))
         return true;
     FileAccess::clearAttributes(path);
     FileAccess::removeFile(path);
@@ -129,6 +133,54 @@ QStringList foldersToPrune(const QStringList &files, const GameDirGuard &guard)
         return depth(a) > depth(b);
     });
     return folders;
+}
+
+// What an operation cut short leaves behind: the archive component writes every file
+// under a temporary name beside it ("<name>.~mb" and six hexadecimal digits) and every
+// archive as "<archive>.<six characters>" before renaming it into place. Only such names
+// of files this program writes are removed.
+bool isTempOf(const QString &entry, const QString &suffixStart, int suffixLength, QString *base)
+{
+    const qsizetype at = entry.size() - suffixLength - suffixStart.size();
+    if (at <= 0 || entry.mid(at, suffixStart.size()) != suffixStart)
+        return false;
+    *base = entry.left(at);
+    return true;
+}
+
+void removeLitter(const QString &gameDir, const QStringList &files, const GameDirGuard &guard)
+{
+    QHash<QString, QSet<QString>> namesByFolder;
+    for (const QString &f : files) {
+        if (!guard.contains(f))
+            continue;
+        const QString native = FileAccess::nativePath(f);
+        const qsizetype cut = native.lastIndexOf(u'/');
+        namesByFolder[native.left(cut + 1)].insert(native.mid(cut + 1).toLower());
+    }
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{6}$"));
+    for (auto it = namesByFolder.constBegin(); it != namesByFolder.constEnd(); ++it) {
+        for (const QString &entry : FileAccess::entries(it.key(), QStringLiteral("*.~mb*"), FileAccess::Files)) {
+            QString base;
+            if (isTempOf(entry, QStringLiteral(".~mb"), 6, &base) && hex.match(entry.right(6)).hasMatch()
+                && it->contains(base.toLower()))
+                FileAccess::removeFile(it.key() + entry);
+        }
+    }
+    const struct
+    {
+        QString folder;
+        QString pattern;
+    } archives[] = {{gameDir, QLatin1String(BackupArchiveName) + QStringLiteral(".*")},
+                    {gameDir + QStringLiteral("allsaves\\"), QStringLiteral("*_saves.zip.*")},
+                    {gameDir, QLatin1String(MarkerFileName) + QStringLiteral(".*")}};
+    for (const auto &a : archives) {
+        for (const QString &entry : FileAccess::entries(a.folder, a.pattern, FileAccess::Files)) {
+            const qsizetype dot = entry.lastIndexOf(u'.');
+            if (entry.size() - dot - 1 == 6)
+                FileAccess::removeFile(a.folder + entry);
+        }
+    }
 }
 
 } // namespace
@@ -199,15 +251,13 @@ void MissionInstaller::checkArchiveReadable(ZipComponent &component, const QStri
 
 bool MissionInstaller::isInstalled(const InstallRequest &r) const
 {
-    // The Original row names no file: it is installed when no mission is.
+    // The Original row names no file: it is installed when no mission is, and no backup
+    // archive (or half of one) is left from an installation or removal cut short.
     if (r.archivePath == OriginalArchiveName)
-        return r.record.installedArchive == OriginalArchiveName;
-    // The same test as IsInstalledArchive, on the record of the request.
-    if (ExtractFileName(r.archivePath) != ExtractFileName(r.record.installedArchive))
-        return false;
-    if (QString::number(FileSizeOf(r.archivePath)) == r.record.installedIdentity)
-        return true;
-    return FileCrc32(r.archivePath) == r.record.installedIdentity;
+        return r.record.installedArchive == OriginalArchiveName && r.record.installedIdentity != IncompleteIdentity
+               && FileAccess::entries(r.record.gameDir, QLatin1String(BackupArchiveName) + u'*').isEmpty()
+               && FileAccess::entries(r.record.gameDir, QLatin1String(MarkerFileName) + QStringLiteral(".*")).isEmpty();
+    return IsInstalledArchive(r.archivePath, r.record);
 }
 
 void MissionInstaller::RemoveInstalledMission(const thiefdata &record, int compressionLevel)
@@ -226,11 +276,26 @@ void MissionInstaller::RemoveInstalledMission(const thiefdata &record, int compr
     const QStringList markerLines = hasMarker ? FileAccess::readTextLines(marker) : QStringList();
     // The marker file on disk is the truth about what is installed; the record follows
     // it and may be stale.
-    const QString installed = hasMarker ? markerLines.value(0) : record.installedArchive;
+    const QString installed = hasMarker ? markerLines.value(0) : OriginalArchiveName;
     const QString savesArchive = SavesArchivePath(dir, installed.isEmpty() ? OriginalArchiveName : installed);
     const QString backup = dir + QLatin1String(BackupArchiveName);
     checkArchiveReadable(m_zip2, savesArchive, QStringLiteral("saves archive"), false);
     checkArchiveReadable(m_zip, backup, QStringLiteral("backup archive"), true);
+    const QList<ZipMember> backupMembers = FileAccess::fileExists(backup) ? m_zip.members() : QList<ZipMember>();
+    QList<ZipMember> savedMembers;
+
+    // While the mission is half removed the marker must not pass for a finished
+    // installation: selecting the mission (or the Original row) again then does the
+    // whole work anew. Without a mission the game's own saves are about to leave SAVES,
+    // so the Original row is no longer complete either.
+    QStringList underWay = markerLines;
+    if (underWay.isEmpty() || underWay.value(0) == OriginalArchiveName)
+        underWay = QStringList{OriginalArchiveName, IncompleteIdentity};
+    while (underWay.size() < 2)
+        underWay << QString();
+    underWay[1] = IncompleteIdentity;
+    if (underWay != markerLines)
+        FileAccess::writeTextLinesAtomic(marker, underWay);
 
     // Files of the mission. Lines that do not name a file inside this game folder are
     // never acted upon, whatever the marker file says.
@@ -240,16 +305,18 @@ void MissionInstaller::RemoveInstalledMission(const thiefdata &record, int compr
         if (guard.contains(f))
             inside << f;
     for (const QString &f : inside)
-        if (FileAccess::fileExists(f) && !deleteFile(f))
+        if (!deleteFile(f))
             throw IoError(QStringLiteral("Cannot delete %1, a file of the installed mission %2. Close any program "
                                          "that uses it and try again.")
                               .arg(native(f), installed));
+    // Leftovers of an installation that was cut short go before their folders.
+    removeLitter(dir, inside, guard);
     for (const QString &folder : foldersToPrune(inside, guard))
         if (guard.containsFolder(folder))
             FileAccess::removeEmptyDir(folder);
 
     // Saves of the mission into its saves archive.
-    SetProgressPrefix(Lang(24));
+    setPrefix(Lang(24));
     m_progress.setProgressPosition(0);
     m_progress.setProgressVisible(true);
     FileAccess::makeDir(dir + QStringLiteral("allsaves"));
@@ -280,6 +347,7 @@ void MissionInstaller::RemoveInstalledMission(const thiefdata &record, int compr
                                   .arg(native(savesArchive), native(saves), componentError(m_zip2)));
         }
     }
+    savedMembers = m_zip2.members();
     finishProgress();
 
     // Game files the mission had replaced.
@@ -289,7 +357,7 @@ void MissionInstaller::RemoveInstalledMission(const thiefdata &record, int compr
         m_zip.setZipFileName(backup);
         m_progress.setProgressPosition(0);
         m_progress.setProgressVisible(true);
-        SetProgressPrefix(Lang(27));
+        setPrefix(Lang(27));
         m_progress.processEvents();
         m_zip.FSpecArgs = QStringList{QStringLiteral("*.*")};
         m_zip.ExtrBaseDir = dir;
@@ -299,10 +367,18 @@ void MissionInstaller::RemoveInstalledMission(const thiefdata &record, int compr
             throw IoError(QStringLiteral("Cannot restore the game files from the backup archive %1; it is kept.\n%2")
                               .arg(native(backup), componentError(m_zip)));
     }
-    // From here on the folder is in its original state; the marker says so before the
-    // backup goes, so that removing again never deletes a restored game file.
-    if (hasBackup || (hasMarker && markerLines != originalMarker()))
-        FileAccess::writeTextLinesAtomic(marker, originalMarker());
+    // Leftovers of a restore that was cut short.
+    QStringList written;
+    for (const ZipMember &m : backupMembers)
+        written << dir + m.path;
+    for (const ZipMember &m : savedMembers)
+        written << dir + SavesFolder + u'\\' + m.path;
+    removeLitter(dir, written, guard);
+
+    // From here on the game files are in their original state; the marker says so
+    // before the backup goes, so that removing again never deletes a restored game file.
+    // The Original row is complete only once its saves are back in SAVES.
+    FileAccess::writeTextLinesAtomic(marker, QStringList{OriginalArchiveName, IncompleteIdentity});
     if (hasBackup && !deleteFile(backup))
         throw IoError(QStringLiteral("Cannot delete the backup archive %1 after restoring it.").arg(native(backup)));
 
@@ -321,7 +397,7 @@ void MissionInstaller::restoreSaves(const QString &gameDir, const QString &archi
         return;
     m_progress.setProgressPosition(0);
     m_progress.setProgressVisible(true);
-    SetProgressPrefix(Lang(23) + u':');
+    setPrefix(Lang(23) + u':');
     m_progress.processEvents();
     m_zip.FSpecArgs = QStringList{QStringLiteral("*.*")};
     m_zip.ExtrBaseDir = gameDir + SavesFolder;
@@ -413,10 +489,10 @@ InstallResult MissionInstaller::InstallAndLaunch(const InstallRequest &r)
 
     const QString marker = markerPath(dir);
     if (original) {
-        result.markerLines = originalMarker();
-        FileAccess::writeTextLinesAtomic(marker, result.markerLines);
         FileAccess::makeDir(dir + SavesFolder);
         restoreSaves(dir, r.archivePath);
+        result.markerLines = originalMarker();
+        FileAccess::writeTextLinesAtomic(marker, result.markerLines);
         {
             QuietComponent quiet(m_zip);
             m_zip.setZipFileName(r.archivePath);
@@ -464,7 +540,7 @@ InstallResult MissionInstaller::InstallAndLaunch(const InstallRequest &r)
         m_zip2.setZipFileName(backup);
         m_zip2.AddOptions = ZipComponent::AddDirNames | ZipComponent::AddMove;
         m_zip2.AddCompLevel = r.compressionLevel;
-        SetProgressPrefix(Lang(28));
+        setPrefix(Lang(28));
         m_zip2.FSpecArgs = plan.backupList;
         int stored = 0;
         {
@@ -506,7 +582,7 @@ InstallResult MissionInstaller::InstallAndLaunch(const InstallRequest &r)
         m_zip.setZipFileName(r.archivePath);
         m_progress.setProgressPosition(0);
         m_progress.setProgressVisible(true);
-        SetProgressPrefix(Lang(1));
+        setPrefix(Lang(1));
         m_zip.FSpecArgs = plan.extractList;
         m_zip.ExtrBaseDir = dir;
         int written = 0;
@@ -525,6 +601,8 @@ InstallResult MissionInstaller::InstallAndLaunch(const InstallRequest &r)
             continue;
         if (FileAccess::exists(mv.to) && !deleteFile(mv.to))
             throw IoError(QStringLiteral("Cannot replace %1 with the mission's %2.").arg(native(mv.to), native(mv.from)));
+        // The language folder may hold folders of its own that the game does not have yet.
+        FileAccess::makePath(ExtractFilePath(mv.to));
         if (!FileAccess::moveEntry(mv.from, mv.to))
             throw IoError(QStringLiteral("Cannot move %1 to %2.").arg(native(mv.from), native(mv.to)));
         FileAccess::removeEmptyDir(ExtractFilePath(mv.from));
