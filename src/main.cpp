@@ -1,12 +1,28 @@
-#include <QApplication>
-#include <QLabel>
+#include "core/ui/programentry.h"
+#include "platform/singleinstance.h"
+#include "platform/ui/mbapplication.h"
+#include "platform/ui/qtmessageservice.h"
+#include "platform/ui/testdriver.h"
 
-// Placeholder entry until the main window lands.
+#include <QIcon>
+
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Mossbarrow"));
-    label.resize(640, 460);
-    label.show();
-    return app.exec();
+    // Before anything else: a second copy ends here, silently and successfully.
+    SingleInstance instance(QStringLiteral("Mossbarrow"));
+    if (instance.anotherInstanceRunning())
+        return 0;
+
+    MbApplication app(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/mossbarrow.svg")));
+    QtMessageService messageBoxes;
+    SetMessageService(&messageBoxes);
+    // Only the process tests switch this on (see TestDriver); it then answers the
+    // message boxes itself.
+    TestDriver::installFromEnvironment();
+
+    // The program directory is the executable's; the command line is not read.
+    const int code = RunProgram(app, QCoreApplication::applicationDirPath());
+    SetMessageService(nullptr);
+    return code;
 }

@@ -80,12 +80,15 @@ IniFile::~IniFile()
     }
 }
 
-void IniFile::Section::reindex()
+qsizetype IniFile::Section::find(const QString &key) const
 {
-    index.clear();
-    for (int i = int(entries.size()) - 1; i >= 0; --i)
-        if (entries[i].isKey)
-            index.insert(fold(entries[i].key), i);
+    // Stored keys carry no blanks at their ends (the parser trims them, writers may not
+    // add them), so only the key asked for needs trimming.
+    const QString k = key.trimmed();
+    for (qsizetype i = 0; i < qsizetype(entries.size()); ++i)
+        if (entries[i].isKey && entries[i].key.compare(k, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
 }
 
 void IniFile::ensureLoaded()
@@ -140,7 +143,7 @@ void IniFile::parse(const QByteArray &bytes)
         if (trimmed.startsWith(u'[')) {
             const qsizetype close = trimmed.indexOf(u']');
             const QStringView name = close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1);
-            m_sections.push_back(Section{name.toString(), {}, {}});
+            m_sections.push_back(Section{name.toString(), {}});
             const QString folded = fold(m_sections.back().name);
             if (!m_sectionIndex.contains(folded))
                 m_sectionIndex.insert(folded, int(m_sections.size()) - 1);
@@ -158,8 +161,6 @@ void IniFile::parse(const QByteArray &bytes)
         else
             current->entries.push_back(Entry{key.toString(), line.mid(eq + 1).trimmed().toString(), true});
     }
-    for (Section &s : m_sections)
-        s.reindex();
 }
 
 QByteArray IniFile::serialise() const
@@ -211,16 +212,18 @@ IniFile::Section *IniFile::findSection(const QString &name)
 
 IniFile::Section &IniFile::sectionForWrite(const QString &name)
 {
-    if (Section *s = findSection(name))
-        return *s;
+    const QString folded = fold(name);
+    auto it = m_sectionIndex.constFind(folded);
+    if (it != m_sectionIndex.constEnd())
+        return m_sections[*it];
     // A blank line between sections keeps the file readable for people who open it.
     if (!m_sections.empty()) {
         Section &last = m_sections.back();
         if (!last.entries.empty() && (last.entries.back().isKey || !last.entries.back().value.trimmed().isEmpty()))
             last.entries.push_back(Entry{QString(), QString(), false});
     }
-    m_sections.push_back(Section{name, {}, {}});
-    m_sectionIndex.insert(fold(name), int(m_sections.size()) - 1);
+    m_sections.push_back(Section{name, {}});
+    m_sectionIndex.insert(folded, int(m_sections.size()) - 1);
     return m_sections.back();
 }
 
@@ -230,8 +233,8 @@ const IniFile::Entry *IniFile::findEntry(const QString &section, const QString &
     Section *s = findSection(section);
     if (!s)
         return nullptr;
-    auto it = s->index.constFind(fold(key));
-    return it == s->index.constEnd() ? nullptr : &s->entries[*it];
+    const qsizetype i = s->find(key);
+    return i < 0 ? nullptr : &s->entries[i];
 }
 
 void IniFile::refuse(const QString &what, const QString &text, const QString &why) const
@@ -322,9 +325,9 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
     // The reader trims blanks around a value; quotes keep them.
     const QString stored = hasBlankAtEnds(value) ? u'"' + value + u'"' : value;
     Section &s = sectionForWrite(section);
-    auto it = s.index.constFind(fold(key));
-    if (it != s.index.constEnd()) {
-        Entry &e = s.entries[*it];
+    const qsizetype found = s.find(key);
+    if (found >= 0) {
+        Entry &e = s.entries[found];
         if (e.value == stored)
             return;
         e.value = stored;
@@ -341,10 +344,6 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
                 --pos;
         }
         s.entries.insert(s.entries.begin() + pos, Entry{key, stored, true});
-        if (pos == qsizetype(s.entries.size()) - 1)
-            s.index.insert(fold(key), int(pos));
-        else
-            s.reindex();
     }
     changed();
 }
@@ -466,12 +465,11 @@ void IniFile::DeleteKey(const QString &section, const QString &key)
     Section *s = findSection(section);
     if (!s)
         return;
-    auto it = s->index.constFind(fold(key));
-    if (it == s->index.constEnd())
+    const qsizetype i = s->find(key);
+    if (i < 0)
         return;
     checkWritable();
-    s->entries.erase(s->entries.begin() + *it);
-    s->reindex();
+    s->entries.erase(s->entries.begin() + i);
     changed();
 }
 

@@ -86,8 +86,10 @@ private:
     {
         QString name; // as written between the brackets
         std::vector<Entry> entries;
-        QHash<QString, int> index; // folded key -> position of its first entry
-        void reindex();
+        // Position of the first entry with that key, -1 when there is none. Sections hold
+        // a handful of keys: a scan beats a hash table per section, which would cost
+        // thousands of allocations when a large file is loaded.
+        qsizetype find(const QString &key) const;
     };
 
     void ensureLoaded();

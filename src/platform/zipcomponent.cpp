@@ -3,16 +3,38 @@
 #include "core/fileaccess.h"
 #include "platform/messageservice.h"
 
+#include <QDir>
 #include <QFile>
-#include <QRegularExpression>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QStringDecoder>
+#include <QtEndian>
 
 #include <zip.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <memory>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
+
+// Extraction and in-memory reads move data in blocks of this size: large enough that
+// system calls and progress events stay few, small enough to stay in the CPU cache.
+constexpr qsizetype kBlockSize = 256 * 1024;
+// Adding reports bytes done once this many have been read from a source file.
+constexpr qint64 kAddProgressStep = 1024 * 1024;
 
 // DOS date-time as the zip format stores it: date in the high word, time in the low one.
 quint32 dosFromTime(time_t t)
@@ -32,10 +54,20 @@ quint32 dosFromTime(time_t t)
            | (quint32(tm.tm_min) << 5) | quint32(tm.tm_sec / 2);
 }
 
-QString libzipErrorText(zip_error_t *error)
+time_t timeFromDos(quint32 dos)
 {
-    return QString::fromLocal8Bit(zip_error_strerror(error));
+    struct tm tm = {};
+    tm.tm_sec = int(dos & 0x1F) * 2;
+    tm.tm_min = int((dos >> 5) & 0x3F);
+    tm.tm_hour = int((dos >> 11) & 0x1F);
+    tm.tm_mday = int((dos >> 16) & 0x1F);
+    tm.tm_mon = int((dos >> 21) & 0x0F) - 1;
+    tm.tm_year = int((dos >> 25) & 0x7F) + 80;
+    tm.tm_isdst = -1;
+    return mktime(&tm);
 }
+
+QString libzipErrorText(zip_error_t *error) { return QString::fromLocal8Bit(zip_error_strerror(error)); }
 
 QString libzipErrorText(int code)
 {
@@ -44,6 +76,27 @@ QString libzipErrorText(int code)
     const QString text = libzipErrorText(&e);
     zip_error_fini(&e);
     return text;
+}
+
+// A member path as it can be shown in a message: control characters made visible.
+QString printable(const QString &path)
+{
+    QString out;
+    out.reserve(path.size());
+    for (const QChar c : path) {
+        if (c.unicode() < 0x20)
+            out += QStringLiteral("\\x%1").arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString folded(const QString &path)
+{
+    QString f = path.toCaseFolded();
+    f.replace(u'/', u'\\');
+    return f;
 }
 
 // Member names are UTF-8 when the archive flags them so (or carries an Info-ZIP Unicode
@@ -89,49 +142,350 @@ bool isDirectoryEntry(zip_t *z, zip_uint64_t index, const QString &name, zip_uin
     return false;
 }
 
-} // namespace
-
-struct ZipComponent::Impl
+// Windows wildcards over a whole member path: "*" any run of characters (folder
+// separators included), "?" any one character. Both texts are case-folded, with "\".
+bool globMatch(QStringView pattern, QStringView text)
 {
-    ZipComponent *q;
-    explicit Impl(ZipComponent *owner) : q(owner) {}
+    qsizetype p = 0, t = 0, starP = -1, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == text[t])) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starT = t;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
 
-    void fail(const QString &text)
+bool hasWildcard(const QString &s) { return s.contains(u'*') || s.contains(u'?'); }
+
+// Which members a file specification list selects.
+class MemberSelector
+{
+public:
+    explicit MemberSelector(const QStringList &specs)
     {
-        q->m_lastError = text;
-        if (q->reportErrors)
-            ShowMessage(text, MsgIcon::Error);
+        for (const QString &spec : specs) {
+            if (spec.isEmpty())
+                continue;
+            if (spec == QLatin1String("*.*") || spec == QLatin1String("*"))
+                m_all = true;
+            else if (hasWildcard(spec))
+                m_patterns << folded(spec);
+            else
+                m_exact.insert(folded(spec));
+        }
+    }
+    bool matches(const QString &memberPath) const
+    {
+        if (m_all)
+            return true;
+        const QString f = folded(memberPath);
+        if (m_exact.contains(f))
+            return true;
+        for (const QString &p : m_patterns)
+            if (globMatch(p, f))
+                return true;
+        return false;
     }
 
-    // Opens the current archive for reading; reports and returns nullptr on failure.
-    zip_t *openForReading()
+private:
+    bool m_all = false;
+    QSet<QString> m_exact;
+    QStringList m_patterns;
+};
+
+// Finds where members land below the base folder. Existing folders and files are found
+// without regard to letter case (an existing INTRFACE/ is used for "intrface\"); each
+// folder is listed once per operation, however many members go into it.
+class TargetResolver
+{
+public:
+    explicit TargetResolver(const QString &nativeBase) : m_base(nativeBase)
     {
-        const QString native = FileAccess::nativePath(q->m_zipFileName);
-        // libzip takes an empty file for an empty archive; no tool writes one like that.
-        if (FileAccess::fileSize(native) == 0) {
-            fail(QStringLiteral("The archive %1 cannot be read: %2").arg(q->m_zipFileName, libzipErrorText(ZIP_ER_NOZIP)));
-            return nullptr;
-        }
-        int code = 0;
-        zip_t *z = zip_open(QFile::encodeName(native).constData(), ZIP_RDONLY, &code);
-        if (!z) {
-            fail(QStringLiteral("The archive %1 cannot be read: %2").arg(q->m_zipFileName, libzipErrorText(code)));
-            return nullptr;
-        }
-        return z;
+        while (m_base.size() > 1 && (m_base.endsWith(u'/') || m_base.endsWith(u'\\')))
+            m_base.chop(1);
     }
 
-    void readMembers();
-
-    // The entries of an open archive that are files, with their decoded paths.
-    struct Entry
+    // The native folder for a "\"-separated relative folder, created when missing.
+    QString folder(const QString &relative, QString *error)
     {
-        zip_uint64_t index;
-        ZipMember member;
-        zip_uint16_t encryption;
-        zip_int32_t method;
-    };
-    bool listEntries(zip_t *z, QList<Entry> &out);
+        if (relative.isEmpty())
+            return m_base;
+        const QString key = relative.toCaseFolded();
+        const auto cached = m_folders.constFind(key);
+        if (cached != m_folders.constEnd())
+            return *cached;
+        const qsizetype cut = relative.lastIndexOf(u'\\');
+        const QString parent = folder(cut < 0 ? QString() : relative.left(cut), error);
+        if (parent.isEmpty())
+            return QString();
+        const QString name = relative.mid(cut + 1);
+        bool exists = false;
+        const QString path = entry(parent, name, &exists);
+        if (exists) {
+            if (!QFileInfo(path).isDir()) {
+                *error = QStringLiteral("%1 is a file, not a folder").arg(QDir::toNativeSeparators(path));
+                return QString();
+            }
+        } else {
+            if (!FileAccess::makeDir(path) && !QFileInfo(path).isDir()) {
+                *error = QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(path));
+                return QString();
+            }
+            m_listings[parent].insert(name.toCaseFolded(), name);
+            m_listings.insert(path, {});
+        }
+        m_folders.insert(key, path);
+        return path;
+    }
+
+    // The native path of a name in a folder: the existing entry's own spelling if any.
+    QString entry(const QString &nativeFolder, const QString &name, bool *exists)
+    {
+        auto it = m_listings.find(nativeFolder);
+        if (it == m_listings.end()) {
+            QHash<QString, QString> names;
+            const QStringList found = FileAccess::entries(nativeFolder);
+            for (const QString &n : found)
+                names.insert(n.toCaseFolded(), n);
+            it = m_listings.insert(nativeFolder, names);
+        }
+        const auto hit = it->constFind(name.toCaseFolded());
+        *exists = hit != it->constEnd();
+        return nativeFolder + QLatin1Char('/') + (*exists ? *hit : name);
+    }
+
+    void created(const QString &nativeFolder, const QString &name)
+    {
+        m_listings[nativeFolder].insert(name.toCaseFolded(), name);
+    }
+
+private:
+    QString m_base;
+    QHash<QString, QString> m_folders;                   // folded relative folder -> native path
+    QHash<QString, QHash<QString, QString>> m_listings;  // native folder -> folded name -> name
+};
+
+// A file written under a temporary name beside its target and renamed over it only when
+// complete, so a failure never leaves half a file where a whole one was.
+class AtomicOutput
+{
+public:
+    ~AtomicOutput() { discard(); }
+
+    bool open(const QString &target, QString *error)
+    {
+        m_target = target;
+        if (FileAccess::injectedFault(target)) {
+            *error = QStringLiteral("No space left on device");
+            return false;
+        }
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_temp = target + QStringLiteral(".~mb%1").arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16,
+                                                              QLatin1Char('0'));
+#ifdef Q_OS_WIN
+            m_file.setFileName(m_temp);
+            if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+                return true;
+            if (QFileInfo::exists(m_temp))
+                continue;
+            *error = m_file.errorString();
+            return false;
+#else
+            m_fd = ::open(QFile::encodeName(m_temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd >= 0)
+                return true;
+            if (errno != EEXIST) {
+                *error = QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            }
+#endif
+        }
+        *error = QStringLiteral("no temporary name is free");
+        return false;
+    }
+
+    bool write(const char *data, qint64 size, QString *error)
+    {
+#ifdef Q_OS_WIN
+        if (m_file.write(data, size) != size) {
+            *error = m_file.errorString();
+            return false;
+        }
+#else
+        while (size > 0) {
+            const ssize_t n = ::write(m_fd, data, size_t(size));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                *error = QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            }
+            data += n;
+            size -= n;
+        }
+#endif
+        return true;
+    }
+
+    // Stamps the file with the DOS date-time (0: leave the time) and renames it into place.
+    bool commit(quint32 dosTime, QString *error)
+    {
+#ifdef Q_OS_WIN
+        if (dosTime != 0)
+            m_file.setFileTime(FileAccess::fromDosDateTime(dosTime), QFileDevice::FileModificationTime);
+        m_file.close();
+        if (m_file.error() != QFileDevice::NoError) {
+            *error = m_file.errorString();
+            return false;
+        }
+        if (!MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(m_temp).utf16()),
+                         reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(m_target).utf16()),
+                         MOVEFILE_REPLACE_EXISTING)) {
+            *error = QStringLiteral("the file cannot be replaced (Windows error %1)").arg(GetLastError());
+            return false;
+        }
+#else
+        if (dosTime != 0) {
+            if (dosTime != m_lastDos) {
+                m_lastDos = dosTime;
+                m_lastTime = timeFromDos(dosTime);
+            }
+            struct timespec times[2];
+            times[0].tv_sec = times[1].tv_sec = m_lastTime;
+            times[0].tv_nsec = times[1].tv_nsec = 0;
+            ::futimens(m_fd, times);
+        }
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            ::unlink(QFile::encodeName(m_temp).constData());
+            return false;
+        }
+        if (::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_target).constData()) != 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            ::unlink(QFile::encodeName(m_temp).constData());
+            return false;
+        }
+#endif
+        m_temp.clear();
+        return true;
+    }
+
+    void discard()
+    {
+#ifdef Q_OS_WIN
+        if (m_file.isOpen())
+            m_file.close();
+        if (!m_temp.isEmpty())
+            QFile::remove(m_temp);
+#else
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        if (!m_temp.isEmpty())
+            ::unlink(QFile::encodeName(m_temp).constData());
+#endif
+        m_temp.clear();
+    }
+
+private:
+    QString m_target;
+    QString m_temp;
+#ifdef Q_OS_WIN
+    QFile m_file;
+#else
+    int m_fd = -1;
+    quint32 m_lastDos = 0;
+    time_t m_lastTime = 0;
+#endif
+};
+
+quint32 le32(const char *p) { return qFromLittleEndian<quint32>(p); }
+quint16 le16(const char *p) { return qFromLittleEndian<quint16>(p); }
+quint64 le64(const char *p) { return qFromLittleEndian<quint64>(p); }
+
+// Indices, in central-directory order, of the entries whose stored name holds a NUL
+// byte. libzip turns such a byte into a blank when it reads the name, so it can only be
+// seen in the raw directory. An archive this cannot parse gives an empty set: libzip
+// has read it already, and it is only this extra check that is skipped.
+QSet<zip_uint64_t> entriesWithNulInName(const QString &nativePath)
+{
+    QSet<zip_uint64_t> out;
+    QFile f(nativePath);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const qint64 size = f.size();
+    const qint64 tailSize = std::min<qint64>(size, 22 + 65535 + 20);
+    if (tailSize < 22 || !f.seek(size - tailSize))
+        return out;
+    const QByteArray tail = f.read(tailSize);
+    const qsizetype e = tail.lastIndexOf(QByteArrayView("PK\x05\x06", 4));
+    if (e < 0 || e + 22 > tail.size())
+        return out;
+    quint64 entries = le16(tail.constData() + e + 10);
+    quint64 cdSize = le32(tail.constData() + e + 12);
+    quint64 cdOffset = le32(tail.constData() + e + 16);
+    if ((entries == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) && e >= 20
+        && tail.mid(e - 20, 4) == QByteArrayView("PK\x06\x07", 4)) {
+        const quint64 z64 = le64(tail.constData() + e - 20 + 8);
+        if (!f.seek(qint64(z64)))
+            return out;
+        const QByteArray rec = f.read(56);
+        if (rec.size() < 56 || !rec.startsWith(QByteArrayView("PK\x06\x06", 4)))
+            return out;
+        entries = le64(rec.constData() + 32);
+        cdSize = le64(rec.constData() + 40);
+        cdOffset = le64(rec.constData() + 48);
+    }
+    if (cdSize > quint64(size) || cdSize > 512u * 1024 * 1024 || !f.seek(qint64(cdOffset)))
+        return out;
+    const QByteArray cd = f.read(qint64(cdSize));
+    qsizetype pos = 0;
+    for (quint64 i = 0; i < entries && pos + 46 <= cd.size(); ++i) {
+        const char *rec = cd.constData() + pos;
+        if (le32(rec) != 0x02014b50)
+            break;
+        const qsizetype nameLength = le16(rec + 28);
+        const qsizetype next = pos + 46 + nameLength + le16(rec + 30) + le16(rec + 32);
+        if (pos + 46 + nameLength > cd.size())
+            break;
+        if (std::memchr(rec + 46, 0, size_t(nameLength)))
+            out.insert(i);
+        pos = next;
+    }
+    return out;
+}
+
+struct ZipCloser
+{
+    zip_t *z;
+    ~ZipCloser()
+    {
+        if (z)
+            zip_discard(z);
+    }
+};
+
+struct ZipFileCloser
+{
+    zip_file_t *f;
+    ~ZipFileCloser()
+    {
+        if (f)
+            zip_fclose(f);
+    }
 };
 
 class BusyGuard
@@ -143,6 +497,65 @@ public:
 private:
     bool &m_flag;
 };
+
+} // namespace
+
+struct ZipComponent::Impl
+{
+    ZipComponent *q;
+    explicit Impl(ZipComponent *owner) : q(owner) {}
+
+    // The entries of an open archive that are files, with their decoded paths.
+    struct Entry
+    {
+        zip_uint64_t index;
+        ZipMember member;
+        zip_uint16_t encryption;
+        zip_int32_t method;
+    };
+
+    void fail(const QString &text)
+    {
+        q->m_lastError = text;
+        if (q->reportErrors)
+            ShowMessage(text, MsgIcon::Error);
+    }
+    void progress(int kind, qint64 size, const QString &name)
+    {
+        if (q->OnProgress)
+            q->OnProgress(kind, size, name);
+    }
+    bool refuseWhenBusy(const QString &what)
+    {
+        if (!q->m_busy)
+            return false;
+        q->m_lastError = QStringLiteral("The archive component is busy; %1 was not started.").arg(what);
+        return true;
+    }
+
+    zip_t *openForReading();
+    bool listEntries(zip_t *z, QList<Entry> &out);
+    void readMembers();
+    bool checkReadable(const Entry &e);
+    QString addStoredName(const QString &relative, const QString &fileName) const;
+};
+
+zip_t *ZipComponent::Impl::openForReading()
+{
+    const QString native = FileAccess::nativePath(q->m_zipFileName);
+    // libzip takes an empty file for an empty archive; no tool writes one like that.
+    if (FileAccess::fileSize(native) == 0) {
+        fail(QStringLiteral("The archive %1 cannot be read: %2").arg(q->m_zipFileName, libzipErrorText(ZIP_ER_NOZIP)));
+        return nullptr;
+    }
+    int code = 0;
+    zip_t *z = zip_open(QFile::encodeName(native).constData(), ZIP_RDONLY, &code);
+    if (!z) {
+        fail(QStringLiteral("The archive %1 cannot be read: %2").arg(q->m_zipFileName, libzipErrorText(code)));
+        return nullptr;
+    }
+    return z;
+}
 
 bool ZipComponent::Impl::listEntries(zip_t *z, QList<Entry> &out)
 {
@@ -182,13 +595,30 @@ void ZipComponent::Impl::readMembers()
     zip_t *z = openForReading();
     if (!z)
         return;
+    ZipCloser closer{z};
     QList<Entry> entries;
     if (listEntries(z, entries)) {
         q->m_members.reserve(entries.size());
         for (Entry &e : entries)
             q->m_members.append(std::move(e.member));
     }
-    zip_discard(z);
+}
+
+bool ZipComponent::Impl::checkReadable(const Entry &e)
+{
+    if (e.encryption != ZIP_EM_NONE) {
+        fail(QStringLiteral("The member \"%1\" of the archive %2 is encrypted and cannot be extracted.")
+                 .arg(printable(e.member.path), q->m_zipFileName));
+        return false;
+    }
+    if (!zip_compression_method_supported(e.method, 0)) {
+        fail(QStringLiteral("The member \"%1\" of the archive %2 is compressed with a method that is not "
+                            "supported (method %3).")
+                 .arg(printable(e.member.path), q->m_zipFileName)
+                 .arg(e.method));
+        return false;
+    }
+    return true;
 }
 
 ZipComponent::ZipComponent() : d(new Impl(this)) {}
@@ -197,10 +627,8 @@ ZipComponent::~ZipComponent() { delete d; }
 
 void ZipComponent::setZipFileName(const QString &name)
 {
-    if (m_busy) {
-        m_lastError = QStringLiteral("The archive component is busy; %1 was not opened.").arg(name);
+    if (d->refuseWhenBusy(QStringLiteral("opening %1").arg(name)))
         return;
-    }
     BusyGuard busy(m_busy);
     m_zipFileName = name;
     m_lastError.clear();
@@ -222,20 +650,31 @@ QString ZipComponent::unsafeMemberReason(const QString &memberPath)
     if (memberPath.contains(u':'))
         return QStringLiteral("the name holds a colon");
     static const char *const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-    const QStringList parts = memberPath.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
-    for (const QString &part : parts) {
+    qsizetype start = 0;
+    while (start <= memberPath.size()) {
+        qsizetype end = start;
+        while (end < memberPath.size() && memberPath[end] != u'\\' && memberPath[end] != u'/')
+            ++end;
+        const QStringView part = QStringView(memberPath).mid(start, end - start);
+        start = end + 1;
+        if (part.isEmpty())
+            continue;
         if (part.size() >= 2 && part.count(u'.') == part.size())
             return QStringLiteral("the path leads out of its folder (\"%1\")").arg(part);
-        // Windows ignores an extension and trailing blanks and dots after a device name.
-        QString base = part.section(u'.', 0, 0);
+        // Windows ignores an extension and trailing blanks after a device name.
+        QStringView base = part;
+        const qsizetype dot = base.indexOf(u'.');
+        if (dot >= 0)
+            base = base.left(dot);
         while (base.endsWith(u' '))
             base.chop(1);
-        const QString upper = base.toUpper();
         bool device = false;
         for (const char *dev : devices)
-            device = device || upper == QLatin1String(dev);
-        if (upper.size() == 4 && (upper.startsWith(QLatin1String("COM")) || upper.startsWith(QLatin1String("LPT")))) {
-            const QChar digit = upper[3];
+            device = device || base.compare(QLatin1String(dev), Qt::CaseInsensitive) == 0;
+        if (base.size() == 4
+            && (base.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)
+                || base.startsWith(QLatin1String("LPT"), Qt::CaseInsensitive))) {
+            const QChar digit = base[3];
             device = (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' || digit == u'\u00B3';
         }
         if (device)
@@ -246,18 +685,580 @@ QString ZipComponent::unsafeMemberReason(const QString &memberPath)
 
 int ZipComponent::Extract()
 {
-    m_lastError = QStringLiteral("Extraction is not available yet.");
-    return 0;
+    if (d->refuseWhenBusy(QStringLiteral("the extraction")))
+        return 0;
+    BusyGuard busy(m_busy);
+    m_lastError.clear();
+    if (!FileAccess::fileExists(m_zipFileName)) {
+        d->fail(QStringLiteral("The archive %1 does not exist; nothing was extracted.").arg(m_zipFileName));
+        return 0;
+    }
+    zip_t *z = d->openForReading();
+    if (!z)
+        return 0;
+    ZipCloser closer{z};
+    QList<Impl::Entry> entries;
+    if (!d->listEntries(z, entries))
+        return 0;
+
+    const MemberSelector selector(FSpecArgs);
+    QList<const Impl::Entry *> chosen;
+    qint64 total = 0;
+    for (const Impl::Entry &e : entries) {
+        if (selector.matches(e.member.path)) {
+            chosen.append(&e);
+            total += e.member.size;
+        }
+    }
+    // Every selected member is checked before the first byte is written, so an archive
+    // with one bad member leaves the target folder as it was.
+    for (const Impl::Entry *e : chosen) {
+        const QString reason = unsafeMemberReason(e->member.path);
+        if (!reason.isEmpty()) {
+            d->fail(QStringLiteral("The archive %1 holds the member \"%2\", which cannot be extracted safely: %3. "
+                                   "Nothing was extracted.")
+                        .arg(m_zipFileName, printable(e->member.path), reason));
+            return 0;
+        }
+    }
+    if (!chosen.isEmpty()) {
+        const QSet<zip_uint64_t> withNul = entriesWithNulInName(FileAccess::nativePath(m_zipFileName));
+        for (const Impl::Entry *e : chosen) {
+            if (withNul.contains(e->index)) {
+                d->fail(QStringLiteral("The archive %1 holds the member \"%2\", which cannot be extracted safely: "
+                                       "the name holds a control character. Nothing was extracted.")
+                            .arg(m_zipFileName, printable(e->member.path)));
+                return 0;
+            }
+        }
+    }
+    for (const Impl::Entry *e : chosen)
+        if (!d->checkReadable(*e))
+            return 0;
+    if (chosen.isEmpty())
+        return 0;
+
+    const QString base = ExtrBaseDir.isEmpty() ? FileAccess::currentDir() : ExtrBaseDir;
+    const QString nativeBase = FileAccess::nativePath(base);
+    if (!QFileInfo(nativeBase).isDir() && !FileAccess::makePath(nativeBase)) {
+        d->fail(QStringLiteral("The folder %1 cannot be created; nothing was extracted from %2.")
+                    .arg(QDir::toNativeSeparators(nativeBase), m_zipFileName));
+        return 0;
+    }
+    TargetResolver targets(nativeBase);
+    const bool dirNames = ExtrOptions & ExtrDirNames;
+    const bool overwrite = ExtrOptions & ExtrOverWrite;
+
+    d->progress(TotalSize, total, QString());
+    std::unique_ptr<char[]> buffer(new char[kBlockSize]);
+    int written = 0;
+    for (const Impl::Entry *e : chosen) {
+        const QString &memberPath = e->member.path;
+        d->progress(NewFile, 0, memberPath);
+        const qsizetype cut = memberPath.lastIndexOf(u'\\');
+        const QString name = memberPath.mid(cut + 1);
+        QString error;
+        const QString folder = targets.folder(dirNames && cut > 0 ? memberPath.left(cut) : QString(), &error);
+        if (folder.isEmpty()) {
+            d->fail(QStringLiteral("The member \"%1\" of the archive %2 cannot be extracted: %3.")
+                        .arg(memberPath, m_zipFileName, error));
+            return written;
+        }
+        bool exists = false;
+        const QString target = targets.entry(folder, name, &exists);
+        if (exists) {
+            if (!overwrite) {
+                d->progress(ProgressUpdate, e->member.size, memberPath);
+                continue;
+            }
+            const QFileInfo existing(target);
+            if (existing.isDir()) {
+                d->fail(QStringLiteral("The member \"%1\" of the archive %2 cannot be extracted: %3 is a folder.")
+                            .arg(memberPath, m_zipFileName, QDir::toNativeSeparators(target)));
+                return written;
+            }
+            if (!existing.isWritable())
+                FileAccess::clearAttributes(target);
+        }
+
+        zip_file_t *zf = zip_fopen_index(z, e->index, 0);
+        if (!zf) {
+            d->fail(QStringLiteral("The member \"%1\" of the archive %2 cannot be read: %3.")
+                        .arg(memberPath, m_zipFileName, libzipErrorText(zip_get_error(z))));
+            return written;
+        }
+        ZipFileCloser fileCloser{zf};
+        AtomicOutput out;
+        if (!out.open(target, &error)) {
+            d->fail(QStringLiteral("%1 cannot be written: %2. The extraction from %3 stopped.")
+                        .arg(QDir::toNativeSeparators(target), error, m_zipFileName));
+            return written;
+        }
+        qint64 done = 0;
+        for (;;) {
+            const zip_int64_t n = zip_fread(zf, buffer.get(), zip_uint64_t(kBlockSize));
+            if (n < 0) {
+                d->fail(QStringLiteral("The member \"%1\" of the archive %2 is damaged: %3.")
+                            .arg(memberPath, m_zipFileName, libzipErrorText(zip_file_get_error(zf))));
+                return written;
+            }
+            if (n == 0)
+                break;
+            done += n;
+            if (done > e->member.size) {
+                d->fail(QStringLiteral("The member \"%1\" of the archive %2 holds more data than its recorded "
+                                       "size of %3 bytes; the archive is damaged.")
+                            .arg(memberPath, m_zipFileName)
+                            .arg(e->member.size));
+                return written;
+            }
+            if (!out.write(buffer.get(), n, &error)) {
+                d->fail(QStringLiteral("%1 cannot be written: %2. The extraction from %3 stopped.")
+                            .arg(QDir::toNativeSeparators(target), error, m_zipFileName));
+                return written;
+            }
+            d->progress(ProgressUpdate, n, memberPath);
+        }
+        if (done != e->member.size) {
+            d->fail(QStringLiteral("The member \"%1\" of the archive %2 holds less data than its recorded size; the "
+                                   "archive is damaged.")
+                        .arg(memberPath, m_zipFileName));
+            return written;
+        }
+        if (!out.commit(e->member.dosDateTime, &error)) {
+            d->fail(QStringLiteral("%1 cannot be written: %2. The extraction from %3 stopped.")
+                        .arg(QDir::toNativeSeparators(target), error, m_zipFileName));
+            return written;
+        }
+        if (!exists)
+            targets.created(folder, name);
+        ++written;
+    }
+    return written;
+}
+
+QByteArray ZipComponent::ExtractToMemory(const QString &memberPath)
+{
+    if (d->refuseWhenBusy(QStringLiteral("reading %1").arg(memberPath)))
+        return QByteArray();
+    BusyGuard busy(m_busy);
+    m_lastError.clear();
+    if (!FileAccess::fileExists(m_zipFileName)) {
+        d->fail(QStringLiteral("The archive %1 does not exist.").arg(m_zipFileName));
+        return QByteArray();
+    }
+    zip_t *z = d->openForReading();
+    if (!z)
+        return QByteArray();
+    ZipCloser closer{z};
+    QList<Impl::Entry> entries;
+    if (!d->listEntries(z, entries))
+        return QByteArray();
+    QString wanted = memberPath;
+    wanted.replace(u'/', u'\\');
+    const Impl::Entry *found = nullptr;
+    for (const Impl::Entry &e : entries) {
+        if (e.member.path == wanted) {
+            found = &e;
+            break;
+        }
+    }
+    if (!found) {
+        for (const Impl::Entry &e : entries) {
+            if (e.member.path.compare(wanted, Qt::CaseInsensitive) == 0) {
+                found = &e;
+                break;
+            }
+        }
+    }
+    if (!found) {
+        d->fail(QStringLiteral("The archive %1 holds no member \"%2\".").arg(m_zipFileName, printable(memberPath)));
+        return QByteArray();
+    }
+    if (!d->checkReadable(*found))
+        return QByteArray();
+    const qint64 size = found->member.size;
+    if (size > maxMemoryMember) {
+        d->fail(QStringLiteral("The member \"%1\" of the archive %2 is %3 bytes large; at most %4 bytes are read "
+                               "into memory.")
+                    .arg(printable(found->member.path), m_zipFileName)
+                    .arg(size)
+                    .arg(maxMemoryMember));
+        return QByteArray();
+    }
+    zip_file_t *zf = zip_fopen_index(z, found->index, 0);
+    if (!zf) {
+        d->fail(QStringLiteral("The member \"%1\" of the archive %2 cannot be read: %3.")
+                    .arg(printable(found->member.path), m_zipFileName, libzipErrorText(zip_get_error(z))));
+        return QByteArray();
+    }
+    ZipFileCloser fileCloser{zf};
+    d->progress(TotalSize, size, QString());
+    d->progress(NewFile, 0, found->member.path);
+    QByteArray data(qsizetype(size), Qt::Uninitialized);
+    qint64 done = 0;
+    // One byte more than recorded is asked for at the end: data beyond the recorded size
+    // means a damaged or hostile archive, and is never kept.
+    char probe[1];
+    for (;;) {
+        const qint64 want = std::min<qint64>(kBlockSize, size - done);
+        char *to = want > 0 ? data.data() + done : probe;
+        const zip_int64_t n = zip_fread(zf, to, zip_uint64_t(want > 0 ? want : 1));
+        if (n < 0) {
+            d->fail(QStringLiteral("The member \"%1\" of the archive %2 is damaged: %3.")
+                        .arg(printable(found->member.path), m_zipFileName, libzipErrorText(zip_file_get_error(zf))));
+            return QByteArray();
+        }
+        if (n == 0)
+            break;
+        if (want <= 0) {
+            d->fail(QStringLiteral("The member \"%1\" of the archive %2 holds more data than its recorded size of "
+                                   "%3 bytes; the archive is damaged.")
+                        .arg(printable(found->member.path), m_zipFileName)
+                        .arg(size));
+            return QByteArray();
+        }
+        done += n;
+        d->progress(ProgressUpdate, n, found->member.path);
+    }
+    if (done != size) {
+        d->fail(QStringLiteral("The member \"%1\" of the archive %2 holds less data than its recorded size; the "
+                               "archive is damaged.")
+                    .arg(printable(found->member.path), m_zipFileName));
+        return QByteArray();
+    }
+    return data;
+}
+
+// --- adding -------------------------------------------------------------------------
+
+namespace {
+
+// One file on its way into the archive. libzip pulls the bytes while it writes the
+// archive (in zip_close); the source reports the progress as it goes.
+struct AddSource
+{
+    std::function<void(int, qint64, const QString &)> progress;
+    std::exception_ptr *failure = nullptr;
+    QString nativePath;
+    QString reportName;
+    qint64 size = 0;
+    time_t mtime = 0;
+    QFile file;
+    qint64 unreported = 0;
+    zip_error_t error;
+
+    AddSource() { zip_error_init(&error); }
+    ~AddSource() { zip_error_fini(&error); }
+
+    void report(int kind, qint64 size, const QString &name)
+    {
+        if (progress)
+            progress(kind, size, name);
+    }
+    void flushProgress()
+    {
+        if (unreported > 0)
+            report(ZipComponent::ProgressUpdate, unreported, reportName);
+        unreported = 0;
+    }
+};
+
+zip_int64_t addSourceCallback(void *userdata, void *data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    AddSource *s = static_cast<AddSource *>(userdata);
+    try {
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            s->file.setFileName(s->nativePath);
+            if (!s->file.open(QIODevice::ReadOnly)) {
+                zip_error_set(&s->error, ZIP_ER_OPEN, ENOENT);
+                return -1;
+            }
+            s->unreported = 0;
+            s->report(ZipComponent::NewFile, 0, s->reportName);
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const qint64 n = s->file.read(static_cast<char *>(data), qint64(len));
+            if (n < 0) {
+                zip_error_set(&s->error, ZIP_ER_READ, EIO);
+                return -1;
+            }
+            s->unreported += n;
+            if (s->unreported >= kAddProgressStep)
+                s->flushProgress();
+            return n;
+        }
+        case ZIP_SOURCE_CLOSE:
+            s->file.close();
+            s->flushProgress();
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            zip_stat_t *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s->error);
+            if (!st)
+                return -1;
+            zip_stat_init(st);
+            st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            st->size = zip_uint64_t(s->size);
+            st->mtime = s->mtime;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&s->error, data, len);
+        case ZIP_SOURCE_FREE:
+            delete s;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    } catch (...) {
+        // An exception must not cross libzip's C frames: keep it and cancel the write.
+        if (s->failure && !*s->failure)
+            *s->failure = std::current_exception();
+        zip_error_set(&s->error, ZIP_ER_CANCELLED, 0);
+        return -1;
+    }
+}
+
+// Path components without ".", ".." and empty ones, joined with "/".
+QString cleanRelative(const QString &path)
+{
+    QStringList parts;
+    qsizetype start = 0;
+    while (start <= path.size()) {
+        qsizetype end = start;
+        while (end < path.size() && path[end] != u'\\' && path[end] != u'/')
+            ++end;
+        const QString part = path.mid(start, end - start);
+        start = end + 1;
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            continue;
+        parts << part;
+    }
+    return parts.join(u'/');
+}
+
+bool syncToDisk(const QString &nativePath)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(nativePath);
+    return true;
+#else
+    const int fd = ::open(QFile::encodeName(nativePath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    // The rename that put the archive in place lives in its folder.
+    const int dfd = ::open(QFile::encodeName(QFileInfo(nativePath).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return ok;
+#endif
+}
+
+} // namespace
+
+// The name a file is stored under: with AddDirNames its path relative to the current
+// folder as the caller wrote it (an absolute path outside the current folder loses its
+// root), without it the bare file name. The zip format separates folders with "/".
+QString ZipComponent::Impl::addStoredName(const QString &relative, const QString &fileName) const
+{
+    if (!(q->AddOptions & AddDirNames))
+        return fileName;
+    QString path = relative;
+    path.replace(u'\\', u'/');
+    if (QDir::isAbsolutePath(path) || path.startsWith(u'/')) {
+        QString current = QDir::cleanPath(FileAccess::nativePath(FileAccess::currentDir()));
+        if (!current.endsWith(u'/'))
+            current += u'/';
+        const QString native = QDir::cleanPath(FileAccess::nativePath(path));
+        if (native.startsWith(current, Qt::CaseInsensitive))
+            path = native.mid(current.size());
+        else if (path.size() >= 2 && path[1] == u':')
+            path = path.mid(2);
+    }
+    return cleanRelative(path);
 }
 
 int ZipComponent::Add()
 {
-    m_lastError = QStringLiteral("Adding is not available yet.");
-    return 0;
-}
+    if (d->refuseWhenBusy(QStringLiteral("adding to %1").arg(m_zipFileName)))
+        return 0;
+    BusyGuard busy(m_busy);
+    m_lastError.clear();
 
-QByteArray ZipComponent::ExtractToMemory(const QString &)
-{
-    m_lastError = QStringLiteral("Extraction is not available yet.");
-    return QByteArray();
+    // What to store: each specification names a file, or a wildcard in its last part
+    // names every matching file of its folder.
+    struct Item
+    {
+        QString native;
+        QString stored;
+        qint64 size = 0;
+        qint64 dos = 0;
+        bool inArchive = false;
+    };
+    QList<Item> items;
+    const QString archiveNative = QFileInfo(FileAccess::nativePath(m_zipFileName)).absoluteFilePath();
+    for (const QString &spec : FSpecArgs) {
+        if (spec.isEmpty())
+            continue;
+        const qsizetype cut = std::max(spec.lastIndexOf(u'\\'), spec.lastIndexOf(u'/'));
+        const QString folder = spec.left(cut + 1);
+        const QString name = spec.mid(cut + 1);
+        QStringList names;
+        if (hasWildcard(name))
+            names = FileAccess::entries(folder.isEmpty() ? QStringLiteral(".") : folder, name, FileAccess::Files);
+        else if (!name.isEmpty())
+            names << name;
+        for (const QString &n : names) {
+            Item item;
+            item.native = FileAccess::nativePath(folder + n);
+            const QFileInfo fi(item.native);
+            if (!fi.isFile() || fi.absoluteFilePath() == archiveNative)
+                continue;
+            item.stored = d->addStoredName(folder + n, n);
+            item.size = fi.size();
+            item.dos = FileAccess::dosDateTime(item.native);
+            items.append(item);
+        }
+    }
+    if (items.isEmpty())
+        return 0;
+    for (const Item &item : items) {
+        const QString reason = unsafeMemberReason(item.stored);
+        if (!reason.isEmpty()) {
+            d->fail(QStringLiteral("%1 cannot be stored in the archive %2: %3. Nothing was stored.")
+                        .arg(QDir::toNativeSeparators(item.native), m_zipFileName, reason));
+            return 0;
+        }
+    }
+
+    const QFileInfo archiveInfo(archiveNative);
+    if (!QFileInfo(archiveInfo.absolutePath()).isDir())
+        FileAccess::makePath(archiveInfo.absolutePath());
+    const bool fresh = !archiveInfo.exists() || archiveInfo.size() == 0;
+    int code = 0;
+    zip_t *z = zip_open(QFile::encodeName(archiveNative).constData(), fresh ? (ZIP_CREATE | ZIP_TRUNCATE) : 0, &code);
+    if (!z) {
+        d->fail(QStringLiteral("The archive %1 cannot be opened for adding: %2. Nothing was stored and no file "
+                               "was removed.")
+                    .arg(m_zipFileName, libzipErrorText(code)));
+        return 0;
+    }
+    ZipCloser closer{z};
+
+    // Entries are replaced without regard to letter case, as the files they come from
+    // would be on Windows.
+    QHash<QString, zip_uint64_t> existing;
+    QHash<zip_uint64_t, qsizetype> itemOfEntry;
+    if (!fresh) {
+        QList<Impl::Entry> entries;
+        if (!d->listEntries(z, entries))
+            return 0;
+        for (const Impl::Entry &e : entries)
+            existing.insert(folded(e.member.path), e.index);
+    }
+    std::exception_ptr failure;
+    const int level = std::clamp(AddCompLevel, 1, 9);
+    qint64 total = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        Item &item = items[i];
+        auto *s = new AddSource;
+        s->progress = OnProgress;
+        s->failure = &failure;
+        s->nativePath = item.native;
+        s->reportName = QString(item.stored).replace(u'/', u'\\');
+        s->size = item.size;
+        s->mtime = item.dos > 0 ? timeFromDos(quint32(item.dos)) : time(nullptr);
+        zip_source_t *src = zip_source_function(z, addSourceCallback, s);
+        if (!src) {
+            delete s;
+            d->fail(QStringLiteral("The archive %1 cannot be written: %2. No file was removed.")
+                        .arg(m_zipFileName, QString::fromLocal8Bit(zip_strerror(z))));
+            return 0;
+        }
+        const QByteArray name = item.stored.toUtf8();
+        const QString key = folded(item.stored);
+        zip_int64_t index;
+        const auto hit = existing.constFind(key);
+        if (hit != existing.constEnd()) {
+            index = zip_int64_t(*hit);
+            if (zip_file_replace(z, *hit, src, 0) != 0)
+                index = -1;
+            else if (QString::fromUtf8(zip_get_name(z, *hit, 0)) != item.stored)
+                zip_file_rename(z, *hit, name.constData(), ZIP_FL_ENC_UTF_8);
+            const auto previous = itemOfEntry.constFind(*hit);
+            if (previous != itemOfEntry.constEnd()) // stored twice in this call: the last one wins
+                items[*previous].inArchive = false;
+        } else {
+            index = zip_file_add(z, name.constData(), src, ZIP_FL_ENC_UTF_8);
+        }
+        if (index < 0) {
+            zip_source_free(src);
+            d->fail(QStringLiteral("%1 cannot be stored in the archive %2: %3. No file was removed.")
+                        .arg(QDir::toNativeSeparators(item.native), m_zipFileName,
+                             QString::fromLocal8Bit(zip_strerror(z))));
+            return 0;
+        }
+        existing.insert(key, zip_uint64_t(index));
+        itemOfEntry.insert(zip_uint64_t(index), i);
+        zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level));
+        if (item.dos > 0)
+            zip_file_set_dostime(z, zip_uint64_t(index), zip_uint16_t(item.dos & 0xFFFF),
+                                 zip_uint16_t(quint32(item.dos) >> 16), 0);
+        item.inArchive = true;
+        total += item.size;
+    }
+
+    if (FileAccess::injectedFault(archiveNative)) {
+        d->fail(QStringLiteral("The archive %1 cannot be written: No space left on device. No file was removed.")
+                    .arg(m_zipFileName));
+        return 0;
+    }
+    d->progress(TotalSize, total, QString());
+    // libzip writes the whole archive to a temporary file beside it and renames that over
+    // the old one only when everything was written; a failure leaves the old archive.
+    if (zip_close(z) != 0) {
+        const QString why = QString::fromLocal8Bit(zip_strerror(z));
+        if (failure)
+            std::rethrow_exception(failure); // the closer discards the half-written archive
+        d->fail(QStringLiteral("The archive %1 cannot be written: %2. No file was removed.").arg(m_zipFileName, why));
+        return 0;
+    }
+    closer.z = nullptr;
+
+    int stored = 0;
+    for (const Item &item : items)
+        stored += item.inArchive ? 1 : 0;
+    if (AddOptions & AddMove) {
+        // A source goes only once the archive that holds it is safely on disk.
+        if (!syncToDisk(archiveNative)) {
+            d->fail(QStringLiteral("The archive %1 cannot be flushed to disk; no file was removed.").arg(m_zipFileName));
+        } else {
+            QStringList kept;
+            for (const Item &item : items) {
+                if (!item.inArchive)
+                    continue;
+                if (!FileAccess::removeFile(item.native)) {
+                    FileAccess::clearAttributes(item.native);
+                    if (!FileAccess::removeFile(item.native))
+                        kept << QDir::toNativeSeparators(item.native);
+                }
+            }
+            if (!kept.isEmpty())
+                m_lastError = QStringLiteral("Stored but not removed: %1").arg(kept.join(QStringLiteral(", ")));
+        }
+    }
+    const QString keepError = m_lastError;
+    d->readMembers();
+    if (m_lastError.isEmpty())
+        m_lastError = keepError;
+    return stored;
 }

@@ -1,0 +1,139 @@
+#include "setup/ui/tselectdirdlg.h"
+
+#include "core/fileaccess.h"
+#include "platform/ui/uifont.h"
+#include "setup/directorylisting.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+
+TSelectDirDlg::TSelectDirDlg(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("SelectDirDlg"));
+    setWindowTitle(QStringLiteral("Select directory"));
+    setFont(UiFont(12));
+    setFixedSize(233, 236);
+
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setGeometry(31, 204, 75, 25);
+    OKBtn->setDefault(true);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+
+    CancelBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn->setGeometry(127, 204, 75, 25);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject); // Esc rejects as well
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setGeometry(8, 8, 217, 185);
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+
+    DirectoryListBox = new QTreeWidget(this);
+    DirectoryListBox->setObjectName(QStringLiteral("DirectoryListBox"));
+    DirectoryListBox->setGeometry(16, 40, 201, 145);
+    DirectoryListBox->setHeaderHidden(true);
+    DirectoryListBox->setRootIsDecorated(false);
+    DirectoryListBox->setItemsExpandable(false);
+    DirectoryListBox->setExpandsOnDoubleClick(false);
+    DirectoryListBox->setIndentation(10);
+    DirectoryListBox->setUniformRowHeights(true);
+    DirectoryListBox->setIconSize(QSize(14, 14));
+    connect(DirectoryListBox, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item, int) { DirectoryListBoxClick(item); });
+    // Enter on an entry opens it as a click does.
+    connect(DirectoryListBox, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem *item, int) { DirectoryListBoxClick(item); });
+
+    DriveComboBox = new QComboBox(this);
+    DriveComboBox->setObjectName(QStringLiteral("DriveComboBox"));
+    DriveComboBox->setGeometry(16, 16, 201, 19);
+    m_roots = DirectoryListing::DriveRoots();
+    const QIcon driveIcon = style()->standardIcon(QStyle::SP_DriveHDIcon);
+    for (const QString &r : m_roots)
+        DriveComboBox->addItem(driveIcon, r);
+    connect(DriveComboBox, &QComboBox::activated, this, &TSelectDirDlg::DriveComboBoxChange);
+
+    openDirectory(DirectoryListing::NormalizedDirectory(FileAccess::currentDir()));
+}
+
+void TSelectDirDlg::SetDirectory(const QString &dir)
+{
+    if (dir.isEmpty())
+        return;
+    const QString d = DirectoryListing::NormalizedDirectory(dir);
+    if (d == m_current)
+        return;
+    DirectoryListing::RequireDirectory(d);
+    openDirectory(d);
+}
+
+QString TSelectDirDlg::ResultDirectory() const { return DirectoryListing::ResultPath(m_current, m_roots); }
+
+void TSelectDirDlg::DirectoryListBoxClick(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    const QString path = item->data(0, Qt::UserRole).toString();
+    if (path == m_current)
+        return;
+    // The entry may have gone since the list was made; then the list is refreshed.
+    if (!FileAccess::dirExists(path)) {
+        openDirectory(m_current);
+        return;
+    }
+    openDirectory(path);
+}
+
+void TSelectDirDlg::DriveComboBoxChange(int index)
+{
+    const QString root = m_roots.value(index);
+    if (root.isEmpty())
+        return;
+    QString target = m_lastPerDrive.value(root, root);
+    if (!FileAccess::dirExists(target))
+        target = root;
+    if (FileAccess::dirExists(target))
+        openDirectory(target);
+}
+
+void TSelectDirDlg::openDirectory(const QString &dir)
+{
+    m_current = dir;
+    const QString drive = DirectoryListing::DriveOf(dir, m_roots);
+    if (!drive.isEmpty())
+        m_lastPerDrive.insert(drive, dir);
+    {
+        const QSignalBlocker block(DriveComboBox);
+        DriveComboBox->setCurrentIndex(int(m_roots.indexOf(drive)));
+    }
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    DirectoryListBox->clear();
+    QTreeWidgetItem *parent = nullptr;
+    QTreeWidgetItem *currentItem = nullptr;
+    for (const DirListEntry &e : DirectoryListing::Entries(dir, drive)) {
+        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(DirectoryListBox);
+        item->setText(0, e.label);
+        item->setIcon(0, e.open ? openIcon : closedIcon);
+        item->setData(0, Qt::UserRole, e.path);
+        item->setToolTip(0, e.path);
+        if (e.open)
+            parent = item;
+        if (e.path == dir)
+            currentItem = item;
+    }
+    DirectoryListBox->expandAll();
+    if (currentItem) {
+        const QSignalBlocker block(DirectoryListBox);
+        DirectoryListBox->setCurrentItem(currentItem);
+        DirectoryListBox->scrollToItem(currentItem, QAbstractItemView::PositionAtTop);
+    }
+}

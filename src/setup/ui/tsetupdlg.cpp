@@ -1,0 +1,244 @@
+#include "setup/ui/tsetupdlg.h"
+
+#include "core/inifile.h"
+#include "core/languagetable.h"
+#include "core/programfiles.h"
+#include "platform/ui/uifont.h"
+#include "setup/setupsettings.h"
+#include "setup/ui/tselectdirdlg.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace {
+
+template <typename T, typename... Args>
+T *make(QWidget *parent, const char *name, int x, int y, int w, int h, Args &&...args)
+{
+    T *c = new T(std::forward<Args>(args)..., parent);
+    c->setObjectName(QLatin1String(name));
+    if (w > 0)
+        c->setGeometry(x, y, w, h);
+    else
+        c->move(x, y);
+    return c;
+}
+
+} // namespace
+
+TSetupDlg::TSetupDlg(TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *parent)
+    : QDialog(parent), m_picker(picker), m_callbacks(std::move(callbacks))
+{
+    setObjectName(QStringLiteral("SetupDlg"));
+    setWindowTitle(QStringLiteral("Setup"));
+    setFont(UiFont(12));
+    setFixedSize(345, 396);
+
+    OKBtn = make<QPushButton>(this, "OKBtn", 79, 362, 75, 25);
+    OKBtn->setDefault(true);
+    CancelBtn = make<QPushButton>(this, "CancelBtn", 199, 362, 75, 25);
+    MissionBox = make<QGroupBox>(this, "MissionBox", 8, 8, 329, 129);
+    OptionBox = make<QGroupBox>(this, "OptionBox", 8, 210, 329, 50);
+    compresslevel = make<QSpinBox>(OptionBox, "compresslevel", 160, 17, 41, 22);
+    compresslevel->setRange(1, 9);
+    compresslevel->setValue(5);
+    CompressLabel = make<QLabel>(OptionBox, "CompressLabel", 8, 21, 0, 0);
+    AddBtn = make<QPushButton>(MissionBox, "AddBtn", 248, 32, 64, 25);
+    RemoveBtn = make<QPushButton>(MissionBox, "RemoveBtn", 248, 80, 64, 25);
+    ThiefBox = make<QGroupBox>(this, "ThiefBox", 8, 140, 329, 67);
+    Label2 = make<QLabel>(ThiefBox, "Label2", 8, 44, 0, 0, QStringLiteral("Thief 2"));
+    Label3 = make<QLabel>(ThiefBox, "Label3", 8, 20, 0, 0, QStringLiteral("Thief 1"));
+    Button3 = make<QPushButton>(ThiefBox, "Button3", 300, 16, 21, 21, QStringLiteral("..."));
+    Button4 = make<QPushButton>(ThiefBox, "Button4", 300, 40, 21, 21, QStringLiteral("..."));
+    // 4 pixels more than designed: two lines of the Linux UI font need them.
+    compressrates = make<QLabel>(OptionBox, "compressrates", 208, 14, 113, 32);
+    compressrates->setWordWrap(true);
+    compressrates->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    {
+        QPalette p = compressrates->palette();
+        p.setColor(QPalette::WindowText, p.color(QPalette::Disabled, QPalette::WindowText));
+        compressrates->setPalette(p);
+    }
+    Window = make<QGroupBox>(this, "Window", 8, 263, 329, 38);
+    WindowItem0 = make<QRadioButton>(Window, "WindowItem0", 8, 16, 154, 17);
+    WindowItem1 = make<QRadioButton>(Window, "WindowItem1", 168, 16, 154, 17);
+    m_windowGroup = new QButtonGroup(this);
+    m_windowGroup->addButton(WindowItem0, 0);
+    m_windowGroup->addButton(WindowItem1, 1);
+    missiondirs = make<QListWidget>(MissionBox, "missiondirs", 8, 14, 225, 105);
+    missiondirs->setSortingEnabled(true);
+    missiondirs->setSelectionMode(QAbstractItemView::SingleSelection);
+    missiondirs->setUniformItemSizes(true);
+    // A few pixels right of the designed 48, so that "Thief 1" fits beside them in the
+    // wider fonts of Linux desktops.
+    t1dir = make<QLineEdit>(ThiefBox, "t1dir", 53, 16, 244, 21);
+    t2dir = make<QLineEdit>(ThiefBox, "t2dir", 53, 40, 244, 21);
+    LangBox = make<QGroupBox>(this, "LangBox", 8, 304, 329, 46);
+    Language = make<QComboBox>(LangBox, "Language", 8, 16, 313, 21);
+    Language->setEditable(false);
+
+    connect(OKBtn, &QPushButton::clicked, this, &TSetupDlg::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TSetupDlg::CancelBtnClick);
+    connect(AddBtn, &QPushButton::clicked, this, &TSetupDlg::AddBtnClick);
+    connect(RemoveBtn, &QPushButton::clicked, this, &TSetupDlg::RemoveBtnClick);
+    connect(Button3, &QPushButton::clicked, this, &TSetupDlg::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TSetupDlg::Button4Click);
+    connect(Language, &QComboBox::activated, this, &TSetupDlg::LanguageChange);
+
+    // Tab order as declared on the form.
+    setTabOrder(missiondirs, AddBtn);
+    setTabOrder(AddBtn, RemoveBtn);
+    setTabOrder(RemoveBtn, t1dir);
+    setTabOrder(t1dir, Button3);
+    setTabOrder(Button3, t2dir);
+    setTabOrder(t2dir, Button4);
+    setTabOrder(Button4, compresslevel);
+    setTabOrder(compresslevel, WindowItem0);
+    setTabOrder(WindowItem0, WindowItem1);
+    setTabOrder(WindowItem1, Language);
+    setTabOrder(Language, OKBtn);
+    setTabOrder(OKBtn, CancelBtn);
+}
+
+int TSetupDlg::WindowItemIndex() const { return m_windowGroup->checkedId(); }
+
+void TSetupDlg::SetWindowItemIndex(int index)
+{
+    if (QAbstractButton *b = m_windowGroup->button(index)) {
+        b->setChecked(true);
+        return;
+    }
+    // No item: uncheck both (an exclusive group cannot do that by itself).
+    m_windowGroup->setExclusive(false);
+    WindowItem0->setChecked(false);
+    WindowItem1->setChecked(false);
+    m_windowGroup->setExclusive(true);
+}
+
+void TSetupDlg::FillFromSettings()
+{
+    ApplyCaptions();
+    const SetupFill f = ReadSetupFill(settingsFile(), languageFile(), ProgramDir());
+    t1dir->setText(f.t1dir);
+    t2dir->setText(f.t2dir);
+    Language->clear();
+    Language->addItems(f.languages);
+    Language->setCurrentIndex(f.languageIndex);
+    m_languageTag = Language->currentIndex();
+    missiondirs->clear();
+    missiondirs->addItems(f.missionDirs);
+    compresslevel->setValue(f.compressLevel);
+    SetWindowItemIndex(f.windowItem);
+}
+
+void TSetupDlg::ApplyCaptions()
+{
+    setWindowTitle(Lang(72));
+    MissionBox->setTitle(Lang(51));
+    ThiefBox->setTitle(Lang(52));
+    OptionBox->setTitle(Lang(53));
+    LangBox->setTitle(Lang(54));
+    AddBtn->setText(Lang(55));
+    RemoveBtn->setText(Lang(56));
+    CompressLabel->setText(Lang(57));
+    CompressLabel->adjustSize();
+    compressrates->setText(Lang(58));
+    CancelBtn->setText(Lang(59));
+    OKBtn->setText(Lang(73));
+    Window->setTitle(Lang(68));
+    const int item = WindowItemIndex();
+    WindowItem0->setText(Lang(69));
+    WindowItem1->setText(Lang(70));
+    SetWindowItemIndex(item);
+    if (m_picker) {
+        m_picker->setWindowTitle(Lang(31));
+        m_picker->CancelBtn->setText(Lang(59));
+        m_picker->OKBtn->setText(Lang(73));
+    }
+}
+
+void TSetupDlg::LanguageChange()
+{
+    settingsFile().WriteInteger(QStringLiteral("options"), QStringLiteral("language"), Language->currentIndex() + 1);
+    if (m_callbacks.LoadLanguageTable)
+        m_callbacks.LoadLanguageTable();
+    ApplyCaptions();
+}
+
+void TSetupDlg::AddBtnClick()
+{
+    if (!m_picker)
+        return;
+    if (m_picker->exec() == QDialog::Accepted)
+        missiondirs->addItem(m_picker->ResultDirectory());
+}
+
+void TSetupDlg::RemoveBtnClick()
+{
+    // Taken first: removing an entry moves the selection to its neighbour, which must
+    // not be removed as well.
+    const QList<QListWidgetItem *> selected = missiondirs->selectedItems();
+    for (QListWidgetItem *item : selected)
+        delete missiondirs->takeItem(missiondirs->row(item));
+}
+
+void TSetupDlg::browse(QLineEdit *field)
+{
+    if (!m_picker)
+        return;
+    m_picker->SetDirectory(field->text()); // a directory that does not exist raises here
+    if (m_picker->exec() == QDialog::Accepted)
+        field->setText(m_picker->ResultDirectory());
+}
+
+void TSetupDlg::Button3Click() { browse(t1dir); }
+
+void TSetupDlg::Button4Click() { browse(t2dir); }
+
+void TSetupDlg::OKBtnClick()
+{
+    LanguageChange();
+    QStringList dirs;
+    for (int i = 0; i < missiondirs->count(); ++i)
+        dirs << missiondirs->item(i)->text();
+    const auto relocate = m_callbacks.RelocateThief1Resources;
+    if (!CheckSetupEntries(dirs, t1dir->text(), t2dir->text(), relocate))
+        return;
+    WriteSetupSettings(settingsFile(), dirs, t1dir->text(), t2dir->text(), compresslevel->value());
+    if (WindowItemIndex() == 0) {
+        settingsFile().EraseSection(QStringLiteral("window"));
+        if (m_callbacks.MaximizeMainWindow)
+            m_callbacks.MaximizeMainWindow();
+    } else if (m_callbacks.SaveWindowGeometry) {
+        m_callbacks.SaveWindowGeometry();
+    }
+    if (m_callbacks.RebuildMissionList)
+        m_callbacks.RebuildMissionList(false);
+    accept();
+}
+
+void TSetupDlg::CancelBtnClick()
+{
+    settingsFile().WriteInteger(QStringLiteral("options"), QStringLiteral("language"), m_languageTag + 1);
+    if (m_callbacks.LoadLanguageTable)
+        m_callbacks.LoadLanguageTable();
+    reject();
+}
+
+void TSetupDlg::keyPressEvent(QKeyEvent *event)
+{
+    // Esc is the cancel button; the title bar's close button (reject) writes nothing.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        CancelBtn->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

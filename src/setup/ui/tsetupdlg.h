@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class TSelectDirDlg;
+
+// What the setup dialog asks of the rest of the program.
+struct SetupCallbacks
+{
+    std::function<void()> LoadLanguageTable;        // refill the 81 texts, re-caption the main window
+    std::function<void()> SaveWindowGeometry;       // the main window's position and size into "window"
+    std::function<void()> MaximizeMainWindow;       // start-maximized mode chosen
+    std::function<void(bool)> RebuildMissionList;   // full mode: false
+    std::function<void(const QString &thief1Dir)> RelocateThief1Resources;
+};
+
+// The setup dialog: game directories, mission directories, compression level, how the
+// main window starts and the program's language. Everything it writes, it writes from
+// its handlers; closing it with the title bar's close button writes nothing.
+class TSetupDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    TSetupDlg(TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *parent = nullptr);
+
+    void FillFromSettings();
+    void ApplyCaptions();
+
+    void AddBtnClick();
+    void RemoveBtnClick();
+    void Button3Click();
+    void Button4Click();
+    void LanguageChange();
+    void OKBtnClick();
+    void CancelBtnClick();
+
+    // The Window radio group: 0 start maximized, 1 last position and size, -1 none.
+    int WindowItemIndex() const;
+    void SetWindowItemIndex(int index);
+    // The language in force when the dialog was filled (selection index, -1 for none).
+    int LanguageTag() const { return m_languageTag; }
+
+    QPushButton *OKBtn;
+    QPushButton *CancelBtn;
+    QGroupBox *MissionBox;
+    QGroupBox *OptionBox;
+    QSpinBox *compresslevel;
+    QLabel *CompressLabel;
+    QPushButton *AddBtn;
+    QPushButton *RemoveBtn;
+    QGroupBox *ThiefBox;
+    QLabel *Label2;
+    QLabel *Label3;
+    QPushButton *Button3;
+    QPushButton *Button4;
+    QLabel *compressrates;
+    QGroupBox *Window;
+    QRadioButton *WindowItem0;
+    QRadioButton *WindowItem1;
+    QListWidget *missiondirs;
+    QLineEdit *t1dir;
+    QLineEdit *t2dir;
+    QGroupBox *LangBox;
+    QComboBox *Language;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void browse(QLineEdit *field);
+
+    TSelectDirDlg *m_picker;
+    SetupCallbacks m_callbacks;
+    QButtonGroup *m_windowGroup;
+    int m_languageTag = -1;
+};

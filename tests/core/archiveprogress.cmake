@@ -1,0 +1,2 @@
+mb_add_test(test_archiveprogress SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_archiveprogress.cpp)
+target_link_libraries(test_archiveprogress PRIVATE mb_testsupport)

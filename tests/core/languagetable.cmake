@@ -1,0 +1,2 @@
+mb_add_test(test_languagetable SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_languagetable.cpp)
+target_link_libraries(test_languagetable PRIVATE mb_testsupport)

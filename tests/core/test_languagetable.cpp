@@ -1,0 +1,183 @@
+#include "core/inifile.h"
+#include "core/languagetable.h"
+#include "core/textcodec.h"
+#include "support/testsupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A language file whose English texts are "E<n>" and whose other sections hold the texts
+// a row asks for.
+QByteArray languageFile(const QByteArray &languages, const QByteArray &more, int englishMissing)
+{
+    QByteArray out = "[languages]\n" + languages + "\n[English]\n";
+    for (int n = 1; n <= LanguageSlotCount; ++n)
+        if (n != englishMissing)
+            out += QByteArray::number(n) + "=E" + QByteArray::number(n) + "\n";
+    return out + more;
+}
+
+QString shippedFile() { return TestSupport::sourceDir() + "/resources/Mslanguage.dat"; }
+
+const QStringList kShippedLanguages = {"English", "Deutsch", QStringLiteral("Fran\u00e7ais"),
+                                       QStringLiteral("Espa\u00f1ol"), QStringLiteral("\u65e5\u672c\u8a9e")};
+
+} // namespace
+
+class TestLanguageTable : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { ClearLanguageTable(); }
+    void fallbacks_data();
+    void fallbacks();
+    void missingLanguageFileGivesEmptyTexts();
+    void languageNamesStopAtFirstGap();
+    void shippedFileIsComplete();
+    void shippedTextsCompose_data();
+    void shippedTextsCompose();
+};
+
+void TestLanguageTable::fallbacks_data()
+{
+    QTest::addColumn<QByteArray>("languages");
+    QTest::addColumn<QByteArray>("more");       // further sections
+    QTest::addColumn<QByteArray>("setting");    // options/language; "<absent>" for none
+    QTest::addColumn<int>("englishMissing");    // a slot the English section lacks
+    QTest::addColumn<QStringList>("expected");  // slots 1, 2, 5, 81
+
+    const QByteArray two = "1=English\n2=Deutsch\n";
+    const QByteArray deutsch = "[Deutsch]\n1=D1\n5=D5\n81=D81\n";
+    QTest::newRow("language 2 = Deutsch, missing keys from English")
+        << two << deutsch << QByteArray("2") << 0 << QStringList({"D1", "E2", "D5", "D81"});
+    QTest::newRow("section names ignore case")
+        << QByteArray("1=English\n2=DEUTSCH\n") << deutsch << QByteArray("2") << 0 << QStringList({"D1", "E2", "D5", "D81"});
+    QTest::newRow("language 9 with two entries: English")
+        << two << deutsch << QByteArray("9") << 0 << QStringList({"E1", "E2", "E5", "E81"});
+    QTest::newRow("language absent: the first entry")
+        << QByteArray("1=Deutsch\n2=English\n") << deutsch << QByteArray("<absent>") << 0 << QStringList({"D1", "E2", "D5", "D81"});
+    QTest::newRow("listed language without a section")
+        << QByteArray("1=English\n2=Klingon\n") << QByteArray() << QByteArray("2") << 0 << QStringList({"E1", "E2", "E5", "E81"});
+    QTest::newRow("language 0") << two << deutsch << QByteArray("0") << 0 << QStringList({"E1", "E2", "E5", "E81"});
+    QTest::newRow("no languages section")
+        << QByteArray() << deutsch << QByteArray("2") << 0 << QStringList({"E1", "E2", "E5", "E81"});
+    QTest::newRow("slot missing in English too")
+        << two << QByteArray("[Deutsch]\n1=D1\n") << QByteArray("2") << 5 << QStringList({"D1", "E2", "", "E81"});
+    QTest::newRow("quotes keep blanks at the ends")
+        << two << QByteArray("[Deutsch]\n1=\"Die Datei \"\n2=\" wurde\"\n") << QByteArray("2") << 0
+        << QStringList({"Die Datei ", " wurde", "E5", "E81"});
+    QTest::newRow("over-long text cut to 1023")
+        << two << ("[Deutsch]\n5=" + QByteArray(3000, 'x') + "\n") << QByteArray("2") << 0
+        << QStringList({"E1", "E2", QString(1023, u'x'), "E81"});
+}
+
+void TestLanguageTable::fallbacks()
+{
+    QFETCH(QByteArray, languages);
+    QFETCH(QByteArray, more);
+    QFETCH(QByteArray, setting);
+    QFETCH(int, englishMissing);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    QVERIFY(TestSupport::writeFile(dir.filePath("Mslanguage.dat"), languageFile(languages, more, englishMissing)));
+    QVERIFY(TestSupport::writeFile(dir.filePath("MSBSetting.ini"),
+                                   setting == "<absent>" ? QByteArray("[options]\n")
+                                                         : "[options]\nlanguage=" + setting + "\n"));
+    IniFile lang(dir.filePath("Mslanguage.dat"));
+    IniFile settings(dir.filePath("MSBSetting.ini"));
+    // A previous load leaves nothing behind.
+    for (int n = 1; n <= LanguageSlotCount; ++n)
+        SetLang(n, "stale");
+    LoadLanguageSlots(lang, settings);
+    QCOMPARE(QStringList({Lang(1), Lang(2), Lang(5), Lang(81)}), expected);
+    QCOMPARE(Lang(40), QString("E40"));
+    QCOMPARE(Lang(0), QString());
+    QCOMPARE(Lang(82), QString());
+}
+
+void TestLanguageTable::missingLanguageFileGivesEmptyTexts()
+{
+    QTemporaryDir dir;
+    IniFile lang(dir.filePath("Mslanguage.dat"));
+    IniFile settings(dir.filePath("MSBSetting.ini"));
+    SetLang(7, "stale");
+    LoadLanguageSlots(lang, settings);
+    for (int n = 1; n <= LanguageSlotCount; ++n)
+        QVERIFY2(Lang(n).isEmpty(), qPrintable(QString::number(n)));
+}
+
+void TestLanguageTable::languageNamesStopAtFirstGap()
+{
+    QTemporaryDir dir;
+    QVERIFY(TestSupport::writeFile(dir.filePath("l.dat"), "[languages]\n1=English\n2=Deutsch\n4=Espa\xc3\xb1ol\n"));
+    IniFile lang(dir.filePath("l.dat"));
+    QCOMPARE(LanguageNames(lang), QStringList({"English", "Deutsch"}));
+}
+
+void TestLanguageTable::shippedFileIsComplete()
+{
+    const QByteArray bytes = TestSupport::readFile(shippedFile());
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY2(isValidUtf8(bytes), "the language file must be UTF-8");
+    IniFile lang(shippedFile());
+    QCOMPARE(LanguageNames(lang), kShippedLanguages);
+    QStringList sections = {"languages"};
+    sections += kShippedLanguages;
+    QCOMPARE(lang.ReadSections(), sections);
+    for (const QString &language : kShippedLanguages) {
+        QStringList keys;
+        for (int n = 1; n <= LanguageSlotCount; ++n)
+            keys << QString::number(n);
+        QCOMPARE(lang.ReadSection(language), keys);
+        int sameAsEnglish = 0;
+        for (int n = 1; n <= LanguageSlotCount; ++n) {
+            const QString text = lang.ReadString(language, QString::number(n), QString());
+            QVERIFY2(!text.trimmed().isEmpty(), qPrintable(language + " " + QString::number(n)));
+            QVERIFY2(!text.contains(QRegularExpression("^Text \\d+$")), qPrintable(text));
+            if (text == lang.ReadString("English", QString::number(n), QString()))
+                ++sameAsEnglish;
+        }
+        // Some words are the same everywhere ("OK", "Gamesys"); the rest is translated.
+        if (language != "English")
+            QVERIFY2(sameAsEnglish < 12, qPrintable(language + ": " + QString::number(sameAsEnglish)));
+    }
+}
+
+void TestLanguageTable::shippedTextsCompose_data()
+{
+    QTest::addColumn<QString>("language");
+    for (int i = 0; i < kShippedLanguages.size(); ++i)
+        QTest::newRow(qPrintable(kShippedLanguages[i])) << QString::number(i + 1);
+}
+
+void TestLanguageTable::shippedTextsCompose()
+{
+    QFETCH(QString, language);
+    QVERIFY2(QFile::exists(shippedFile()), qPrintable(shippedFile()));
+    QTemporaryDir dir;
+    QVERIFY(TestSupport::writeFile(dir.filePath("MSBSetting.ini"), "[options]\nlanguage=" + language.toUtf8() + "\n"));
+    IniFile lang(shippedFile());
+    IniFile settings(dir.filePath("MSBSetting.ini"));
+    LoadLanguageSlots(lang, settings);
+
+    // The message about a missing game file is joined without separators: the texts
+    // carry the blanks themselves.
+    const QString missing = Lang(62) + "thief.exe" + Lang(63) + " 1 " + Lang(64);
+    QVERIFY2(missing.contains(" thief.exe ") && missing.contains(" 1 ") && !missing.contains("  "), qPrintable(missing));
+    // Texts joined with a blank carry none themselves.
+    for (int n : {1, 15, 16, 18, 19, 23, 24, 27, 28, 36, 47, 60, 61, 71, 74})
+        QVERIFY2(Lang(n) == Lang(n).trimmed(), qPrintable(QString::number(n)));
+    // Captions of buttons, check boxes and column headers are short.
+    for (int n : {6, 8, 11, 14, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 49, 55, 56, 59, 72, 73, 75, 76, 77, 78, 79, 80, 81})
+        QVERIFY2(Lang(n).size() <= 20, qPrintable(QString::number(n) + ": " + Lang(n)));
+    // Messages are sentences.
+    for (int n : {2, 3, 17, 20, 21, 22, 29, 30, 32, 33, 34, 35, 65, 66})
+        QVERIFY2(Lang(n).size() > 15 && QStringLiteral(".?\u3002").contains(Lang(n).back()),
+                 qPrintable(QString::number(n) + ": " + Lang(n)));
+}
+
+QTEST_GUILESS_MAIN(TestLanguageTable)
+#include "test_languagetable.moc"

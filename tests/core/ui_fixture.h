@@ -1,0 +1,61 @@
+#pragma once
+// Shared by the window tests: a program folder with its own language file, and the
+// program's two files opened on it.
+
+#include "core/gamerecords.h"
+#include "core/languagetable.h"
+#include "core/programfiles.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace UiFixture {
+
+// Slot n reads "E<n>" in English and "D<n>" in Deutsch (odd slots only, so even slots
+// fall back to English). Languages: 1 English, 2 Deutsch, then `extra` more names.
+inline QByteArray languageFile(const QStringList &extraLanguages = {})
+{
+    QByteArray t = "[languages]\n1=English\n2=Deutsch\n";
+    for (int i = 0; i < extraLanguages.size(); ++i)
+        t += QByteArray::number(i + 3) + '=' + extraLanguages[i].toUtf8() + '\n';
+    t += "[English]\n";
+    for (int n = 1; n <= 81; ++n)
+        t += QByteArray::number(n) + "=E" + QByteArray::number(n) + '\n';
+    t += "[Deutsch]\n";
+    for (int n = 1; n <= 81; n += 2)
+        t += QByteArray::number(n) + "=D" + QByteArray::number(n) + '\n';
+    return t;
+}
+
+// A fresh program folder with the language file, opened as the program's files, and
+// the process-wide tables reset.
+struct ProgramFolder
+{
+    QTemporaryDir dir;
+    explicit ProgramFolder(const QByteArray &language = languageFile())
+    {
+        TestSupport::writeFile(dir.filePath(QStringLiteral("Mslanguage.dat")), language);
+        OpenProgramFiles(dir.path());
+        ClearLanguageTable();
+        ResetGameRecords();
+    }
+    ~ProgramFolder() { CloseProgramFiles(); }
+    QString path() const { return dir.path() + u'/'; }
+    QString file(const QString &name) const { return dir.filePath(name); }
+};
+
+// A game directory with the files the setup dialog looks for; leave out some by name.
+inline QString makeGameDir(const QString &dir, const QString &exe, const QStringList &without = {})
+{
+    QDir().mkpath(dir);
+    for (const QString &f : {exe, QStringLiteral("install.cfg"), QStringLiteral("convict.osm")})
+        if (!without.contains(f))
+            TestSupport::writeFile(dir + u'/' + f, "x");
+    if (!without.contains(QStringLiteral("crfs")))
+        QDir().mkpath(dir + QStringLiteral("/crfs"));
+    return dir;
+}
+
+} // namespace UiFixture

@@ -1,0 +1,2 @@
+mb_add_test(test_setup_dirpicker SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_setup_dirpicker.cpp)
+target_link_libraries(test_setup_dirpicker PRIVATE mb_testsupport)

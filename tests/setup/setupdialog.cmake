@@ -1,0 +1,2 @@
+mb_add_test(test_setup_dialog SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_setup_dialog.cpp)
+target_link_libraries(test_setup_dialog PRIVATE mb_testsupport)

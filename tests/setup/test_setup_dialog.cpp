@@ -1,0 +1,487 @@
+#include "core/ui_fixture.h"
+
+#include "core/errors.h"
+#include "core/inifile.h"
+#include "platform/messageservice.h"
+#include "setup/setupsettings.h"
+#include "setup/ui/tselectdirdlg.h"
+#include "setup/ui/tsetupdlg.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QtTest>
+
+namespace {
+
+// The dialog with recording stand-ins for the main window's part.
+struct Harness
+{
+    QStringList calls;
+    QStringList relocated;
+    TSelectDirDlg picker;
+    TSetupDlg dialog;
+
+    Harness() : dialog(&picker, callbacks()) {}
+
+    SetupCallbacks callbacks()
+    {
+        SetupCallbacks c;
+        c.LoadLanguageTable = [this] {
+            calls << "LoadLanguageTable";
+            LoadLanguageSlots();
+        };
+        c.SaveWindowGeometry = [this] { calls << "SaveWindowGeometry"; };
+        c.MaximizeMainWindow = [this] { calls << "MaximizeMainWindow"; };
+        c.RebuildMissionList = [this](bool refresh) { calls << QStringLiteral("RebuildMissionList(%1)").arg(refresh); };
+        c.RelocateThief1Resources = [this](const QString &d) { relocated << d; };
+        return c;
+    }
+};
+
+QString M(const QString &file, const QString &number)
+{
+    return QStringLiteral("E62") + file + QStringLiteral("E63") + number + QStringLiteral("E64");
+}
+
+} // namespace
+
+class TestSetupDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void controlsAndCaptions();
+    void fillProposesProgramDirectory();
+    void fillReadsSettings();
+    void languageListStopsAtFirstGap();
+    void languageBeyondListSelectsNothing();
+    void compressLevel_data();
+    void compressLevel();
+    void okChecks_data();
+    void okChecks();
+    void okWritesEverything();
+    void okWithStartMaximizedErasesWindowSection();
+    void okFailureWritesOnlyTheLanguage();
+    void languageChangeRecaptionsAtOnce();
+    void cancelRestoresTheLanguage();
+    void escapeIsCancel();
+    void closeButtonWritesNothing();
+    void removeButtonRemovesSelected();
+    void browseForGameDirectory();
+    void browseNonexistentDirectoryRaisesAndShowsNoPicker();
+};
+
+void TestSetupDialog::init() { ClearLanguageTable(); }
+
+void TestSetupDialog::controlsAndCaptions()
+{
+    UiFixture::ProgramFolder folder;
+    LoadLanguageSlots();
+    Harness h;
+    TSetupDlg &d = h.dialog;
+    QCOMPARE(d.objectName(), QStringLiteral("SetupDlg"));
+    QCOMPARE(d.size(), QSize(345, 396));
+    for (const char *name : {"OKBtn", "CancelBtn", "MissionBox", "OptionBox", "compresslevel", "CompressLabel", "AddBtn",
+                             "RemoveBtn", "ThiefBox", "Label2", "Label3", "Button3", "Button4", "compressrates", "Window",
+                             "missiondirs", "t1dir", "t2dir", "LangBox", "Language"})
+        QVERIFY2(d.findChild<QWidget *>(QLatin1String(name)), name);
+    QCOMPARE(d.compresslevel->minimum(), 1);
+    QCOMPARE(d.compresslevel->maximum(), 9);
+    QVERIFY(d.OKBtn->isDefault());
+    QVERIFY(d.missiondirs->isSortingEnabled());
+    d.SetWindowItemIndex(1);
+    d.FillFromSettings();
+    QCOMPARE(d.windowTitle(), QStringLiteral("E72"));
+    QCOMPARE(d.MissionBox->title(), QStringLiteral("E51"));
+    QCOMPARE(d.ThiefBox->title(), QStringLiteral("E52"));
+    QCOMPARE(d.OptionBox->title(), QStringLiteral("E53"));
+    QCOMPARE(d.LangBox->title(), QStringLiteral("E54"));
+    QCOMPARE(d.AddBtn->text(), QStringLiteral("E55"));
+    QCOMPARE(d.RemoveBtn->text(), QStringLiteral("E56"));
+    QCOMPARE(d.CompressLabel->text(), QStringLiteral("E57"));
+    QCOMPARE(d.compressrates->text(), QStringLiteral("E58"));
+    QCOMPARE(d.CancelBtn->text(), QStringLiteral("E59"));
+    QCOMPARE(d.OKBtn->text(), QStringLiteral("E73"));
+    QCOMPARE(d.Window->title(), QStringLiteral("E68"));
+    QCOMPARE(d.WindowItem0->text(), QStringLiteral("E69"));
+    QCOMPARE(d.WindowItem1->text(), QStringLiteral("E70"));
+    QCOMPARE(d.Label2->text(), QStringLiteral("Thief 2"));
+    QCOMPARE(d.Label3->text(), QStringLiteral("Thief 1"));
+    QCOMPARE(d.Button3->text(), QStringLiteral("..."));
+    QCOMPARE(h.picker.windowTitle(), QStringLiteral("E31"));
+    QCOMPARE(h.picker.OKBtn->text(), QStringLiteral("E73"));
+    QCOMPARE(h.picker.CancelBtn->text(), QStringLiteral("E59"));
+    // Re-captioning keeps the window mode picked.
+    d.SetWindowItemIndex(1);
+    SetLang(69, "new 69");
+    d.ApplyCaptions();
+    QCOMPARE(d.WindowItem0->text(), QStringLiteral("new 69"));
+    QCOMPARE(d.WindowItemIndex(), 1);
+}
+
+void TestSetupDialog::fillProposesProgramDirectory()
+{
+    UiFixture::ProgramFolder folder;
+    QVERIFY(TestSupport::writeFile(folder.file("THIEF.EXE"), "x"));
+    Harness h;
+    h.dialog.FillFromSettings();
+    QCOMPARE(h.dialog.t1dir->text(), folder.path());
+    QVERIFY(folder.path().endsWith('/'));
+    QCOMPARE(h.dialog.t2dir->text(), QString());
+    // A setting of its own wins over the proposal.
+    settingsFile().WriteString("options", "thief1dir", "/games/t1");
+    h.dialog.FillFromSettings();
+    QCOMPARE(h.dialog.t1dir->text(), QStringLiteral("/games/t1"));
+}
+
+void TestSetupDialog::fillReadsSettings()
+{
+    UiFixture::ProgramFolder folder;
+    settingsFile().WriteString("mission directories", "/m/zeta", "1");
+    settingsFile().WriteString("mission directories", "/m/alpha", "1");
+    settingsFile().WriteString("options", "thief2dir", "/games/t2/");
+    settingsFile().WriteInteger("options", "language", 2);
+    settingsFile().WriteInteger("options", "compression level", 3);
+    settingsFile().WriteInteger("window", "top", 10);
+    Harness h;
+    h.dialog.FillFromSettings();
+    QCOMPARE(h.dialog.t2dir->text(), QStringLiteral("/games/t2/"));
+    QCOMPARE(h.dialog.missiondirs->count(), 2);
+    QCOMPARE(h.dialog.missiondirs->item(0)->text(), QStringLiteral("/m/alpha"));
+    QCOMPARE(h.dialog.Language->currentIndex(), 1);
+    QCOMPARE(h.dialog.LanguageTag(), 1);
+    QCOMPARE(h.dialog.compresslevel->value(), 3);
+    QCOMPARE(h.dialog.WindowItemIndex(), 1);
+    settingsFile().EraseSection("window");
+    h.dialog.FillFromSettings();
+    QCOMPARE(h.dialog.WindowItemIndex(), 0);
+}
+
+void TestSetupDialog::languageListStopsAtFirstGap()
+{
+    UiFixture::ProgramFolder folder("[languages]\n1=English\n2=Deutsch\n4=Francais\n[English]\n1=E1\n");
+    Harness h;
+    h.dialog.FillFromSettings();
+    QCOMPARE(h.dialog.Language->count(), 2);
+    QCOMPARE(h.dialog.Language->itemText(1), QStringLiteral("Deutsch"));
+    UiFixture::ProgramFolder at("[languages]\n1=English\n2=@\n3=Deutsch\n");
+    QCOMPARE(SetupLanguageList(languageFile()), QStringList{"English"});
+}
+
+void TestSetupDialog::languageBeyondListSelectsNothing()
+{
+    UiFixture::ProgramFolder folder;
+    settingsFile().WriteInteger("options", "language", 9);
+    Harness h;
+    h.dialog.FillFromSettings();
+    QCOMPARE(h.dialog.Language->currentIndex(), -1);
+    QCOMPARE(h.dialog.LanguageTag(), -1);
+    h.dialog.CancelBtnClick();
+    QCOMPARE(settingsFile().ReadString("options", "language", ""), QStringLiteral("0"));
+}
+
+void TestSetupDialog::compressLevel_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("absent") << QString() << 5;
+    QTest::newRow("in range") << "7" << 7;
+    QTest::newRow("above") << "12" << 9;
+    QTest::newRow("below") << "0" << 1;
+    QTest::newRow("negative") << "-4" << 1;
+}
+
+void TestSetupDialog::compressLevel()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, shown);
+    UiFixture::ProgramFolder folder;
+    if (!stored.isNull())
+        settingsFile().WriteString("options", "compression level", stored);
+    Harness h;
+    h.dialog.FillFromSettings();
+    QCOMPARE(h.dialog.compresslevel->value(), shown);
+    QCOMPARE(CompressLevelFromText("abc"), 1);
+    QCOMPARE(CompressLevelFromText(" 4 "), 4);
+    QCOMPARE(CompressLevelFromText("99"), 9);
+}
+
+void TestSetupDialog::okChecks_data()
+{
+    // Game folder kinds: "" none given; "full"; or the one thing left out of it.
+    QTest::addColumn<bool>("missionDir");
+    QTest::addColumn<QString>("thief1");
+    QTest::addColumn<QString>("thief2");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("relocateOffered");
+
+    QTest::newRow("no mission directory comes first") << false << "" << "" << QStringList{"E66"} << false << false;
+    QTest::newRow("no game directory") << true << "" << "" << QStringList{"E65"} << false << false;
+    QTest::newRow("thief 1 complete") << true << "full" << "" << QStringList{} << true << false;
+    QTest::newRow("thief 2 complete") << true << "" << "full" << QStringList{} << true << false;
+    QTest::newRow("both complete") << true << "full" << "full" << QStringList{} << true << false;
+    QTest::newRow("thief.exe missing") << true << "thief.exe" << "" << QStringList{M("thief.exe", " 1 ")} << false << false;
+    QTest::newRow("thief 1 install.cfg missing")
+        << true << "install.cfg" << "" << QStringList{M("install.cfg", " 1 ")} << false << false;
+    QTest::newRow("thief2.exe missing") << true << "" << "thief2.exe" << QStringList{M("thief2.exe", " 2 ")} << false << false;
+    QTest::newRow("thief 2 install.cfg missing")
+        << true << "" << "install.cfg" << QStringList{M("install.cfg", " 2 ")} << false << false;
+    QTest::newRow("two error boxes, thief 1 first")
+        << true << "thief.exe" << "install.cfg" << QStringList{M("thief.exe", " 1 "), M("install.cfg", " 2 ")} << false
+        << false;
+    QTest::newRow("convict.osm missing only warns") << true << "convict.osm" << "" << QStringList{"E17"} << true << false;
+    QTest::newRow("no crfs folder offers relocation") << true << "crfs" << "" << QStringList{} << true << true;
+    QTest::newRow("thief 1 fails, thief 2 still checked, no relocation offered")
+        << true << "install.cfg" << "full" << QStringList{M("install.cfg", " 1 ")} << false << false;
+}
+
+void TestSetupDialog::okChecks()
+{
+    QFETCH(bool, missionDir);
+    QFETCH(QString, thief1);
+    QFETCH(QString, thief2);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, saved);
+    QFETCH(bool, relocateOffered);
+    UiFixture::ProgramFolder folder;
+    LoadLanguageSlots();
+    RecordingMessageService boxes;
+    ScopedMessageService scope(&boxes);
+    Harness h;
+    h.dialog.FillFromSettings();
+    auto gameDir = [&](const QString &kind, const QString &name, const QString &exe) {
+        if (kind.isEmpty())
+            return QString();
+        const QStringList without = kind == QLatin1String("full") ? QStringList{} : QStringList{kind};
+        return UiFixture::makeGameDir(folder.file(name), exe, without);
+    };
+    const QString t1 = gameDir(thief1, "t1", "thief.exe");
+    h.dialog.t1dir->setText(t1);
+    h.dialog.t2dir->setText(gameDir(thief2, "t2", "thief2.exe"));
+    if (missionDir)
+        h.dialog.missiondirs->addItem(folder.file("missions"));
+    h.dialog.show();
+    QTest::mouseClick(h.dialog.OKBtn, Qt::LeftButton);
+
+    QCOMPARE(boxes.texts(), messages);
+    for (const auto &s : boxes.shown)
+        QCOMPARE(s.icon, s.text == QLatin1String("E17") ? MsgIcon::Warning : MsgIcon::Error);
+    QCOMPARE(settingsFile().ValueExists("options", "compression level"), saved);
+    QCOMPARE(h.dialog.isVisible(), !saved);
+    QCOMPARE(h.calls.contains("RebuildMissionList(0)"), saved);
+    QCOMPARE(h.relocated, relocateOffered ? QStringList{t1 + '/'} : QStringList{});
+    // The language choice is written whatever the checks say.
+    QCOMPARE(settingsFile().ReadInteger("options", "language", 0), 1);
+    QCOMPARE(h.calls.first(), QStringLiteral("LoadLanguageTable"));
+}
+
+void TestSetupDialog::okWritesEverything()
+{
+    UiFixture::ProgramFolder folder;
+    LoadLanguageSlots();
+    RecordingMessageService boxes;
+    ScopedMessageService scope(&boxes);
+    settingsFile().WriteString("mission directories", "/old", "1");
+    Harness h;
+    h.dialog.FillFromSettings();
+    const QString t1 = UiFixture::makeGameDir(folder.file("t1"), "thief.exe");
+    h.dialog.t1dir->setText(t1);
+    h.dialog.t2dir->setText("");
+    h.dialog.missiondirs->clear();
+    h.dialog.missiondirs->addItems({"/m/b", "/m/a", "/m/b"}); // the same directory twice
+    h.dialog.compresslevel->setValue(8);
+    h.dialog.SetWindowItemIndex(1);
+    h.dialog.OKBtnClick();
+    QVERIFY(boxes.shown.isEmpty());
+    QCOMPARE(h.dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(settingsFile().ReadSection("mission directories"), QStringList({"/m/a", "/m/b"}));
+    QCOMPARE(settingsFile().ReadString("mission directories", "/m/a", ""), QStringLiteral("1"));
+    QCOMPARE(settingsFile().ReadString("options", "thief1dir", "?"), t1); // as typed, no separator added
+    QCOMPARE(settingsFile().ReadString("options", "thief2dir", "?"), QString());
+    QCOMPARE(settingsFile().ReadInteger("options", "compression level", 0), 8);
+    QCOMPARE(h.calls, QStringList({"LoadLanguageTable", "SaveWindowGeometry", "RebuildMissionList(0)"}));
+}
+
+void TestSetupDialog::okWithStartMaximizedErasesWindowSection()
+{
+    UiFixture::ProgramFolder folder;
+    settingsFile().WriteInteger("window", "top", 1);
+    settingsFile().WriteInteger("window", "width", 800);
+    Harness h;
+    h.dialog.FillFromSettings();
+    h.dialog.t2dir->setText(UiFixture::makeGameDir(folder.file("t2"), "thief2.exe"));
+    h.dialog.missiondirs->addItem("/m");
+    h.dialog.SetWindowItemIndex(0);
+    h.dialog.OKBtnClick();
+    QVERIFY(!settingsFile().SectionExists("window"));
+    QCOMPARE(h.calls, QStringList({"LoadLanguageTable", "MaximizeMainWindow", "RebuildMissionList(0)"}));
+}
+
+void TestSetupDialog::okFailureWritesOnlyTheLanguage()
+{
+    UiFixture::ProgramFolder folder;
+    RecordingMessageService boxes;
+    ScopedMessageService scope(&boxes);
+    Harness h;
+    h.dialog.FillFromSettings();
+    h.dialog.Language->setCurrentIndex(1);
+    h.dialog.t1dir->setText(folder.file("nothing-here"));
+    h.dialog.missiondirs->addItem("/m");
+    h.dialog.OKBtnClick();
+    QCOMPARE(boxes.shown.size(), 1);
+    QCOMPARE(settingsFile().ReadSections(), QStringList{"options"});
+    QCOMPARE(settingsFile().ReadSection("options"), QStringList{"language"});
+    QCOMPARE(settingsFile().ReadInteger("options", "language", 0), 2);
+    QCOMPARE(Lang(51), QStringLiteral("D51"));
+}
+
+void TestSetupDialog::languageChangeRecaptionsAtOnce()
+{
+    UiFixture::ProgramFolder folder;
+    LoadLanguageSlots();
+    Harness h;
+    h.dialog.FillFromSettings();
+    h.dialog.show();
+    // A pick in the list, as the user makes it.
+    h.dialog.Language->setCurrentIndex(1);
+    emit h.dialog.Language->activated(1);
+    QCOMPARE(settingsFile().ReadInteger("options", "language", 0), 2);
+    QCOMPARE(h.dialog.MissionBox->title(), QStringLiteral("D51"));
+    QCOMPARE(h.dialog.RemoveBtn->text(), QStringLiteral("E56")); // missing in Deutsch: English
+    QCOMPARE(h.picker.windowTitle(), QStringLiteral("D31"));
+}
+
+void TestSetupDialog::cancelRestoresTheLanguage()
+{
+    UiFixture::ProgramFolder folder;
+    LoadLanguageSlots();
+    Harness h;
+    h.dialog.FillFromSettings();
+    h.dialog.show();
+    h.dialog.Language->setCurrentIndex(1);
+    h.dialog.LanguageChange();
+    QCOMPARE(Lang(51), QStringLiteral("D51"));
+    h.dialog.missiondirs->addItem("/not/saved");
+    QTest::mouseClick(h.dialog.CancelBtn, Qt::LeftButton);
+    QVERIFY(!h.dialog.isVisible());
+    QCOMPARE(h.dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(settingsFile().ReadInteger("options", "language", 0), 1);
+    QCOMPARE(Lang(51), QStringLiteral("E51"));
+    QCOMPARE(settingsFile().ReadSections(), QStringList{"options"});
+    QCOMPARE(h.calls, QStringList({"LoadLanguageTable", "LoadLanguageTable"}));
+}
+
+void TestSetupDialog::escapeIsCancel()
+{
+    UiFixture::ProgramFolder folder;
+    settingsFile().WriteInteger("options", "language", 2);
+    Harness h;
+    h.dialog.FillFromSettings();
+    h.dialog.show();
+    h.dialog.Language->setCurrentIndex(0);
+    h.dialog.LanguageChange();
+    QCOMPARE(settingsFile().ReadInteger("options", "language", 0), 1);
+    QTest::keyClick(&h.dialog, Qt::Key_Escape);
+    QVERIFY(!h.dialog.isVisible());
+    QCOMPARE(settingsFile().ReadInteger("options", "language", 0), 2);
+}
+
+void TestSetupDialog::closeButtonWritesNothing()
+{
+    UiFixture::ProgramFolder folder;
+    Harness h;
+    h.dialog.FillFromSettings();
+    h.dialog.show();
+    h.dialog.Language->setCurrentIndex(1);
+    h.dialog.LanguageChange();
+    h.dialog.missiondirs->addItem("/m");
+    h.dialog.t1dir->setText("/x");
+    h.calls.clear();
+    QVERIFY(h.dialog.close());
+    QVERIFY(h.calls.isEmpty());
+    // The language picked meanwhile stays in force; nothing else was written.
+    QCOMPARE(settingsFile().ReadInteger("options", "language", 0), 2);
+    QCOMPARE(settingsFile().ReadSection("options"), QStringList{"language"});
+    QCOMPARE(settingsFile().ReadSections(), QStringList{"options"});
+}
+
+void TestSetupDialog::removeButtonRemovesSelected()
+{
+    UiFixture::ProgramFolder folder;
+    Harness h;
+    h.dialog.missiondirs->addItems({"/a", "/b", "/c"});
+    h.dialog.show();
+    h.dialog.missiondirs->setCurrentRow(1);
+    QTest::mouseClick(h.dialog.RemoveBtn, Qt::LeftButton);
+    QCOMPARE(h.dialog.missiondirs->count(), 2);
+    QCOMPARE(h.dialog.missiondirs->item(0)->text(), QStringLiteral("/a"));
+    QCOMPARE(h.dialog.missiondirs->item(1)->text(), QStringLiteral("/c"));
+    h.dialog.missiondirs->clearSelection();
+    h.dialog.RemoveBtnClick();
+    QCOMPARE(h.dialog.missiondirs->count(), 2);
+}
+
+void TestSetupDialog::browseForGameDirectory()
+{
+    UiFixture::ProgramFolder folder;
+    const QString games = folder.file("games");
+    QDir().mkpath(games + "/thief");
+    Harness h;
+    h.dialog.t1dir->setText(games + '/');
+    bool pickerShown = false;
+    QTimer::singleShot(0, [&] {
+        pickerShown = h.picker.isVisible();
+        QCOMPARE(h.picker.Directory(), games);
+        h.picker.SetDirectory(games + "/thief");
+        h.picker.OKBtn->click();
+    });
+    h.dialog.Button3Click();
+    QVERIFY(pickerShown);
+    QCOMPARE(h.dialog.t1dir->text(), games + "/thief");
+    // Cancel leaves the field as it was.
+    QTimer::singleShot(0, [&] { h.picker.CancelBtn->click(); });
+    h.dialog.Button3Click();
+    QCOMPARE(h.dialog.t1dir->text(), games + "/thief");
+    // Add takes the directory the picker shows last.
+    QTimer::singleShot(0, [&] { h.picker.OKBtn->click(); });
+    h.dialog.AddBtnClick();
+    QCOMPARE(h.dialog.missiondirs->count(), 1);
+    QCOMPARE(h.dialog.missiondirs->item(0)->text(), games + "/thief");
+}
+
+void TestSetupDialog::browseNonexistentDirectoryRaisesAndShowsNoPicker()
+{
+    UiFixture::ProgramFolder folder;
+    Harness h;
+    h.dialog.t2dir->setText(folder.file("gone/away"));
+    bool pickerVisible = false;
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] {
+        timerRan = true;
+        pickerVisible = h.picker.isVisible();
+        h.picker.reject();
+    });
+    try {
+        h.dialog.Button4Click();
+        QFAIL("no error raised");
+    } catch (const IoError &e) {
+        QVERIFY(e.text().contains(folder.file("gone/away")));
+        QVERIFY(e.text().contains(qt_error_string(ENOENT)));
+    }
+    // The picker never opened: the timer only runs now, with no picker on screen.
+    QVERIFY(!timerRan);
+    QCoreApplication::processEvents();
+    QVERIFY(timerRan);
+    QVERIFY(!pickerVisible);
+    QCOMPARE(h.dialog.t2dir->text(), folder.file("gone/away"));
+}
+
+QTEST_MAIN(TestSetupDialog)
+#include "test_setup_dialog.moc"

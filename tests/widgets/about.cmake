@@ -1,0 +1,2 @@
+mb_add_test(test_widgets_about SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_widgets_about.cpp)
+target_link_libraries(test_widgets_about PRIVATE mb_testsupport)

@@ -1,0 +1,112 @@
+// Renders the program's windows to PNG files so that anyone can look at them without a
+// desktop: mb_screenshots [output folder]. The texts come from the language file beside
+// the program; the settings live in a temporary folder and are thrown away.
+#include "core/inifile.h"
+#include "core/programfiles.h"
+#include "core/ui/tmainform.h"
+#include "setup/ui/tselectdirdlg.h"
+#include "setup/ui/tsetupdlg.h"
+#include "widgets/ui/taboutform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolButton>
+#include <cstdio>
+
+namespace {
+
+bool save(QWidget &w, const QString &dir, const QString &name)
+{
+    w.show();
+    QApplication::processEvents();
+    const QString path = dir + u'/' + name + QStringLiteral(".png");
+    const bool ok = w.grab().save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    w.hide();
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(MB_SCREENSHOT_DIR);
+    QDir().mkpath(out);
+    QTemporaryDir settingsDir;
+    OpenProgramFiles(QCoreApplication::applicationDirPath(), settingsDir.path());
+    settingsFile().WriteString(QStringLiteral("options"), QStringLiteral("thief1dir"), QStringLiteral("/games/thief/"));
+    settingsFile().WriteString(QStringLiteral("mission directories"), QDir::homePath(), QStringLiteral("1"));
+
+    bool ok = true;
+    // English, then the last language of the file (Japanese in the shipped one), whose
+    // captions show that the font renders it.
+    const int languages = int(languageFile().ReadSection(QStringLiteral("languages")).size());
+    for (const int language : {1, std::max(1, languages)}) {
+        settingsFile().WriteInteger(QStringLiteral("options"), QStringLiteral("language"), language);
+        const QString suffix = language == 1 ? QString() : QStringLiteral("_") + QString::number(language);
+        Tmainform mainform;
+        mainform.LoadLanguageTable();
+        mainform.resize(900, 640);
+        mainform.CurrentBar->setText(QStringLiteral("Installed:                          Thief 1:  Original"));
+        mainform.StatusBar->setText(QStringLiteral("Ready"));
+        mainform.Questinfo->setText(QStringLiteral("Thief 1 : \"The Sample Mission\""));
+        mainform.goalscheck->setChecked(true);
+        mainform.mapcheck->setChecked(true);
+        mainform.soundscheck->setChecked(true);
+        mainform.noteslabel->setText(QStringLiteral("日本語の表示 — Japanese text renders here."));
+        mainform.NotesCaption->show();
+        mainform.questmemo->setPlainText(QStringLiteral("Mission notes appear here.\nミッションの説明"));
+        ok &= save(mainform, out, QStringLiteral("mainform") + suffix);
+
+        TSelectDirDlg picker;
+        TSetupDlg setup(&picker, SetupCallbacks{});
+        setup.FillFromSettings();
+        ok &= save(setup, out, QStringLiteral("setup") + suffix);
+        if (language != 1)
+            break;
+
+        TAboutForm about(&mainform.VersionInfo);
+        about.OKBtn->setText(QStringLiteral("OK"));
+        ok &= save(about, out, QStringLiteral("about"));
+        TAboutForm splash(&mainform.VersionInfo);
+        splash.setFixedHeight(TAboutForm::SplashHeight);
+        ok &= save(splash, out, QStringLiteral("splash"));
+        picker.SetDirectory(QDir::homePath());
+        ok &= save(picker, out, QStringLiteral("selectdir"));
+    }
+    {
+        // Every picture of the program at its small size and enlarged.
+        const QStringList names = QDir(QStringLiteral(":/icons")).entryList();
+        QImage sheet(QSize(40 + 110 * int(names.size()), 110), QImage::Format_ARGB32);
+        sheet.fill(Qt::white);
+        QPainter p(&sheet);
+        int x = 20;
+        for (const QString &name : names) {
+            const QIcon icon(QStringLiteral(":/icons/") + name);
+            p.drawPixmap(x, 10, icon.pixmap(16, 16));
+            p.drawPixmap(x + 24, 10, icon.pixmap(24, 24));
+            p.drawPixmap(x, 40, icon.pixmap(48, 48));
+            p.setPen(Qt::black);
+            p.drawText(QRect(x - 10, 90, 110, 16), Qt::AlignLeft, name);
+            x += 110;
+        }
+        p.end();
+        const QString path = out + QStringLiteral("/icons.png");
+        const bool saved = sheet.save(path);
+        std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+        ok &= saved;
+    }
+    CloseProgramFiles();
+    return ok ? 0 : 1;
+}
