@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 bool suspicious(const QString &path)
@@ -71,20 +73,24 @@ bool GameDirGuard::contains(const QString &path) const
 {
     if (path.isEmpty() || suspicious(path))
         return false;
-    const QString native = QDir::cleanPath(FileAccess::nativePath(path));
-    const qsizetype cut = native.lastIndexOf(u'/');
-    if (cut < 0 || cut + 1 >= native.size())
+    // Only the folder is resolved: the entry itself may not exist yet, and finding the
+    // spelling of a missing name would list its folder for every file.
+    const qsizetype cut = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
+    if (cut <= 0 || cut + 1 >= path.size())
         return false;
-    return folderInside(native.left(cut + 1) + QStringLiteral("x"));
+    const QString name = path.mid(cut + 1);
+    if (name == QLatin1String("."))
+        return false;
+    return folderInside(path.left(cut));
 }
 
-bool GameDirGuard::folderInside(const QString &nativeChild) const
+bool GameDirGuard::folderInside(const QString &folder) const
 {
-    const QString folder = nativeChild.left(nativeChild.lastIndexOf(u'/'));
     const auto hit = m_folderCache.constFind(folder);
     if (hit != m_folderCache.constEnd())
         return *hit;
-    const bool inside = insideResolved(resolveParent(nativeChild));
+    const QString native = QDir::cleanPath(FileAccess::nativePath(folder));
+    const bool inside = insideResolved(resolveParent(native + QStringLiteral("/x")));
     m_folderCache.insert(folder, inside);
     return inside;
 }

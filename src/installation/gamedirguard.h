@@ -24,7 +24,7 @@ public:
 
 private:
     bool insideResolved(const QString &resolved) const;
-    bool folderInside(const QString &nativeFolder) const;
+    bool folderInside(const QString &folder) const;
     QString m_canonical;
     // Folders already resolved in this operation (links do not change meanwhile).
     mutable QHash<QString, bool> m_folderCache; // no trailing separator; empty when the game folder does not exist

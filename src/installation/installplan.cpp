@@ -32,21 +32,66 @@ private:
 
 } // namespace
 
-QString GameFolderOnDisk::existingFile(const QString &relPath) const
+const GameFolderOnDisk::Listing &GameFolderOnDisk::listing(const QString &relFolder) const
 {
-    const QString full = m_gameDir + relPath;
-    if (!FileAccess::fileExists(full))
-        return QString();
-    const QString nativeDir = FileAccess::nativePath(m_gameDir);
-    QString native = FileAccess::nativePath(full);
-    if (!native.startsWith(nativeDir))
-        return relPath; // cannot tell the spelling apart: keep the text as given
-    QString rel = native.mid(nativeDir.size());
-    rel.replace(u'/', u'\\');
-    return rel;
+    const auto hit = m_listings.constFind(relFolder);
+    if (hit != m_listings.constEnd())
+        return *hit;
+    Listing l;
+    const QString dir = m_gameDir + relFolder;
+    for (int kind : {int(FileAccess::Files), int(FileAccess::Dirs)}) {
+        for (const QString &name : FileAccess::entries(dir, QStringLiteral("*"), kind)) {
+            l.exact.insert(name, kind == FileAccess::Dirs);
+            const QString key = name.toCaseFolded();
+            const auto f = l.folded.constFind(key);
+            if (f == l.folded.constEnd() || name < *f)
+                l.folded.insert(key, name);
+        }
+    }
+    return *m_listings.insert(relFolder, l);
 }
 
-bool GameFolderOnDisk::isFolder(const QString &relPath) const { return FileAccess::dirExists(m_gameDir + relPath); }
+QString GameFolderOnDisk::resolve(const QString &relPath, bool *folder) const
+{
+    QString p = relPath;
+    p.replace(u'/', u'\\');
+    const QStringList parts = p.split(u'\\', Qt::SkipEmptyParts);
+    QString spelt;
+    bool isDir = true;
+    for (const QString &part : parts) {
+        if (!isDir || part == QLatin1String(".") || part == QLatin1String(".."))
+            return QString();
+        const Listing &l = listing(spelt);
+        QString name = part;
+        auto e = l.exact.constFind(name);
+        if (e == l.exact.constEnd()) {
+            const auto f = l.folded.constFind(part.toCaseFolded());
+            if (f == l.folded.constEnd())
+                return QString();
+            name = *f;
+            e = l.exact.constFind(name);
+        }
+        isDir = *e;
+        spelt = spelt.isEmpty() ? name : spelt + u'\\' + name;
+    }
+    if (parts.isEmpty())
+        return QString();
+    *folder = isDir;
+    return spelt;
+}
+
+QString GameFolderOnDisk::existingFile(const QString &relPath) const
+{
+    bool folder = false;
+    const QString spelt = resolve(relPath, &folder);
+    return folder ? QString() : spelt;
+}
+
+bool GameFolderOnDisk::isFolder(const QString &relPath) const
+{
+    bool folder = false;
+    return !resolve(relPath, &folder).isNull() && folder;
+}
 
 bool IsSkippedMember(const QString &memberPath)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/zipcomponent.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,7 +20,9 @@ public:
     virtual bool isFolder(const QString &relPath) const = 0;
 };
 
-// The view of a real game folder through the file access layer.
+// The view of a real game folder through the file access layer. Names are found without
+// regard to case as the file access layer finds them (the exact spelling first, else the
+// lowest in code-point order); each folder is listed once, however many members go in.
 class GameFolderOnDisk : public GameFolderView
 {
 public:
@@ -28,7 +31,18 @@ public:
     bool isFolder(const QString &relPath) const override;
 
 private:
+    struct Listing
+    {
+        QHash<QString, bool> exact;     // name -> is a folder
+        QHash<QString, QString> folded; // case-folded name -> the spelling chosen
+    };
+    // The spelling on disk of relPath ("" separators) and whether it is a folder; a
+    // null text when it does not exist.
+    QString resolve(const QString &relPath, bool *folder) const;
+    const Listing &listing(const QString &relFolder) const;
+
     QString m_gameDir;
+    mutable QHash<QString, Listing> m_listings; // by the folder's spelling on disk
 };
 
 // A file that moves out of its language folder after extraction.

@@ -150,13 +150,13 @@ bool isTempOf(const QString &entry, const QString &suffixStart, int suffixLength
 
 void removeLitter(const QString &gameDir, const QStringList &files, const GameDirGuard &guard)
 {
+    // By folder, as written (the files themselves are gone: only folders are resolved).
     QHash<QString, QSet<QString>> namesByFolder;
     for (const QString &f : files) {
         if (!guard.contains(f))
             continue;
-        const QString native = FileAccess::nativePath(f);
-        const qsizetype cut = native.lastIndexOf(u'/');
-        namesByFolder[native.left(cut + 1)].insert(native.mid(cut + 1).toLower());
+        const qsizetype cut = std::max(f.lastIndexOf(u'\\'), f.lastIndexOf(u'/'));
+        namesByFolder[f.left(cut + 1)].insert(f.mid(cut + 1).toLower());
     }
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{6}$"));
     for (auto it = namesByFolder.constBegin(); it != namesByFolder.constEnd(); ++it) {
