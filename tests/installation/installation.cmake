@@ -15,7 +15,8 @@ target_link_libraries(mb_installsupport PUBLIC mb_testsupport)
 target_include_directories(mb_installsupport PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
 mb_add_test(test_missioninstaller SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_missioninstaller.cpp)
-target_link_libraries(test_missioninstaller PRIVATE mb_installsupport)
+target_link_libraries(test_missioninstaller PRIVATE mb_installsupport mb_audiofixtures)
+add_dependencies(test_missioninstaller elamp)
 
 mb_add_test(test_installroundtrip SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_installroundtrip.cpp)
 target_link_libraries(test_installroundtrip PRIVATE mb_installsupport)

@@ -180,6 +180,7 @@ InstallRequest Installer::request(const GameFolder &game, const QString &archive
     r.installonly = installonly;
     r.editormode = editormode;
     r.compressionLevel = 1;
+    r.programDir = TestSupport::programDir(); // the decoder module for mp3 members
     zip.setZipFileName(archive); // as selecting the row does
     return r;
 }

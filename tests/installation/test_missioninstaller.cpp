@@ -3,6 +3,7 @@
 #include "core/inifile.h"
 #include "core/languagetable.h"
 #include "installation/gamelaunch.h"
+#include "audio_fixtures.h"
 #include "installsupport.h"
 #include "platform/messageservice.h"
 
@@ -61,6 +62,8 @@ private slots:
     void languageMove();
     void missionsOfTheSameNameShareSaves();
     void unchangedSavesAreNotStoredAgain();
+    void mp3BecomesWav();
+    void mp3ThatCannotBeDecoded();
     void readOnlyFiles();
     void emptiedFoldersPruned();
     void legacySavesFolder();
@@ -355,6 +358,42 @@ void TestMissionInstaller::unchangedSavesAreNotStoredAgain()
     QCOMPARE(memberData(d + "allsaves/S_saves.zip", "b.sav"), QByteArray("save b, later"));
     QCOMPARE(z.members()[0].dosDateTime, first[0].dosDateTime);
     QVERIFY(QDir(d + "SAVES").entryList({"*.sav"}, QDir::Files) == QStringList{"game0000.sav"});
+}
+
+void TestMissionInstaller::mp3BecomesWav()
+{
+    const QString d = m_game->dir();
+    m_game->file("snd/music.wav", "game's music");
+    const Snapshot before = snapshot(d);
+    const QString mp3 = m_tmp->path() + "/source/music.mp3";
+    QDir().mkpath(m_tmp->path() + "/source");
+    QString error;
+    QVERIFY2(AudioFixtures::makeMp3(mp3, AudioFixtures::tone(22050, 1, 0.3, 440.0), {"-b", "64"}, &error),
+             qPrintable(error));
+    const QString fm = makeMission(m_missions, "Music.zip",
+                                   {{"miss20.mis", "m"}, {"snd\\music.mp3", readFile(mp3)}});
+    const InstallResult r = m_inst->install(*m_game, fm);
+    QVERIFY(!QFileInfo::exists(d + "snd/music.mp3"));
+    QVERIFY(readFile(d + "snd/music.wav").startsWith("RIFF"));
+    QCOMPARE(r.markerLines.mid(2, 3), (QStringList{d + "miss20.mis", d + "snd\\music.mp3", d + "snd\\music.wav"}));
+    QCOMPARE(r.backedUp, (QStringList{"snd\\music.wav", "strings\\missflag.str"}));
+    QCOMPARE(memberData(d + "mossbarrow_backup.zip", "snd\\music.wav"), QByteArray("game's music"));
+    m_inst->install(*m_game, OriginalArchiveName);
+    QVERIFY(roundTripDifferences(before, snapshot(d)).isEmpty());
+}
+
+void TestMissionInstaller::mp3ThatCannotBeDecoded()
+{
+    const QString d = m_game->dir();
+    const Snapshot before = snapshot(d);
+    const QString fm = makeMission(m_missions, "Broken.zip",
+                                   {{"miss20.mis", "m"}, {"snd\\broken.mp3", QByteArray(4000, 'x')}});
+    QVERIFY_THROWS_EXCEPTION(MbError, m_inst->install(*m_game, fm));
+    // The flag file was not written yet, but everything the installation may have left
+    // is listed, so the Original row takes it all away again.
+    QVERIFY(markerOf(*m_game).contains(d + "snd\\broken.mp3"));
+    m_inst->install(*m_game, OriginalArchiveName);
+    QVERIFY2(roundTripDifferences(before, snapshot(d)).isEmpty(), qPrintable(roundTripDifferences(before, snapshot(d)).join('\n')));
 }
 
 void TestMissionInstaller::readOnlyFiles()
