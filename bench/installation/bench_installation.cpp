@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <map>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -126,6 +127,8 @@ void resetGame(const QString &dir)
     QDir(dir).removeRecursively();
     if (!run(QStringLiteral("cp"), {"-a", gameSource(), dir}))
         qFatal("cp failed");
+    // The copy's writes must not be flushed in the timed part.
+    ::sync();
 }
 
 InstallRequest request(const QString &gameDir, const QString &archive)
@@ -163,6 +166,7 @@ void BM_UnzipIntoEmptyFolder(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         QDir(target).removeRecursively();
+        ::sync();
         state.ResumeTiming();
         if (!run(QStringLiteral("unzip"), {"-o", "-q", missionArchive(), "-d", target}))
             state.SkipWithError("unzip failed");
@@ -192,6 +196,7 @@ void BM_RmSameFiles(benchmark::State &state)
         state.PauseTiming();
         QDir(target).removeRecursively();
         run(QStringLiteral("unzip"), {"-o", "-q", missionArchive(), "-d", target});
+        ::sync();
         state.ResumeTiming();
         if (!run(QStringLiteral("rm"), {"-rf", target}))
             state.SkipWithError("rm failed");
@@ -208,6 +213,7 @@ void BM_RemoveFromGameFolder(benchmark::State &state)
         t.zip.setZipFileName(missionArchive());
         t.installer.InstallAndLaunch(request(game, missionArchive()));
         const thiefdata record = request(game, missionArchive()).record;
+        ::sync();
         state.ResumeTiming();
         t.installer.RemoveInstalledMission(record, 5);
     }
@@ -274,6 +280,12 @@ int main(int argc, char **argv)
         struct rusage ru;
         getrusage(RUSAGE_SELF, &ru);
         std::printf("%ld\n", ru.ru_maxrss);
+        return 0;
+    }
+    if (argc == 3 && QByteArray(argv[1]) == "--remove-once") {
+        Tools t;
+        t.zip.setZipFileName(missionArchive());
+        t.installer.RemoveInstalledMission(request(QString::fromLocal8Bit(argv[2]), missionArchive()).record, 5);
         return 0;
     }
     generate();

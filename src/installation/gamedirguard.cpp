@@ -61,12 +61,9 @@ bool GameDirGuard::insideResolved(const QString &resolved) const
 {
     if (m_canonical.isEmpty() || resolved.isEmpty())
         return false;
+    // Both sides are canonical forms of existing folders, spelt as on disk.
     const QString base = m_canonical.endsWith(u'/') ? m_canonical : m_canonical + u'/';
-#ifdef Q_OS_WIN
-    return resolved.startsWith(base, Qt::CaseInsensitive) || resolved.compare(m_canonical, Qt::CaseInsensitive) == 0;
-#else
     return resolved.startsWith(base) || resolved == m_canonical;
-#endif
 }
 
 bool GameDirGuard::contains(const QString &path) const

@@ -86,6 +86,9 @@ QString printable(QString s)
 // so an installation cut short is never taken for a finished one.
 const QString IncompleteIdentity = QStringLiteral("incomplete");
 
+// Written and deleted again to learn whether the game folder can be written.
+const QString ProbeName = QStringLiteral("mossbarrow.probe");
+
 QString componentError(const ZipComponent &z)
 {
     return z.lastError().isEmpty() ? QStringLiteral("the archive could not be processed") : z.lastError();
@@ -173,7 +176,8 @@ void removeLitter(const QString &gameDir, const QStringList &files, const GameDi
         QString pattern;
     } archives[] = {{gameDir, QLatin1String(BackupArchiveName) + QStringLiteral(".*")},
                     {gameDir + QStringLiteral("allsaves\\"), QStringLiteral("*_saves.zip.*")},
-                    {gameDir, QLatin1String(MarkerFileName) + QStringLiteral(".*")}};
+                    {gameDir, QLatin1String(MarkerFileName) + QStringLiteral(".*")},
+                    {gameDir, ProbeName + QStringLiteral(".*")}};
     for (const auto &a : archives) {
         for (const QString &entry : FileAccess::entries(a.folder, a.pattern, FileAccess::Files)) {
             const qsizetype dot = entry.lastIndexOf(u'.');
@@ -218,7 +222,7 @@ void MissionInstaller::checkGameFolder(const QString &gameDir)
         throw IoError(QStringLiteral("The game folder %1 does not exist.").arg(native(gameDir)));
     // Everything that follows writes into the game folder: find out now, before anything
     // is changed, whether it can be written at all.
-    const QString probe = gameDir + QStringLiteral("mossbarrow.probe");
+    const QString probe = gameDir + ProbeName;
     try {
         FileAccess::writeFileAtomic(probe, QByteArray("probe"));
     } catch (const MbError &e) {
@@ -256,7 +260,8 @@ bool MissionInstaller::isInstalled(const InstallRequest &r) const
     if (r.archivePath == OriginalArchiveName)
         return r.record.installedArchive == OriginalArchiveName && r.record.installedIdentity != IncompleteIdentity
                && FileAccess::entries(r.record.gameDir, QLatin1String(BackupArchiveName) + u'*').isEmpty()
-               && FileAccess::entries(r.record.gameDir, QLatin1String(MarkerFileName) + QStringLiteral(".*")).isEmpty();
+               && FileAccess::entries(r.record.gameDir, QLatin1String(MarkerFileName) + QStringLiteral(".*")).isEmpty()
+               && FileAccess::entries(r.record.gameDir, ProbeName + u'*').isEmpty();
     return IsInstalledArchive(r.archivePath, r.record);
 }
 

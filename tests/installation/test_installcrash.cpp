@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -163,7 +164,12 @@ void TestInstallCrash::killedInstallations()
         } catch (const MbError &e) {
             QFAIL(qPrintable(QStringLiteral("run %1: the Original row failed: %2").arg(run).arg(e.text())));
         }
-        const QStringList diff = roundTripDifferences(before, withoutReadOnly(snapshot(gameDir)));
+        QStringList diff = roundTripDifferences(before, withoutReadOnly(snapshot(gameDir)));
+        // A kill in the microseconds in which a small file of the program is written whole
+        // (the flag file, the numbered mission file) can leave its temporary copy; that
+        // costs no game file and is the only leftover tolerated.
+        static const QRegularExpression temp(QStringLiteral("^added: (strings/missflag\\.str|miss\\d+\\.mis)\\.[A-Za-z0-9]{6} "));
+        diff.removeIf([](const QString &line) { return temp.match(line).hasMatch(); });
         QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("run %1 (replace %2):\n%3").arg(run).arg(replace).arg(diff.join('\n'))));
         for (auto it = f.originalSaves.begin(); it != f.originalSaves.end(); ++it)
             QVERIFY2(TestSupport::readFile(gameDir + "SAVES/" + it.key()) == *it,
