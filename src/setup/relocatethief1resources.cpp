@@ -1,4 +1,79 @@
 #include "setup/relocatethief1resources.h"
 
-// Not offered yet: leaving the directory as it is equals the user declining the move.
-void RelocateThief1Resources(const QString &thief1Dir) { Q_UNUSED(thief1Dir); }
+#include "core/errors.h"
+#include "core/fileaccess.h"
+#include "core/helpers.h"
+#include "core/languagetable.h"
+#include "platform/messageservice.h"
+
+#include <QList>
+
+QByteArray RelocatedInstallCfg(const QByteArray &installCfg, const QString &thief1Dir)
+{
+    static const QByteArray key("resname_base");
+    // The game reads install.cfg in the system's 8-bit code page.
+    const QByteArray firstPlace = WithTrailingBackslash(thief1Dir).toLocal8Bit() + "crfs";
+
+    QList<QByteArray> lines = installCfg.split('\n');
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast(); // the last line's own line end, not an empty line after it
+
+    QByteArray out;
+    out.reserve(installCfg.size() + lines.size() + firstPlace.size() + 16);
+    for (QByteArray &line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.contains(key)) {
+            // A line without "+" names no further places: the new folder stands alone.
+            const qsizetype plus = line.indexOf('+');
+            out += key + ' ' + firstPlace;
+            if (plus >= 0)
+                out += line.mid(plus);
+        } else {
+            out += line;
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+void RelocateThief1Resources(const QString &thief1Dir, const BusyCursorFactory &busyCursor)
+{
+    // Without a directory every name below would point into the process's current one.
+    if (thief1Dir.isEmpty())
+        return;
+    const QString question = Lang(2) + QLatin1Char('\n') + Lang(3);
+    if (ShowMessage(question, MsgIcon::Warning, MsgButtons::YesNo) != MsgAnswer::Yes)
+        return;
+
+    const std::shared_ptr<void> busy = busyCursor ? busyCursor() : nullptr;
+
+    const QString d = WithTrailingBackslash(thief1Dir);
+    const QString installCfg = d + QStringLiteral("install.cfg");
+    const QString oldInstallCfg = d + QStringLiteral("OLDinstall.cfg");
+    const QString crfs = d + QStringLiteral("crfs");
+
+    // The copy is the player's way back and the source of the rewrite: without it,
+    // nothing is touched.
+    if (!FileAccess::copyFile(installCfg, oldInstallCfg, true))
+        throw IoError(QStringLiteral("Cannot copy %1 to %2; nothing was changed")
+                          .arg(FileAccess::nativePath(installCfg), FileAccess::nativePath(oldInstallCfg)));
+    const QByteArray rewritten = RelocatedInstallCfg(FileAccess::readFile(oldInstallCfg), d);
+
+    const bool crfsWasThere = FileAccess::dirExists(crfs);
+    FileAccess::makeDir(crfs); // a failure shows itself in the moves below, which are skipped
+    try {
+        FileAccess::writeFileAtomic(installCfg, rewritten);
+    } catch (const IoError &) {
+        // Leave no empty "crfs" behind, so the move is offered again next time.
+        if (!crfsWasThere)
+            FileAccess::removeEmptyDir(crfs);
+        throw;
+    }
+
+    const QString target = WithTrailingBackslash(crfs);
+    for (const QString &name : FileAccess::entries(d, QStringLiteral("*.crf"))) {
+        // moveEntry never replaces an existing entry, so a file already in "crfs" stays.
+        FileAccess::moveEntry(d + name, target + name);
+    }
+}

@@ -73,14 +73,14 @@ TSetupDlg::TSetupDlg(TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *p
     m_windowGroup = new QButtonGroup(this);
     m_windowGroup->addButton(WindowItem0, 0);
     m_windowGroup->addButton(WindowItem1, 1);
-    missiondirs = make<QListWidget>(MissionBox, "missiondirs", 8, 14, 225, 105);
+    missiondirs = make<THListBox>(MissionBox, "missiondirs", 8, 14, 225, 105);
     missiondirs->setSortingEnabled(true);
     missiondirs->setSelectionMode(QAbstractItemView::SingleSelection);
     missiondirs->setUniformItemSizes(true);
     // A few pixels right of the designed 48, so that "Thief 1" fits beside them in the
     // wider fonts of Linux desktops.
-    t1dir = make<QLineEdit>(ThiefBox, "t1dir", 53, 16, 244, 21);
-    t2dir = make<QLineEdit>(ThiefBox, "t2dir", 53, 40, 244, 21);
+    t1dir = make<THEdit>(ThiefBox, "t1dir", 53, 16, 244, 21);
+    t2dir = make<THEdit>(ThiefBox, "t2dir", 53, 40, 244, 21);
     LangBox = make<QGroupBox>(this, "LangBox", 8, 304, 329, 46);
     Language = make<QComboBox>(LangBox, "Language", 8, 16, 313, 21);
     Language->setEditable(false);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "widgets/ui/thedit.h"
+#include "widgets/ui/thlistbox.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -67,9 +70,9 @@ public:
     QGroupBox *Window;
     QRadioButton *WindowItem0;
     QRadioButton *WindowItem1;
-    QListWidget *missiondirs;
-    QLineEdit *t1dir;
-    QLineEdit *t2dir;
+    THListBox *missiondirs;
+    THEdit *t1dir;
+    THEdit *t2dir;
     QGroupBox *LangBox;
     QComboBox *Language;
 

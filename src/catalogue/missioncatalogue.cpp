@@ -1,0 +1,267 @@
+#include "catalogue/missioncatalogue.h"
+
+#include "catalogue/missioncolumns.h"
+#include "catalogue/missionmetadata.h"
+#include "core/errors.h"
+#include "core/fileaccess.h"
+#include "core/gamerecords.h"
+#include "core/helpers.h"
+#include "core/inifile.h"
+#include "core/languagetable.h"
+#include "platform/messageservice.h"
+#include "platform/zipcomponent.h"
+
+#include <optional>
+
+namespace {
+
+const QString kOptions = QStringLiteral("options");
+const QString kColumns = QStringLiteral("columns");
+const QString kLastSelection = QStringLiteral("last selection");
+const QString kMissionDirectories = QStringLiteral("mission directories");
+const QString kType = QStringLiteral("type");
+const QString kAbsent = QStringLiteral("@");
+const QString kZipExtension = QStringLiteral(".zip");
+const QString kBarGap = QStringLiteral("                          Thief "); // 26 blanks
+
+// Counts the full rebuilds of the process. A rebuild that opened the setup dialog
+// sees from it whether the dialog ran a full rebuild of its own meanwhile.
+int g_fullRebuilds = 0;
+
+// The archives of one message; more would make the box taller than a screen.
+constexpr int MaxListedArchives = 20;
+
+QString originalRowName(int g) { return QStringLiteral(" Original (Thief %1)").arg(g); }
+
+QStringList headerRow()
+{
+    QStringList h(MissionColumn::Count);
+    h[MissionColumn::Title] = Lang(75);
+    h[MissionColumn::Size] = Lang(76);
+    h[MissionColumn::Name] = Lang(77);
+    h[MissionColumn::Kind] = Lang(78);
+    h[MissionColumn::Directory] = Lang(79);
+    h[MissionColumn::Finished] = Lang(14);
+    h[MissionColumn::Date] = Lang(80);
+    return h;
+}
+
+} // namespace
+
+const QString MissionCatalogue::ContactAddress = QStringLiteral("mossbarrow@users.noreply.example");
+
+MissionCatalogue::MissionCatalogue(IniFile &settings) : m_settings(settings), m_zip(std::make_unique<ZipComponent>())
+{
+    // The scan tells the player about unreadable archives itself, all in one message.
+    m_zip->reportErrors = false;
+}
+
+MissionCatalogue::~MissionCatalogue() = default;
+
+QString MissionCatalogue::UnknownLanguageMessage(const QString &value)
+{
+    return QStringLiteral("Your language \"%1\" is unknown to Mossbarrow yet. Please send a copy of your "
+                          "install.cfg to %2 for future implementation.")
+        .arg(value, ContactAddress);
+}
+
+quint8 MissionCatalogue::GameLanguageFromInstallCfg(const QStringList &lines, quint8 current,
+                                                    const std::function<void(const QString &)> &unknownLanguage)
+{
+    quint8 language = current;
+    for (const QString &line : lines) {
+        if (!line.contains(QLatin1String("language"), Qt::CaseSensitive))
+            continue;
+        const QString value = TrimBlanks(line.mid(9, 256));
+        language = 0;
+        for (int i = 1; i <= 4; ++i) {
+            if (GameLanguageNames[size_t(i)] == value) {
+                language = quint8(i);
+                break;
+            }
+        }
+        if (language == 0) {
+            if (unknownLanguage)
+                unknownLanguage(value);
+            language = 1;
+        }
+    }
+    return language;
+}
+
+qint64 MissionCatalogue::entrySize(const QString &path)
+{
+    // Taken literally: a name holding "*" or "?" is a name, not a pattern.
+    const qint64 size = FileAccess::fileSize(path);
+    if (size >= 0)
+        return size;
+    return FileAccess::dirExists(path) ? 0 : -1;
+}
+
+bool MissionCatalogue::IsMissionArchive(const QString &dir, const QString &fileName)
+{
+    const QString nativeDir = WithTrailingBackslash(FileAccess::nativePath(dir));
+    return isMissionArchive(dir, nativeDir, fileName, entrySize(nativeDir + fileName));
+}
+
+bool MissionCatalogue::isMissionArchive(const QString &dir, const QString &nativeDir, const QString &fileName,
+                                        qint64 size)
+{
+    Q_UNUSED(dir);
+    const QString name = fileName.left(std::max<qsizetype>(0, fileName.size() - 4));
+    const QString section = ArchiveSectionName(name, QString::number(size));
+    if (m_settings.ReadInteger(section, kType, -1) != -1)
+        return true;
+
+    const QString path = nativeDir + fileName;
+    ++m_opened;
+    QString error;
+    try {
+        m_zip->setZipFileName(path);
+        error = m_zip->lastError();
+    } catch (const std::exception &e) {
+        // Whatever goes wrong inside one archive must not end the scan.
+        error = QString::fromLocal8Bit(e.what());
+    }
+    if (!error.isEmpty()) {
+        m_unreadable << QStringLiteral("%1: %2").arg(path, error);
+        return false;
+    }
+    for (const ZipMember &m : m_zip->members()) {
+        if (m.path.toLower().contains(QLatin1String(".mis"))) {
+            try {
+                m_settings.WriteInteger(section, kType, 0);
+            } catch (const SettingsValueError &) {
+                // A file name the settings cannot hold as a section (a line break, a
+                // leading blank): the archive is still a mission, only not remembered.
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+void MissionCatalogue::reportUnreadable(const QStringList &found)
+{
+    QStringList fresh;
+    for (const QString &a : found)
+        if (!m_reported.contains(a))
+            fresh << a;
+    if (fresh.isEmpty())
+        return;
+    for (const QString &a : fresh)
+        m_reported.insert(a);
+    QString text = fresh.size() == 1
+                       ? QStringLiteral("This archive could not be read and is not in the mission list:\n\n")
+                       : QStringLiteral("These %1 archives could not be read and are not in the mission list:\n\n")
+                             .arg(fresh.size());
+    for (int i = 0; i < fresh.size() && i < MaxListedArchives; ++i)
+        text += fresh[i] + u'\n';
+    if (fresh.size() > MaxListedArchives)
+        text += QStringLiteral("... and %1 more.\n").arg(fresh.size() - MaxListedArchives);
+    text += QStringLiteral("\nAn archive may be damaged or incomplete; downloading it again usually helps.");
+    ShowMessage(text, MsgIcon::Warning);
+}
+
+MissionListRebuild MissionCatalogue::RebuildMissionList(bool refreshOnly, const Hooks &hooks)
+{
+    MissionListRebuild result;
+    result.refreshOnly = refreshOnly;
+    int generation = 0;
+
+    // Every settings write of a full rebuild lands in one rewrite of the file.
+    std::optional<IniFile::BatchScope> batch;
+
+    if (!refreshOnly) {
+        generation = ++g_fullRebuilds;
+        batch.emplace(m_settings);
+        m_unreadable.clear();
+        if (hooks.columnVisibilityText) {
+            const QString columns = hooks.columnVisibilityText();
+            if (!columns.isEmpty())
+                m_settings.WriteString(kOptions, kColumns, columns);
+        }
+        GameRecords[1].gameDir = WithTrailingBackslash(m_settings.ReadString(kOptions, QStringLiteral("thief1dir"), QString()));
+        GameRecords[2].gameDir = WithTrailingBackslash(m_settings.ReadString(kOptions, QStringLiteral("thief2dir"), QString()));
+    }
+
+    result.currentBarText = Lang(16);
+
+    for (int g = 1; g <= 2; ++g) {
+        thiefdata &rec = GameRecords[size_t(g)];
+        if (rec.gameDir.isEmpty())
+            continue;
+        if (!refreshOnly) {
+            QStringList row(MissionColumn::Count);
+            row[MissionColumn::Name] = originalRowName(g);
+            LoadRowMetadata(m_settings, row);
+            row[MissionColumn::Kind] = QString::number(g) + u'0';
+            result.lastOriginalName = row[MissionColumn::Name];
+            result.rows.append(std::move(row));
+
+            const QString cfg = rec.gameDir + QStringLiteral("install.cfg");
+            if (FileAccess::fileExists(cfg)) {
+                rec.gameLanguage = GameLanguageFromInstallCfg(FileAccess::readTextLines(cfg), rec.gameLanguage,
+                                                              [](const QString &value) {
+                                                                  ShowMessage(UnknownLanguageMessage(value));
+                                                              });
+            } else if (hooks.showSetupDialog) {
+                // The dialog writes the settings on its own; whatever this rebuild wrote
+                // so far reaches the file first.
+                batch.reset();
+                hooks.showSetupDialog();
+                if (g_fullRebuilds != generation) {
+                    // The dialog was confirmed and rebuilt the list from the new settings:
+                    // that list is complete and current, this one would be stale.
+                    result.superseded = true;
+                    return result;
+                }
+                batch.emplace(m_settings);
+            }
+        }
+        ReadInstalledMission(g);
+        result.currentBarText += kBarGap + QString::number(g) + QStringLiteral(": ") + ExtractFileName(rec.installedArchive);
+    }
+
+    if (refreshOnly)
+        return result;
+
+    const QStringList directories = m_settings.ReadSection(kMissionDirectories);
+    for (const QString &entry : directories) {
+        if (!FileAccess::dirExists(entry))
+            continue;
+        const QString dir = WithTrailingBackslash(entry);
+        // Resolved once: every archive of the folder is reached without resolving again.
+        const QString nativeDir = WithTrailingBackslash(FileAccess::nativePath(dir));
+        const QStringList names = FileAccess::entries(nativeDir, QStringLiteral("*"), FileAccess::AllEntries);
+        for (const QString &fileName : names) {
+            if (ExtractFileExt(fileName).toLower() != kZipExtension)
+                continue;
+            const qint64 size = entrySize(nativeDir + fileName);
+            if (size < 0)
+                continue; // gone since the listing
+            if (!isMissionArchive(dir, nativeDir, fileName, size))
+                continue;
+            QStringList row(MissionColumn::Count);
+            row[MissionColumn::Name] = fileName.left(fileName.size() - 4);
+            row[MissionColumn::Directory] = dir;
+            row[MissionColumn::Size] = QString::number(size);
+            LoadRowMetadata(m_settings, row);
+            result.rows.append(std::move(row));
+        }
+    }
+
+    result.headers = headerRow();
+    result.columnsText = m_settings.ReadString(kOptions, kColumns, QString());
+    result.caption = hooks.applicationTitle + QStringLiteral("  -  ") + QString::number(result.rows.size()) + u' '
+                     + Lang(15);
+
+    if (m_settings.ReadString(kOptions, kLastSelection, kAbsent) == kAbsent)
+        m_settings.WriteString(kOptions, kLastSelection, result.lastOriginalName);
+    result.lastSelection = m_settings.ReadString(kOptions, kLastSelection, kAbsent);
+
+    batch.reset(); // the writes reach the file before anything is shown
+    result.unreadableArchives = m_unreadable;
+    reportUnreadable(m_unreadable);
+    return result;
+}

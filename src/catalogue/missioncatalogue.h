@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class IniFile;
+class ZipComponent;
+
+// What one rebuild of the mission list found, for the main window to show.
+struct MissionListRebuild
+{
+    bool refreshOnly = false;
+    // The setup dialog opened in the middle of this rebuild was confirmed, and the full
+    // rebuild it ran has already shown its own list: show nothing of this one.
+    bool superseded = false;
+
+    // Language slot 16, then for each configured game "Thief g: " and the file name of
+    // its installed archive. Both modes.
+    QString currentBarText;
+
+    // Full mode only.
+    QList<QStringList> rows;        // data rows, seven texts each, in scan order
+    QStringList headers;            // the header row, seven captions
+    QString columnsText;            // the column visibility text to apply
+    QString lastSelection;          // the name column of the row to select
+    QString lastOriginalName;       // name of the last Original row added; empty: none
+    QString caption;                // the main window's caption
+    QStringList unreadableArchives; // "path: reason" of each archive whose member list could not be read
+};
+
+// Builds the mission list: one Original row per configured game and one row per mission
+// archive of the mission directories (full mode), or only re-reads which mission each
+// game has installed (refresh mode). Free of widgets: it reads and writes the settings
+// file, the game records and the file system, and hands back the rows.
+//
+// The archive test caches every positive answer in the settings (key "type" of the
+// archive's section), so a known mission archive is never opened again by the scan.
+// An archive whose member list cannot be read (damaged, truncated, empty, unreadable,
+// not a zip) is left out and never stops the scan; the player is told once per program
+// run in one message that names every such archive, and each rebuild lists them in its
+// result.
+class MissionCatalogue
+{
+public:
+    struct Hooks
+    {
+        // The grid's current column visibility text, saved before a full rebuild.
+        std::function<QString()> columnVisibilityText;
+        // Opens the setup dialog (a configured game without install.cfg).
+        std::function<void()> showSetupDialog;
+        // The application title at the start of the caption.
+        QString applicationTitle;
+    };
+
+    explicit MissionCatalogue(IniFile &settings);
+    ~MissionCatalogue();
+    MissionCatalogue(const MissionCatalogue &) = delete;
+    MissionCatalogue &operator=(const MissionCatalogue &) = delete;
+
+    // A full rebuild or a refresh. All settings writes of a full rebuild reach the file
+    // together, once (except around the setup dialog, which writes on its own).
+    // When the setup dialog opened by a full rebuild is confirmed, its own full rebuild
+    // is the one that counts: this one stops and returns superseded.
+    // Errors of install.cfg, the marker files and the settings file propagate.
+    MissionListRebuild RebuildMissionList(bool refreshOnly, const Hooks &hooks);
+
+    // Whether directory + file name (directory ending in a separator, name with its
+    // ".zip") is a mission archive: a member path holding ".mis" in any letter case.
+    // A positive answer is cached in the settings; a negative one is not.
+    bool IsMissionArchive(const QString &dir, const QString &fileName);
+
+    // The game language of an install.cfg: every line holding "language" sets it, from
+    // its 10th character on (blanks and control characters around removed); a value
+    // that is none of the game language names calls unknownLanguage and gives 1.
+    static quint8 GameLanguageFromInstallCfg(const QStringList &lines, quint8 current,
+                                             const std::function<void(const QString &value)> &unknownLanguage);
+    static QString UnknownLanguageMessage(const QString &value);
+    static const QString ContactAddress;
+
+    // Archives whose member list was read since construction (benchmarks and tests).
+    int archivesOpened() const { return m_opened; }
+    // The component that reads member lists (the program's Zip2 for the scan).
+    ZipComponent &zip() { return *m_zip; }
+
+private:
+    bool isMissionArchive(const QString &dir, const QString &nativeDir, const QString &fileName, qint64 size);
+    static qint64 entrySize(const QString &path);
+    void reportUnreadable(const QStringList &found);
+
+    IniFile &m_settings;
+    std::unique_ptr<ZipComponent> m_zip;
+    int m_opened = 0;
+    QStringList m_unreadable;  // of the rebuild running now
+    QSet<QString> m_reported;  // archives the player was told about in this run
+};

@@ -1,0 +1,103 @@
+#include "catalogue/missionmetadata.h"
+
+#include "catalogue/missioncolumns.h"
+#include "core/inifile.h"
+#include "core/textcodec.h"
+
+#include <QStringDecoder>
+#include <array>
+
+namespace {
+
+const QString kTitle = QStringLiteral("title");
+const QString kType = QStringLiteral("type");
+const QString kFinished = QStringLiteral("finished");
+const QString kDate = QStringLiteral("date");
+
+constexpr std::array<unsigned char, 256> makeUmlautTable()
+{
+    std::array<unsigned char, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        t[size_t(i)] = static_cast<unsigned char>(i);
+    t[0x81] = 0xFC;
+    t[0x84] = 0xE4;
+    t[0x8E] = 0xC4;
+    t[0x94] = 0xF6;
+    t[0x99] = 0xD6;
+    t[0x9A] = 0xDC;
+    t[0xE1] = 0xDF;
+    return t;
+}
+constexpr std::array<unsigned char, 256> kUmlauts = makeUmlautTable();
+
+} // namespace
+
+QString ArchiveSectionName(const QString &name, const QString &sizeText)
+{
+    const QString section = name + u'.' + sizeText;
+    return section.contains(u']') ? RemoveChars(section, QStringLiteral("]")) : section;
+}
+
+QString MissionSectionName(const QStringList &row)
+{
+    const QString name = row.value(MissionColumn::Name);
+    const QString size = row.value(MissionColumn::Size);
+    if (!size.isEmpty())
+        return ArchiveSectionName(name, size);
+    return name.mid(1, 30);
+}
+
+void LoadRowMetadata(IniFile &settings, QStringList &row)
+{
+    while (row.size() < MissionColumn::Count)
+        row << QString();
+    const QString section = MissionSectionName(row);
+
+    QString title = settings.ReadString(section, kTitle, QString());
+    row[MissionColumn::Title] = title.isEmpty() ? row[MissionColumn::Name] : title;
+
+    if (!row[MissionColumn::Size].isEmpty())
+        row[MissionColumn::Kind] = settings.ReadString(section, kType, QStringLiteral("0")) + u'1';
+
+    row[MissionColumn::Finished] = settings.ReadBool(section, kFinished, false) ? QStringLiteral("F") : QString();
+    row[MissionColumn::Date] = settings.ReadString(section, kDate, QString());
+}
+
+QByteArray DosUmlautsToAnsi(const QByteArray &bytes)
+{
+    QByteArray out(bytes);
+    for (char &c : out)
+        c = static_cast<char>(kUmlauts[static_cast<unsigned char>(c)]);
+    return out;
+}
+
+QByteArray RemoveChars(const QByteArray &text, const QByteArray &set)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (!set.contains(c))
+            out += c;
+    return out;
+}
+
+QString RemoveChars(const QString &text, const QString &set)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (!set.contains(c))
+            out += c;
+    return out;
+}
+
+QString DecodeMissionText(const QByteArray &raw)
+{
+    if (isValidUtf8(raw))
+        return decodeTextBytes(raw);
+    // Decoded as legacy directly: the mapped bytes could by chance form valid UTF-8.
+    QStringDecoder legacy("windows-1252");
+    if (!legacy.isValid())
+        legacy = QStringDecoder(QStringDecoder::Latin1);
+    return legacy(DosUmlautsToAnsi(raw));
+}

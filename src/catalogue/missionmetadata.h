@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class IniFile;
+
+// What the settings file knows about each mission archive, one section per archive,
+// keyed by the archive's file name and size (not its path): the same archive found in
+// two mission directories shares one section, an archive that changes size starts afresh.
+
+// The section of a mission list row (seven texts). An archive row (size column not
+// empty): name column + "." + size column, every "]" removed. An Original row (size
+// column empty): characters 2 to 31 of the name column, which drops its leading blank.
+QString MissionSectionName(const QStringList &row);
+
+// The section of an archive from its name without ".zip" and its size text; the rule
+// of an archive row above. The scan uses it before a row exists.
+QString ArchiveSectionName(const QString &name, const QString &sizeText);
+
+// Fills the title, kind, finished and date columns of a row from its section:
+// the stored title (the name column when there is none); for an archive row the stored
+// type (default "0") followed by "1"; "F" when finished; the stored day number.
+// The settings file holds readable text, so the title is taken as stored.
+void LoadRowMetadata(IniFile &settings, QStringList &row);
+
+// Replaces, byte by byte, the DOS code page's German letters by their Latin-1 values
+// (0x81 ü, 0x84 ä, 0x8E Ä, 0x94 ö, 0x99 Ö, 0x9A Ü, 0xE1 ß); every other byte stays.
+// It applies to raw bytes from a mission only, never to text already decoded.
+QByteArray DosUmlautsToAnsi(const QByteArray &bytes);
+
+// The text with every byte (character) of the set deleted, the others kept in order.
+QByteArray RemoveChars(const QByteArray &text, const QByteArray &set);
+QString RemoveChars(const QString &text, const QString &set);
+
+// Decodes text bytes found in a mission archive (a title line, a notes file) once, where
+// they are read: UTF-8 when they are valid UTF-8; otherwise the DOS umlauts are mapped
+// first and the bytes are read in the legacy Windows code page.
+QString DecodeMissionText(const QByteArray &raw);

@@ -1,0 +1,95 @@
+#include "catalogue/ui/missionlistpresenter.h"
+
+#include "catalogue/missioncolumns.h"
+#include "catalogue/missionmetadata.h"
+#include "catalogue/stringgridmodel.h"
+#include "catalogue/ui/questgriddelegate.h"
+#include "catalogue/ui/tstringgridex.h"
+
+#include <QApplication>
+#include <QHeaderView>
+
+namespace {
+
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+} // namespace
+
+void MissionListPresenter::ConfigureQuestGrid(TStringGridEx &grid)
+{
+    grid.setColCount(MissionColumn::Count);
+    grid.setItemDelegate(new QuestGridDelegate(&grid));
+    grid.verticalHeader()->setDefaultSectionSize(19);
+    grid.setShowGrid(true);
+    grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+MissionListRebuild MissionListPresenter::RebuildMissionList(TStringGridEx &grid, MissionCatalogue &catalogue,
+                                                            bool refreshOnly, MissionCatalogue::Hooks hooks)
+{
+    std::optional<WaitCursor> wait;
+    if (!refreshOnly)
+        wait.emplace();
+    if (!hooks.columnVisibilityText)
+        hooks.columnVisibilityText = [&grid] { return grid.ColumnVisibilityText(); };
+    MissionListRebuild result = catalogue.RebuildMissionList(refreshOnly, hooks);
+    if (!refreshOnly && !result.superseded)
+        ApplyRebuild(grid, result);
+    return result;
+}
+
+void MissionListPresenter::ApplyRebuild(TStringGridEx &grid, const MissionListRebuild &result)
+{
+    grid.setHeaderTexts(result.headers);
+    grid.setDataRows(result.rows);
+    // The first row added is current while the list is put in order, as in a grid
+    // that was filled row by row; the sort moves it with its data.
+    grid.setRowQuietly(result.rows.isEmpty() ? 0 : 1);
+    grid.AutoSizeColumns();
+    grid.ApplyColumnVisibility(result.columnsText);
+    grid.SortIndex = MissionColumn::Title;
+    grid.SortByColumnQuietly();
+
+    const int row = FindSelectionRow(grid, result.lastSelection, result.lastOriginalName);
+    if (row > 0)
+        grid.setRowQuietly(row);
+    if (grid.Row() > 0) {
+        grid.scrollTo(grid.model()->index(grid.Row() - 1, 0));
+        grid.Click();
+    }
+}
+
+int MissionListPresenter::FindSelectionRow(const TStringGridEx &grid, const QString &lastSelection,
+                                           const QString &lastOriginalName)
+{
+    const QList<QStringList> &rows = grid.gridModel()->rows();
+    for (int r = 0; r < rows.size(); ++r)
+        if (rows[r][MissionColumn::Name].compare(lastSelection, Qt::CaseInsensitive) == 0)
+            return r + 1;
+    for (int r = 0; r < rows.size(); ++r)
+        if (rows[r][MissionColumn::Title].compare(lastOriginalName, Qt::CaseInsensitive) == 0)
+            return r + 1;
+    return 0;
+}
+
+QString MissionListPresenter::MissionSectionName(const TStringGridEx &grid, int row)
+{
+    return ::MissionSectionName(grid.RowTexts(row));
+}
+
+void MissionListPresenter::LoadRowMetadata(TStringGridEx &grid, int row, IniFile &settings)
+{
+    if (row < 1 || row >= grid.RowCount())
+        return;
+    QStringList texts = grid.RowTexts(row);
+    ::LoadRowMetadata(settings, texts);
+    grid.setRowTexts(row, texts);
+}

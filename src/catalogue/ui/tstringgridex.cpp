@@ -1,0 +1,393 @@
+#include "catalogue/ui/tstringgridex.h"
+
+#include "catalogue/gridselectionmodel.h"
+#include "catalogue/stringgridmodel.h"
+#include "catalogue/ui/gridheaderview.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QSet>
+
+namespace {
+
+// The hourglass for as long as the guard lives, also when an error leaves early.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+} // namespace
+
+TStringGridEx::TStringGridEx(QWidget *parent)
+    : QTableView(parent), m_model(new StringGridModel(5, this)), m_selection(nullptr),
+      m_header(new GridHeaderView(this)), m_columnMenu(new QMenu(this))
+{
+    setHorizontalHeader(m_header);
+    setModel(m_model);
+    m_selection = new GridSelectionModel(m_model, this);
+    m_selection->mayChangeTo = [this](int modelRow) {
+        if (m_quiet || !OnSelectCell)
+            return true;
+        const QModelIndex cur = currentIndex();
+        return OnSelectCell(cur.isValid() ? cur.column() : 0, modelRow + 1);
+    };
+    QItemSelectionModel *old = selectionModel();
+    setSelectionModel(m_selection);
+    delete old;
+
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(19);
+    verticalHeader()->setMinimumSectionSize(1);
+    m_header->setSectionResizeMode(QHeaderView::Fixed);
+    m_header->setSectionsClickable(false);
+    m_header->setHighlightSections(false);
+    m_header->setStretchLastSection(false);
+    m_header->setMinimumSectionSize(1);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setShowGrid(true);
+    setCornerButtonEnabled(false);
+}
+
+TStringGridEx::~TStringGridEx() = default;
+
+// ---- contents -----------------------------------------------------------------------
+
+int TStringGridEx::ColCount() const { return m_model->columnCount(); }
+
+void TStringGridEx::setColCount(int columns)
+{
+    m_model->setColumns(columns);
+}
+
+int TStringGridEx::RowCount() const { return m_model->rowCount() + 1; }
+
+QString TStringGridEx::Cells(int col, int row) const
+{
+    if (row == 0)
+        return m_model->headerTexts().value(col);
+    return m_model->cell(row - 1, col);
+}
+
+void TStringGridEx::setCells(int col, int row, const QString &text)
+{
+    if (row == 0) {
+        QStringList h = m_model->headerTexts();
+        if (col >= 0 && col < h.size()) {
+            h[col] = text;
+            m_model->setHeaderTexts(h);
+        }
+        return;
+    }
+    m_model->setCell(row - 1, col, text);
+}
+
+QStringList TStringGridEx::RowTexts(int row) const
+{
+    return row == 0 ? m_model->headerTexts() : m_model->row(row - 1);
+}
+
+void TStringGridEx::setRowTexts(int row, const QStringList &texts)
+{
+    if (row == 0)
+        m_model->setHeaderTexts(texts);
+    else
+        m_model->setRowTexts(row - 1, texts);
+}
+
+QStringList TStringGridEx::HeaderTexts() const { return m_model->headerTexts(); }
+
+void TStringGridEx::setHeaderTexts(const QStringList &texts) { m_model->setHeaderTexts(texts); }
+
+void TStringGridEx::setDataRows(QList<QStringList> rows)
+{
+    QScopedValueRollback quiet(m_quiet, true);
+    // The model reset forgets the columns' widths and hidden state: keep them.
+    const QList<int> widths = currentWidths();
+    m_model->setRows(std::move(rows));
+    applyWidths(widths);
+}
+
+// ---- current row --------------------------------------------------------------------
+
+int TStringGridEx::Row() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() + 1 : 0;
+}
+
+bool TStringGridEx::setRow(int row)
+{
+    if (row < 1 || row >= RowCount())
+        return false;
+    if (row == Row())
+        return true;
+    const int col = std::max(0, currentIndex().column());
+    ++m_operationDepth;
+    m_selection->setCurrentIndex(m_model->index(row - 1, col),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    --m_operationDepth;
+    const bool current = Row() == row;
+    flushClick();
+    return current;
+}
+
+void TStringGridEx::setRowQuietly(int row)
+{
+    QScopedValueRollback quiet(m_quiet, true);
+    if (row < 1 || row >= RowCount()) {
+        m_selection->clear();
+        return;
+    }
+    const int col = std::max(0, currentIndex().column());
+    m_selection->setCurrentIndex(m_model->index(row - 1, col),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TStringGridEx::Click() { runClick(); }
+
+void TStringGridEx::runClick()
+{
+    if (OnClick)
+        OnClick();
+}
+
+void TStringGridEx::flushClick()
+{
+    if (!m_clickPending || m_operationDepth > 0)
+        return;
+    m_clickPending = false;
+    if (Row() > 0)
+        runClick();
+}
+
+void TStringGridEx::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (current.row() == previous.row() && current.isValid() == previous.isValid())
+        return;
+    m_pressChangedRow = true;
+    if (m_quiet || !current.isValid())
+        return;
+    m_clickPending = true;
+    if (m_operationDepth == 0) // from elsewhere: as soon as the event loop is back
+        QMetaObject::invokeMethod(this, &TStringGridEx::flushClick, Qt::QueuedConnection);
+}
+
+void TStringGridEx::keyPressEvent(QKeyEvent *event)
+{
+    ++m_operationDepth;
+    QTableView::keyPressEvent(event);
+    --m_operationDepth;
+    flushClick();
+}
+
+void TStringGridEx::focusInEvent(QFocusEvent *event)
+{
+    // Taking the focus selects nothing: the item view would make its first row current.
+    const bool hadCurrent = currentIndex().isValid();
+    QScopedValueRollback quiet(m_quiet, true);
+    QTableView::focusInEvent(event);
+    if (!hadCurrent && currentIndex().isValid())
+        m_selection->clearCurrentIndex();
+}
+
+void TStringGridEx::mousePressEvent(QMouseEvent *event)
+{
+    m_pressChangedRow = false;
+    if (event->button() != Qt::LeftButton) {
+        // Only the left button selects, as in a string grid; a right press on a data
+        // row opens nothing either.
+        m_pressOnRow = false;
+        event->accept();
+        return;
+    }
+    const QModelIndex at = indexAt(event->position().toPoint());
+    m_pressOnRow = at.isValid();
+    ++m_operationDepth;
+    QTableView::mousePressEvent(event);
+    --m_operationDepth;
+    flushClick();
+}
+
+void TStringGridEx::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableView::mouseReleaseEvent(event);
+    // A click on the row that is current already is still a click.
+    if (event->button() == Qt::LeftButton && m_pressOnRow && !m_pressChangedRow
+        && indexAt(event->position().toPoint()).isValid() && Row() > 0)
+        runClick();
+    m_pressOnRow = false;
+}
+
+// ---- sorting ------------------------------------------------------------------------
+
+void TStringGridEx::SortByColumn() { sortRows(true); }
+
+void TStringGridEx::SortByColumnQuietly() { sortRows(false); }
+
+void TStringGridEx::sortRows(bool notify)
+{
+    if (SortIndex < 0 || SortIndex >= ColCount() || m_model->rowCount() == 0) {
+        m_header->viewport()->update();
+        return;
+    }
+    WaitCursor wait;
+    const int before = Row();
+    {
+        // The current row moves with its data; that is no new selection.
+        QScopedValueRollback quiet(m_quiet, true);
+        m_model->sortByColumn(SortIndex, SortDirection == Descending);
+    }
+    m_header->viewport()->update();
+    if (notify && Row() != before && Row() > 0)
+        runClick();
+}
+
+void TStringGridEx::headerReleased(int column)
+{
+    if (column < 0 || column >= ColCount())
+        return;
+    if (column == SortIndex) {
+        SortDirection = SortDirection == Ascending ? Descending : Ascending;
+    } else {
+        SortIndex = column;
+        SortDirection = Ascending;
+    }
+    SortByColumn();
+}
+
+// ---- columns ------------------------------------------------------------------------
+
+QList<int> TStringGridEx::currentWidths() const
+{
+    QList<int> w(ColCount());
+    for (int c = 0; c < w.size(); ++c)
+        w[c] = isColumnHidden(c) ? -1 : columnWidth(c);
+    return w;
+}
+
+void TStringGridEx::applyWidths(const QList<int> &widths)
+{
+    for (int c = 0; c < widths.size() && c < ColCount(); ++c) {
+        if (widths[c] < 0) {
+            setColumnHidden(c, true);
+        } else {
+            setColumnHidden(c, false);
+            setColumnWidth(c, widths[c]);
+        }
+    }
+    viewport()->update();
+    m_header->viewport()->update();
+}
+
+void TStringGridEx::AutoSizeColumns()
+{
+    const QFontMetrics fm(font());
+    const QStringList header = m_model->headerTexts();
+    const QList<QStringList> &rows = m_model->rows();
+    for (int c = 0; c < ColCount(); ++c) {
+        int w = fm.horizontalAdvance(header.value(c)) + 20;
+        // Many cells repeat (directories, kinds, marks): each text is measured once.
+        QSet<QString> measured;
+        measured.reserve(rows.size());
+        for (const QStringList &r : rows) {
+            const QString &t = r[c];
+            if (measured.contains(t))
+                continue;
+            measured.insert(t);
+            const int cw = fm.horizontalAdvance(t) + 5;
+            if (cw > w)
+                w = cw;
+        }
+        setColumnHidden(c, false);
+        setColumnWidth(c, w);
+    }
+    viewport()->update();
+    m_header->viewport()->update();
+}
+
+void TStringGridEx::ApplyColumnVisibility(const QString &text)
+{
+    QList<int> widths = currentWidths();
+    m_menuState.ApplyColumnVisibility(text, m_model->headerTexts(), widths);
+    applyWidths(widths);
+    rebuildMenu();
+}
+
+QString TStringGridEx::ColumnVisibilityText() const { return m_menuState.ColumnVisibilityText(); }
+
+int TStringGridEx::VisibleColumnCount() const { return m_menuState.VisibleColumnCount(); }
+
+void TStringGridEx::ToggleColumn(int item)
+{
+    QList<int> widths = currentWidths();
+    if (m_menuState.ToggleColumn(item, widths))
+        applyWidths(widths);
+    syncMenuChecks();
+}
+
+void TStringGridEx::rebuildMenu()
+{
+    const QList<QAction *> old = m_columnMenu->actions();
+    for (auto it = old.crbegin(); it != old.crend(); ++it) {
+        m_columnMenu->removeAction(*it);
+        delete *it;
+    }
+    const QList<ColumnMenuState::Item> &items = m_menuState.items();
+    for (int i = 0; i < items.size(); ++i) {
+        QAction *a = m_columnMenu->addAction(items[i].caption);
+        a->setCheckable(true);
+        a->setChecked(items[i].ticked);
+        a->setData(i);
+        connect(a, &QAction::triggered, this, [this, i] { ToggleColumn(i); });
+    }
+}
+
+void TStringGridEx::syncMenuChecks()
+{
+    const QList<QAction *> actions = m_columnMenu->actions();
+    const QList<ColumnMenuState::Item> &items = m_menuState.items();
+    for (int i = 0; i < actions.size() && i < items.size(); ++i)
+        actions[i]->setChecked(items[i].ticked);
+}
+
+void TStringGridEx::showColumnMenu(const QPoint &globalPos)
+{
+    syncMenuChecks();
+    m_columnMenu->popup(globalPos);
+}
+
+// ---- painting -----------------------------------------------------------------------
+
+void TStringGridEx::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return;
+    // A silver line near the right edge of a column whose next column is hidden.
+    const int lastRow = rows - 1;
+    const int bottom = rowViewportPosition(lastRow) + rowHeight(lastRow);
+    QPainter p(viewport());
+    p.setPen(QColor(0xC0, 0xC0, 0xC0));
+    for (int c = 0; c + 1 < ColCount(); ++c) {
+        if (isColumnHidden(c) || !isColumnHidden(c + 1))
+            continue;
+        const int x = columnViewportPosition(c) + columnWidth(c) - 1 - 2;
+        p.drawLine(x, 0, x, std::min(bottom, viewport()->height()) - 1);
+    }
+}

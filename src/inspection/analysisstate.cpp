@@ -1,0 +1,5 @@
+#include "inspection/analysisstate.h"
+
+AnalysisState CurrentAnalysis;
+
+void ResetAnalysisState() { CurrentAnalysis = AnalysisState(); }

@@ -1,0 +1,163 @@
+#include "inspection/selectioncontroller.h"
+
+#include "core/archiveprogress.h"
+#include "core/fileaccess.h"
+#include "core/gamerecords.h"
+#include "core/inifile.h"
+#include "core/languagetable.h"
+#include "inspection/analysisstate.h"
+#include "inspection/crc32.h"
+#include "platform/messageservice.h"
+#include "platform/zipcomponent.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// Clears a flag when the scope ends, also when an error leaves it.
+class RunningFlag
+{
+public:
+    explicit RunningFlag(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~RunningFlag() { m_flag = false; }
+    RunningFlag(const RunningFlag &) = delete;
+    RunningFlag &operator=(const RunningFlag &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+// The game of an Original row: the digit after " Original (Thief " in its title cell,
+// else in its name cell (which the program always fills so), else Thief 1.
+quint8 originalGame(const GridRowInfo &row)
+{
+    for (const QString *cell : {&row.title, &row.name}) {
+        if (cell->size() >= 18) {
+            const QChar digit = cell->at(17);
+            if (digit == u'1' || digit == u'2')
+                return quint8(digit.unicode() - u'0');
+        }
+    }
+    return 1;
+}
+
+} // namespace
+
+SelectionController::SelectionController(ZipComponent &zip, IniFile &settings, Hooks hooks)
+    : m_zip(zip), m_settings(settings), m_hooks(std::move(hooks))
+{
+    if (!m_hooks.isInstalledArchive)
+        m_hooks.isInstalledArchive = [](const QString &archive, int game) { return IsInstalledArchive(archive, game); };
+    if (!m_hooks.setProgressPrefix)
+        m_hooks.setProgressPrefix = [](const QString &prefix) { ArchiveProgress::progressprefix = prefix; };
+}
+
+SelectionOutcome SelectionController::select(const GridRowInfo &row)
+{
+    SelectionOutcome out;
+    // Events processed during an analysis may deliver another selection: it waits for
+    // the next click on its row.
+    if (m_running)
+        return out;
+    const QString key = row.dir + row.name;
+    if (key == m_lastRowKey)
+        return out;
+    m_lastRowKey = key;
+    RunningFlag running(m_running);
+
+    if (row.row <= 0 || row.row >= row.rowCount) {
+        out.kind = SelectionOutcome::Kind::NoDataRow;
+        return out;
+    }
+    out = row.dir.isEmpty() ? selectOriginal(row) : selectMission(row);
+    out.finishedChecked = row.finished == QLatin1String("F");
+    out.dromedEnabled = SelectedGame >= 1 && SelectedGame <= 2 && EditorAvailable(GameRecords[SelectedGame].gameDir);
+    return out;
+}
+
+SelectionOutcome SelectionController::selectOriginal(const GridRowInfo &row)
+{
+    SelectionOutcome out;
+    out.kind = SelectionOutcome::Kind::Original;
+    SelectedGame = originalGame(row);
+    m_zip.setZipFileName(OriginalArchiveName);
+    out.playEnabled = true;
+    out.originalText = Lang(34) + u'\n' + Lang(35);
+    out.origPanelVisible = true;
+    out.installOnlyEnabled = !(m_hooks.isInstalledArchive && m_hooks.isInstalledArchive(OriginalArchiveName, SelectedGame));
+    return out;
+}
+
+SelectionOutcome SelectionController::selectMission(const GridRowInfo &row)
+{
+    SelectionOutcome out;
+    const QString archive = row.dir + row.name + QStringLiteral(".zip");
+    m_zip.setZipFileName(archive);
+    if (!FileAccess::fileExists(archive)) {
+        out.kind = SelectionOutcome::Kind::Vanished;
+        ShowMessage(Lang(36) + u' ' + archive, MsgIcon::Warning);
+        out.rebuildList = true;
+        return out;
+    }
+
+    AnalysisRequest request;
+    request.zipFileName = archive;
+    request.sectionName = row.sectionName;
+    request.members.reserve(m_zip.count());
+    for (const ZipMember &m : m_zip.members())
+        request.members << m.path;
+    request.readMember = [this](const QString &member) { return m_zip.ExtractToMemory(member); };
+
+    const AnalysisContext context{m_settings, GameRecords, m_hooks.isInstalledArchive, m_hooks.progress,
+                                  m_hooks.setProgressPrefix};
+    ++m_analyses;
+    AnalysisResult result = AnalyseArchive(request, context);
+
+    SelectedGame = result.game;
+    m_zip.ExtrBaseDir = result.extrBaseDir;
+    CurrentAnalysis = result.state();
+
+    out.kind = SelectionOutcome::Kind::Mission;
+    out.playEnabled = result.playEnabled;
+    out.installOnlyEnabled = result.installOnlyEnabled;
+    out.refreshRow = row.kind == QLatin1String("01");
+    m_last = result;
+    out.analysis = std::move(result);
+    return out;
+}
+
+void SelectionController::setLanguageIndex(int index)
+{
+    if (index >= -1 && index < CurrentAnalysis.languageItems.size())
+        CurrentAnalysis.languageIndex = index;
+}
+
+QString SelectionController::finishedClick(IniFile &settings, const QString &sectionName, bool ticked)
+{
+    settings.WriteBool(sectionName, QStringLiteral("finished"), ticked);
+    return ticked ? QStringLiteral("F") : QString();
+}
+
+QUrl SelectionController::voteUrl(IniFile &settings)
+{
+    QString host = settings.ReadString(QStringLiteral("options"), QLatin1String(VoteHostKey), QString()).trimmed();
+    QString scheme = QStringLiteral("https");
+    for (const char *prefix : {"https://", "http://"}) {
+        if (host.startsWith(QLatin1String(prefix), Qt::CaseInsensitive)) {
+            scheme = QLatin1String(prefix).chopped(3);
+            host = host.mid(qsizetype(qstrlen(prefix)));
+            break;
+        }
+    }
+    if (host.endsWith(u'/'))
+        host.chop(1);
+    // A host name or address and an optional port, nothing that could add a path, a
+    // query, user information or another scheme.
+    static const QRegularExpression plainHost(QStringLiteral("^([A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*|\\[[0-9A-Fa-f:.]+\\])(:[0-9]{1,5})?$"));
+    if (host.isEmpty() || !plainHost.match(host).hasMatch())
+        return QUrl();
+    QUrl url(scheme + QStringLiteral("://") + host + QStringLiteral("/thief/vote"), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return QUrl();
+    return url;
+}

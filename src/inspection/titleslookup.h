@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// A mission's titles file (strings\titles.str) holds lines such as
+//     title_20: "The Keep"
+// in the encoding its author's system used.
+
+// The file's text, decoded once: UTF-8 when the bytes are valid UTF-8 (a byte-order
+// mark dropped), otherwise the legacy code page after the German DOS letters have been
+// mapped to their Windows values (0x81 -> ü, 0x84 -> ä, 0x8E -> Ä, 0x94 -> ö,
+// 0x99 -> Ö, 0x9A -> Ü, 0xE1 -> ß). The mapping never touches valid UTF-8.
+QString DecodeTitlesText(const QByteArray &bytes);
+
+// The raw byte mapping of the German DOS letters alone.
+QByteArray DosUmlautBytesToAnsi(QByteArray bytes);
+
+// The lines of a text: CR, LF, CR LF and the Unicode line separators end a line; NUL
+// characters are dropped (neither may reach the settings file).
+QStringList SplitTitleLines(const QString &text);
+
+// The title for mission number n: of every line holding "title_" + n + ":"
+// (case-sensitive) the last one wins, taken from its first double quote (from its
+// start when it has none), at most 256 characters, and trimmed at its end. Returns
+// the empty quoted title "\"\"" when no line holds the key.
+QString LookUpTitle(const QStringList &lines, int missionNumber);
+QString LookUpTitle(const QByteArray &titlesBytes, int missionNumber);
+
+inline constexpr int MaxTitleLength = 256;

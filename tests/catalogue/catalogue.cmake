@@ -1,0 +1,8 @@
+mb_add_test(test_gridlogic SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_gridlogic.cpp)
+target_link_libraries(test_gridlogic PRIVATE mb_testsupport)
+mb_add_test(test_catalogue_metadata SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_metadata.cpp)
+target_link_libraries(test_catalogue_metadata PRIVATE mb_testsupport)
+mb_add_test(test_missioncatalogue SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_missioncatalogue.cpp)
+target_link_libraries(test_missioncatalogue PRIVATE mb_testsupport)
+mb_add_test(test_questgrid SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_questgrid.cpp)
+target_link_libraries(test_questgrid PRIVATE mb_testsupport)

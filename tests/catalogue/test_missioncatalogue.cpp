@@ -1,0 +1,464 @@
+#include "catalogue/missioncatalogue.h"
+#include "catalogue/missioncolumns.h"
+#include "core/errors.h"
+#include "core/fileaccess.h"
+#include "core/gamerecords.h"
+#include "core/inifile.h"
+#include "core/languagetable.h"
+#include "platform/messageservice.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using TestSupport::FixtureMember;
+
+namespace {
+
+const QString kBlanks = QStringLiteral("                          "); // 26
+
+QList<FixtureMember> missionMembers()
+{
+    return {{"intrface/miss20/goals.str", "goal"}, {"miss20.mis", "mission"}, {"strings/titles.str", "t"}};
+}
+
+bool makeMission(const QString &path) { return TestSupport::makeZip(path, missionMembers()); }
+
+QStringList names(const QList<QStringList> &rows)
+{
+    QStringList out;
+    for (const QStringList &r : rows)
+        out << r[MissionColumn::Name];
+    out.sort();
+    return out;
+}
+
+const QStringList *findRow(const QList<QStringList> &rows, const QString &name)
+{
+    for (const QStringList &r : rows)
+        if (r[MissionColumn::Name] == name)
+            return &r;
+    return nullptr;
+}
+
+// A program folder with its settings file, two game folders and a mission folder.
+struct Fixture
+{
+    QTemporaryDir tmp;
+    QString settingsPath;
+    QString t1, t2, fms;
+    std::unique_ptr<IniFile> settings;
+    RecordingMessageService messages;
+    ScopedMessageService scoped{&messages};
+
+    Fixture()
+    {
+        settingsPath = tmp.filePath("MSBSetting.ini");
+        t1 = tmp.filePath("thief1") + u'/';
+        t2 = tmp.filePath("thief2") + u'/';
+        fms = tmp.filePath("fms") + u'/';
+        QDir().mkpath(fms);
+        settings = std::make_unique<IniFile>(settingsPath);
+        ResetGameRecords();
+        ClearLanguageTable();
+        SetLang(14, "Fin");
+        SetLang(15, "missions");
+        SetLang(16, "Installed:");
+        SetLang(75, "Title");
+        SetLang(76, "Size");
+        SetLang(77, "Name");
+        SetLang(78, "Kind");
+        SetLang(79, "Dir");
+        SetLang(80, "Date");
+    }
+    void addGame(int g, const QByteArray &installCfg = "language english\r\n")
+    {
+        const QString dir = g == 1 ? t1 : t2;
+        QDir().mkpath(dir);
+        if (!installCfg.isNull())
+            TestSupport::writeFile(dir + "install.cfg", installCfg);
+        settings->WriteString("options", g == 1 ? "thief1dir" : "thief2dir", dir.chopped(1));
+    }
+    void addMissionDir(const QString &dir) { settings->WriteBool("mission directories", dir, true); }
+    MissionCatalogue::Hooks hooks() const
+    {
+        MissionCatalogue::Hooks h;
+        h.applicationTitle = "Mossbarrow v1.1";
+        return h;
+    }
+};
+
+} // namespace
+
+class TestMissionCatalogue : public QObject
+{
+    Q_OBJECT
+private slots:
+    void noGameNoDirectory();
+    void thief1Only();
+    void extensionTestAndMissionFile();
+    void unreadableArchivesDoNotStopTheScan();
+    void sameDirectoryTwiceAndMissingDirectory();
+    void warmRebuildOpensNoArchive();
+    void sectionNameTheSettingsCannotHold();
+    void isMissionArchiveCachesOnlyPositives();
+    void refreshReadsOnlyInstalledMissions();
+    void installCfgLanguage_data();
+    void installCfgLanguage();
+    void unknownLanguageThroughRebuild();
+    void missingInstallCfgCancelledSetup();
+    void missingInstallCfgConfirmedSetupSupersedes();
+    void unreadableMarkerFileEndsRebuild();
+    void lastSelectionKeptWhenPresent();
+};
+
+void TestMissionCatalogue::noGameNoDirectory()
+{
+    Fixture f;
+    MissionCatalogue cat(*f.settings);
+    const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
+    QVERIFY(!r.superseded);
+    QVERIFY(r.rows.isEmpty());
+    QCOMPARE(r.caption, QString("Mossbarrow v1.1  -  0 missions"));
+    QCOMPARE(r.currentBarText, QString("Installed:"));
+    QCOMPARE(r.headers, QStringList({"Kind", "Title", "Name", "Dir", "Size", "Fin", "Date"}));
+    QCOMPARE(r.lastOriginalName, QString());
+    // "@" (absent) became the name of the last Original row: none, so empty.
+    QCOMPARE(r.lastSelection, QString());
+    QVERIFY(f.settings->ValueExists("options", "last selection"));
+    QVERIFY(f.messages.shown.isEmpty());
+}
+
+void TestMissionCatalogue::thief1Only()
+{
+    Fixture f;
+    f.addGame(1);
+    f.settings->WriteString("options", "last selection", "@");
+    MissionCatalogue cat(*f.settings);
+    const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
+    QCOMPARE(r.rows.size(), 1);
+    QCOMPARE(r.rows[0], QStringList({"10", " Original (Thief 1)", " Original (Thief 1)", "", "", "", ""}));
+    QCOMPARE(r.currentBarText, "Installed:" + kBlanks + "Thief 1:  Original");
+    QCOMPARE(r.lastOriginalName, QString(" Original (Thief 1)"));
+    QCOMPARE(r.lastSelection, QString(" Original (Thief 1)"));
+    QCOMPARE(r.caption, QString("Mossbarrow v1.1  -  1 missions"));
+    QCOMPARE(GameRecords[1].gameDir, f.t1);
+    QCOMPARE(GameRecords[1].gameLanguage, quint8(1));
+    QCOMPARE(GameRecords[1].installedArchive, OriginalArchiveName);
+    QCOMPARE(GameRecords[2].gameDir, QString());
+}
+
+void TestMissionCatalogue::extensionTestAndMissionFile()
+{
+    Fixture f;
+    QVERIFY(makeMission(f.fms + "a.ZIP"));
+    QVERIFY(makeMission(f.fms + "b.zip.bak"));
+    QVERIFY(makeMission(f.fms + "c.zipx"));
+    QVERIFY(QDir().mkpath(f.fms + "d.zip"));
+    QVERIFY(TestSupport::writeFile(f.fms + "d.zip/inner.mis", "x"));
+    QVERIFY(TestSupport::makeZip(f.fms + "x.zip", {{"docs/readme.missing.txt", "r"}}));
+    QVERIFY(TestSupport::makeZip(f.fms + "e.zip", {{"readme.txt", "r"}, {"snd/a.wav", "w"}}));
+    QVERIFY(TestSupport::makeZip(f.fms + "f.zip", {{"MISS20.MIS", "m"}}));
+    QVERIFY(QDir().mkpath(f.fms + "sub"));
+    QVERIFY(TestSupport::makeZip(f.fms + "sub/g.zip", missionMembers())); // never descended into
+    f.addMissionDir(f.fms.chopped(1));
+    MissionCatalogue cat(*f.settings);
+    const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
+    QCOMPARE(names(r.rows), QStringList({"a", "f", "x"}));
+    const QStringList *a = findRow(r.rows, "a");
+    QCOMPARE(*a, QStringList({"01", "a", "a", f.fms.chopped(1) + "/",
+                              QString::number(QFileInfo(f.fms + "a.ZIP").size()), "", ""}));
+    // Positive answers are remembered under name and size; the folder is no archive and
+    // raises no message; the archive without a mission file is not remembered.
+    QCOMPARE(f.settings->ReadInteger(QString("a.%1").arg(QFileInfo(f.fms + "a.ZIP").size()), "type", -1), 0);
+    QCOMPARE(f.settings->ReadInteger(QString("x.%1").arg(QFileInfo(f.fms + "x.zip").size()), "type", -1), 0);
+    QCOMPARE(f.settings->ReadInteger(QString("e.%1").arg(QFileInfo(f.fms + "e.zip").size()), "type", -1), -1);
+    QVERIFY(!f.settings->SectionExists("d.0"));
+    QVERIFY(r.unreadableArchives.isEmpty());
+    QVERIFY(f.messages.shown.isEmpty());
+}
+
+void TestMissionCatalogue::unreadableArchivesDoNotStopTheScan()
+{
+    Fixture f;
+    QVERIFY(makeMission(f.fms + "good.zip"));
+    QVERIFY(TestSupport::writeFile(f.fms + "empty.zip", QByteArray()));
+    QVERIFY(TestSupport::writeFile(f.fms + "text.zip", "this is not an archive at all\n"));
+    QByteArray whole = TestSupport::readFile(f.fms + "good.zip");
+    QVERIFY(TestSupport::writeFile(f.fms + "truncated.zip", whole.left(whole.size() / 2)));
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919) % 251);
+    QVERIFY(TestSupport::writeFile(f.fms + "noise.zip", "PK\x03\x04" + noise));
+    QVERIFY(makeMission(f.fms + "zlast.zip"));
+    f.addMissionDir(f.fms);
+    MissionCatalogue cat(*f.settings);
+    const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
+    QCOMPARE(names(r.rows), QStringList({"good", "zlast"}));
+    QCOMPARE(r.unreadableArchives.size(), 4);
+    for (const char *name : {"empty.zip", "text.zip", "truncated.zip", "noise.zip"}) {
+        bool listed = false;
+        for (const QString &u : r.unreadableArchives)
+            listed = listed || u.contains(name);
+        QVERIFY2(listed, qPrintable(name));
+    }
+    // One message names them all.
+    QCOMPARE(f.messages.shown.size(), 1);
+    for (const char *name : {"empty.zip", "text.zip", "truncated.zip", "noise.zip"})
+        QVERIFY(f.messages.shown[0].text.contains(name));
+    // A second rebuild in the same run still lists them but does not show them again.
+    const MissionListRebuild again = cat.RebuildMissionList(false, f.hooks());
+    QCOMPARE(again.unreadableArchives.size(), 4);
+    QCOMPARE(f.messages.shown.size(), 1);
+    // A new damaged archive is told about, alone.
+    QVERIFY(TestSupport::writeFile(f.fms + "new.zip", "PK junk"));
+    cat.RebuildMissionList(false, f.hooks());
+    QCOMPARE(f.messages.shown.size(), 2);
+    QVERIFY(f.messages.shown[1].text.contains("new.zip"));
+    QVERIFY(!f.messages.shown[1].text.contains("text.zip"));
+}
+
+void TestMissionCatalogue::sameDirectoryTwiceAndMissingDirectory()
+{
+    Fixture f;
+    QVERIFY(makeMission(f.fms + "m.zip"));
+    f.addMissionDir(f.fms.chopped(1));
+    f.addMissionDir(f.tmp.filePath("nowhere"));
+    f.addMissionDir(f.fms);
+    MissionCatalogue cat(*f.settings);
+    const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
+    QCOMPARE(r.rows.size(), 2);
+    QCOMPARE(r.rows[0][MissionColumn::Directory], f.fms);
+    QCOMPARE(r.rows[1][MissionColumn::Directory], f.fms);
+    QCOMPARE(r.rows[0][MissionColumn::Name], QString("m"));
+    QCOMPARE(r.rows[1][MissionColumn::Name], QString("m"));
+    QVERIFY(f.messages.shown.isEmpty());
+}
+
+void TestMissionCatalogue::warmRebuildOpensNoArchive()
+{
+    Fixture f;
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(makeMission(f.fms + QString("m%1.zip").arg(i)));
+    QVERIFY(TestSupport::makeZip(f.fms + "notes.zip", {{"readme.txt", "r"}}));
+    f.addMissionDir(f.fms);
+    f.settings->WriteString("options", "last selection", "m3");
+    MissionCatalogue cat(*f.settings);
+    MissionCatalogue::Hooks h = f.hooks();
+    h.columnVisibilityText = [] { return QStringLiteral("1011111"); };
+
+    const int writesBefore = f.settings->writeCount();
+    const MissionListRebuild cold = cat.RebuildMissionList(false, h);
+    QCOMPARE(cold.rows.size(), 5);
+    QCOMPARE(cat.archivesOpened(), 6);
+    // Every write of one rebuild (five types and the columns) in one rewrite.
+    QCOMPARE(f.settings->writeCount(), writesBefore + 1);
+    QCOMPARE(cold.columnsText, QString("1011111"));
+    QCOMPARE(cold.lastSelection, QString("m3"));
+
+    const int writesWarm = f.settings->writeCount();
+    const MissionListRebuild warm = cat.RebuildMissionList(false, h);
+    QCOMPARE(warm.rows, cold.rows);
+    // Only the zip without a mission file is opened again.
+    QCOMPARE(cat.archivesOpened(), 7);
+    QCOMPARE(f.settings->writeCount(), writesWarm);
+
+    // An archive that changes size is a new archive.
+    QVERIFY(TestSupport::makeZip(f.fms + "m0.zip", {{"miss20.mis", "a much longer mission file than before"}}));
+    cat.RebuildMissionList(false, h);
+    QCOMPARE(cat.archivesOpened(), 9);
+}
+
+void TestMissionCatalogue::sectionNameTheSettingsCannotHold()
+{
+    Fixture f;
+    QVERIFY(makeMission(f.fms + "two\nlines.zip"));
+    QVERIFY(makeMission(f.fms + "fine].zip"));
+    f.addMissionDir(f.fms);
+    MissionCatalogue cat(*f.settings);
+    const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
+    QCOMPARE(names(r.rows), QStringList({"fine]", "two\nlines"}));
+    const qint64 size = QFileInfo(f.fms + "fine].zip").size();
+    QCOMPARE(f.settings->ReadInteger(QString("fine.%1").arg(size), "type", -1), 0);
+    // Nothing of the odd name leaked into the file as a line of its own.
+    const QByteArray ini = TestSupport::readFile(f.settingsPath);
+    QVERIFY(!ini.contains("lines."));
+}
+
+void TestMissionCatalogue::isMissionArchiveCachesOnlyPositives()
+{
+    Fixture f;
+    QVERIFY(makeMission(f.fms + "m.zip"));
+    QVERIFY(TestSupport::makeZip(f.fms + "n.zip", {{"a.txt", "a"}}));
+    QVERIFY(QDir().mkpath(f.fms + "d.zip"));
+    MissionCatalogue cat(*f.settings);
+    QVERIFY(cat.IsMissionArchive(f.fms, "m.zip"));
+    QVERIFY(cat.IsMissionArchive(f.fms, "m.zip"));
+    QCOMPARE(cat.archivesOpened(), 1);
+    QVERIFY(!cat.IsMissionArchive(f.fms, "n.zip"));
+    QVERIFY(!cat.IsMissionArchive(f.fms, "n.zip"));
+    QCOMPARE(cat.archivesOpened(), 3);
+    QVERIFY(!cat.IsMissionArchive(f.fms, "d.zip"));
+    QVERIFY(!cat.IsMissionArchive(f.fms, "gone.zip"));
+    // A cached answer is trusted: the archive is not opened to check it.
+    f.settings->WriteInteger("gone.-1", "type", 2);
+    QVERIFY(cat.IsMissionArchive(f.fms, "gone.zip"));
+    // Letter case of the folder as the user typed it does not matter.
+    QVERIFY(cat.IsMissionArchive(f.tmp.filePath("FMS") + "/", "M.ZIP"));
+}
+
+void TestMissionCatalogue::refreshReadsOnlyInstalledMissions()
+{
+    Fixture f;
+    f.addGame(1);
+    f.addGame(2);
+    QVERIFY(makeMission(f.fms + "m.zip"));
+    f.addMissionDir(f.fms);
+    MissionCatalogue cat(*f.settings);
+    const MissionListRebuild full = cat.RebuildMissionList(false, f.hooks());
+    QCOMPARE(full.rows.size(), 3);
+    QCOMPARE(full.currentBarText, "Installed:" + kBlanks + "Thief 1:  Original" + kBlanks + "Thief 2:  Original");
+
+    QVERIFY(TestSupport::writeFile(f.t2 + "Mossbarrow.Current", (f.fms + "m.zip\r\n1234\r\n").toUtf8()));
+    // Settings changed meanwhile are not read in refresh mode.
+    f.settings->WriteString("options", "thief1dir", "");
+    QVERIFY(makeMission(f.fms + "new.zip"));
+    const int opened = cat.archivesOpened();
+    const MissionListRebuild refresh = cat.RebuildMissionList(true, f.hooks());
+    QVERIFY(refresh.refreshOnly);
+    QVERIFY(refresh.rows.isEmpty());
+    QVERIFY(refresh.caption.isEmpty());
+    QCOMPARE(refresh.currentBarText, "Installed:" + kBlanks + "Thief 1:  Original" + kBlanks + "Thief 2: m.zip");
+    QCOMPARE(GameRecords[2].installedArchive, f.fms + "m.zip");
+    QCOMPARE(GameRecords[2].installedIdentity, QString("1234"));
+    QCOMPARE(GameRecords[1].gameDir, f.t1);
+    QCOMPARE(cat.archivesOpened(), opened);
+}
+
+void TestMissionCatalogue::installCfgLanguage_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("unknown");
+    QTest::newRow("english") << QStringList{"language english"} << 1 << QStringList{};
+    QTest::newRow("german") << QStringList{"language german"} << 2 << QStringList{};
+    QTest::newRow("capital German is unknown") << QStringList{"language German"} << 1 << QStringList{"German"};
+    QTest::newRow("comment from position 10") << QStringList{"; language notes"} << 1 << QStringList{"e notes"};
+    QTest::newRow("tab separator") << QStringList{"language\tfrench"} << 3 << QStringList{};
+    QTest::newRow("extra blanks") << QStringList{"language   spanish  "} << 4 << QStringList{};
+    QTest::newRow("control character trimmed") << QStringList{"language english\x1a"} << 1 << QStringList{};
+    QTest::newRow("upper-case key ignored") << QStringList{"LANGUAGE german"} << 7 << QStringList{};
+    QTest::newRow("later line wins") << QStringList{"language german", "x", "language french"} << 3 << QStringList{};
+    QTest::newRow("bare key") << QStringList{"language"} << 1 << QStringList{""};
+    QTest::newRow("languages key") << QStringList{"languages english"} << 1 << QStringList{};
+    QTest::newRow("no language line") << QStringList{"resname_base x", ""} << 7 << QStringList{};
+    QTest::newRow("unknown then known") << QStringList{"language klingon", "language german"} << 2
+                                        << QStringList{"klingon"};
+}
+
+void TestMissionCatalogue::installCfgLanguage()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, language);
+    QFETCH(QStringList, unknown);
+    QStringList reported;
+    const quint8 got = MissionCatalogue::GameLanguageFromInstallCfg(
+        lines, 7, [&](const QString &v) { reported << v; });
+    QCOMPARE(int(got), language);
+    QCOMPARE(reported, unknown);
+}
+
+void TestMissionCatalogue::unknownLanguageThroughRebuild()
+{
+    Fixture f;
+    f.addGame(2, "resname_base x\r\nlanguage German\r\n");
+    MissionCatalogue cat(*f.settings);
+    cat.RebuildMissionList(false, f.hooks());
+    QCOMPARE(GameRecords[2].gameLanguage, quint8(1));
+    QCOMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(f.messages.shown[0].text,
+             QString("Your language \"German\" is unknown to Mossbarrow yet. Please send a copy of your "
+                     "install.cfg to %1 for future implementation.")
+                 .arg(MissionCatalogue::ContactAddress));
+}
+
+void TestMissionCatalogue::missingInstallCfgCancelledSetup()
+{
+    Fixture f;
+    f.addGame(1, QByteArray()); // configured, but no install.cfg
+    f.addGame(2);
+    QVERIFY(makeMission(f.fms + "m.zip"));
+    f.addMissionDir(f.fms);
+    MissionCatalogue cat(*f.settings);
+    MissionCatalogue::Hooks h = f.hooks();
+    int dialogs = 0;
+    h.showSetupDialog = [&] {
+        ++dialogs;
+        // The dialog sees the settings this rebuild wrote before it opened.
+        QVERIFY(TestSupport::readFile(f.settingsPath).contains("1101111"));
+    };
+    h.columnVisibilityText = [] { return QStringLiteral("1101111"); };
+    const MissionListRebuild r = cat.RebuildMissionList(false, h);
+    QCOMPARE(dialogs, 1);
+    QVERIFY(!r.superseded);
+    QCOMPARE(names(r.rows), QStringList({" Original (Thief 1)", " Original (Thief 2)", "m"}));
+    QCOMPARE(r.currentBarText, "Installed:" + kBlanks + "Thief 1:  Original" + kBlanks + "Thief 2:  Original");
+}
+
+void TestMissionCatalogue::missingInstallCfgConfirmedSetupSupersedes()
+{
+    Fixture f;
+    f.addGame(1, QByteArray());
+    QVERIFY(makeMission(f.fms + "m.zip"));
+    f.addMissionDir(f.fms);
+    MissionCatalogue cat(*f.settings);
+    MissionListRebuild inner;
+    int dialogs = 0;
+    MissionCatalogue::Hooks h = f.hooks();
+    h.showSetupDialog = [&] {
+        ++dialogs;
+        // OK: the game folder now holds install.cfg; the dialog rebuilds the list.
+        QVERIFY(TestSupport::writeFile(f.t1 + "install.cfg", "language french\n"));
+        inner = cat.RebuildMissionList(false, h);
+    };
+    const MissionListRebuild outer = cat.RebuildMissionList(false, h);
+    QCOMPARE(dialogs, 1);
+    QVERIFY(outer.superseded);
+    QVERIFY(!inner.superseded);
+    QCOMPARE(names(inner.rows), QStringList({" Original (Thief 1)", "m"}));
+    QCOMPARE(inner.caption, QString("Mossbarrow v1.1  -  2 missions"));
+    QCOMPARE(GameRecords[1].gameLanguage, quint8(3));
+}
+
+void TestMissionCatalogue::unreadableMarkerFileEndsRebuild()
+{
+    Fixture f;
+    f.addGame(1);
+    QVERIFY(TestSupport::writeFile(f.t1 + "Mossbarrow.Current", "x.zip\r\n1\r\n"));
+    f.settings->WriteString("options", "last selection", "@");
+    FileAccess::setReadFaultInjector([](const QString &p) { return p.endsWith("Mossbarrow.Current"); });
+    MissionCatalogue cat(*f.settings);
+    MissionCatalogue::Hooks h = f.hooks();
+    h.columnVisibilityText = [] { return QStringLiteral("0111111"); };
+    QVERIFY_THROWS_EXCEPTION(IoError, cat.RebuildMissionList(false, h));
+    FileAccess::setReadFaultInjector(nullptr);
+    // What the rebuild wrote before the error reached the file.
+    IniFile reread(f.settingsPath);
+    QCOMPARE(reread.ReadString("options", "columns", ""), QString("0111111"));
+}
+
+void TestMissionCatalogue::lastSelectionKeptWhenPresent()
+{
+    Fixture f;
+    f.addGame(1);
+    f.addGame(2);
+    f.settings->WriteString("options", "last selection", "deleted mission");
+    MissionCatalogue cat(*f.settings);
+    const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
+    QCOMPARE(r.lastSelection, QString("deleted mission"));
+    QCOMPARE(r.lastOriginalName, QString(" Original (Thief 2)"));
+}
+
+QTEST_GUILESS_MAIN(TestMissionCatalogue)
+#include "test_missioncatalogue.moc"

@@ -1,0 +1,4 @@
+mb_add_test(test_archiveanalysis SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_archiveanalysis.cpp)
+target_link_libraries(test_archiveanalysis PRIVATE mb_testsupport)
+mb_add_test(test_selectioncontroller SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_selectioncontroller.cpp)
+target_link_libraries(test_selectioncontroller PRIVATE mb_testsupport)

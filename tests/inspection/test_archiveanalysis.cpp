@@ -1,0 +1,650 @@
+// The archive content analysis on archives built here with makeZip.
+
+#include "core/gamerecords.h"
+#include "core/inifile.h"
+#include "core/languagetable.h"
+#include "core/progressview.h"
+#include "inspection/archiveanalysis.h"
+#include "inspection/notesprobe.h"
+#include "inspection/streamcontains.h"
+#include "platform/zipcomponent.h"
+#include "support/testsupport.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using TestSupport::FixtureMember;
+using Members = QList<FixtureMember>;
+
+Q_DECLARE_METATYPE(Members)
+
+namespace {
+
+// A fixture archive read through the program's archive component, recording which
+// members the analysis asks for; members named in failing cannot be unpacked.
+class FixtureArchive
+{
+public:
+    explicit FixtureArchive(const QString &path)
+    {
+        m_zip.setZipFileName(path);
+        for (const ZipMember &m : m_zip.members())
+            m_paths << m.path;
+    }
+    const QStringList &paths() const { return m_paths; }
+    QByteArray read(const QString &member)
+    {
+        reads << member;
+        if (failing.contains(member))
+            return QByteArray();
+        return m_zip.ExtractToMemory(member);
+    }
+
+    QStringList reads;   // every member the analysis asked for, in order
+    QStringList failing; // members that cannot be unpacked
+
+private:
+    ZipComponent m_zip;
+    QStringList m_paths;
+};
+
+const QString Section = QStringLiteral("Keep.1000");
+
+QString slot(int n) { return QStringLiteral("<%1>").arg(n); }
+
+} // namespace
+
+class TestArchiveAnalysis : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void contentChecksAndCounters_data();
+    void contentChecksAndCounters();
+    void archiveWithoutMissionFile();
+    void gameDecision_data();
+    void gameDecision();
+    void missionFile_data();
+    void missionFile();
+    void title_data();
+    void title();
+    void titleIsLookedUpOnce();
+    void languageFolders_data();
+    void languageFolders();
+    void notesChoice_data();
+    void notesChoice();
+    void remarks_data();
+    void remarks();
+    void unconfiguredGame();
+    void installedArchiveDisablesInstallOnly();
+    void editorButton();
+    void settingsWrittenInOneRewrite();
+    void streamContains_data();
+    void streamContains();
+    void notesShowText_data();
+    void notesShowText();
+
+private:
+    // Builds the archive Keep.zip from the members and analyses it; the members named in
+    // failing cannot be unpacked.
+    AnalysisResult analyse(const Members &members, const QStringList &failing = {});
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<IniFile> m_settings;
+    std::unique_ptr<FixtureArchive> m_archive;
+    QList<QPair<QString, int>> m_installedQueries;
+    bool m_installed = false;
+    NullProgressView m_progress;
+    QString m_prefix;
+    int m_zipCount = 0;
+};
+
+void TestArchiveAnalysis::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    for (int n = 1; n <= LanguageSlotCount; ++n)
+        SetLang(n, slot(n));
+}
+
+void TestArchiveAnalysis::init()
+{
+    ResetGameRecords();
+    const QString root = m_dir.path() + QStringLiteral("/case%1/").arg(++m_zipCount);
+    QDir().mkpath(root + "thief1");
+    QDir().mkpath(root + "thief2");
+    GameRecords[1].gameDir = root + "thief1/";
+    GameRecords[1].gameLanguage = 1;
+    GameRecords[2].gameDir = root + "thief2/";
+    GameRecords[2].gameLanguage = 1;
+    m_settings = std::make_unique<IniFile>(root + "MSBSetting.ini");
+    m_installedQueries.clear();
+    m_installed = false;
+    m_prefix.clear();
+}
+
+AnalysisResult TestArchiveAnalysis::analyse(const Members &members, const QStringList &failing)
+{
+    const QString path = m_dir.path() + QStringLiteral("/case%1/missions/Keep.zip").arg(m_zipCount);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!TestSupport::makeZip(path, members))
+        qFatal("fixture archive not written");
+    m_archive = std::make_unique<FixtureArchive>(path);
+    m_archive->failing = failing;
+    AnalysisRequest request;
+    request.zipFileName = path;
+    request.sectionName = Section;
+    request.members = m_archive->paths();
+    FixtureArchive *archive = m_archive.get();
+    request.readMember = [archive](const QString &m) { return archive->read(m); };
+    const AnalysisContext context{*m_settings, GameRecords,
+                                  [this](const QString &a, int g) {
+                                      m_installedQueries << qMakePair(a, g);
+                                      return m_installed;
+                                  },
+                                  &m_progress, [this](const QString &p) { m_prefix = p; }};
+    return AnalyseArchive(request, context);
+}
+
+// --- content -------------------------------------------------------------------------
+
+void TestArchiveAnalysis::contentChecksAndCounters_data()
+{
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QStringList>("ticked");
+    QTest::addColumn<QString>("counts"); // "key=value ..." for the keys written
+
+    QTest::newRow("empty archive") << QStringList() << QStringList() << "";
+    QTest::newRow("one of each")
+        << QStringList{"intrface\\goals.str",       "intrface\\page001.pcx", "intrface\\miss20\\ra.bin",
+                       "books\\german\\note.str",    "fam\\stone\\wall.pcx",  "mesh\\guard.bin",
+                       "obj\\chair.bin",             "movies\\intro.avi",     "snd\\door.wav",
+                       "scripts\\custom.osm",        "dark.gam"}
+        << QStringList{"goals", "map", "automap", "books", "textures", "creatures", "objects", "movies",
+                       "sounds", "script", "gamesys"}
+        << "books=1 textures=1 meshes=1 objects=1 movies=1 sounds=1";
+    QTest::newRow("tests ignore letter case")
+        << QStringList{"INTRFACE\\GOALS.STR", "SND\\A.MP3", "SND\\B.WAV", "Dark.GAM"}
+        << QStringList{"goals", "sounds", "gamesys"} << "sounds=2";
+    QTest::newRow("a counter needs both parts")
+        << QStringList{"snd\\readme.txt", "movies\\intro.mpg", "fam\\note.txt", "intrface\\x.txt"}
+        << QStringList() << "";
+    QTest::newRow("one member counts in several classes")
+        << QStringList{"obj\\mesh\\snd\\x.wav"} << QStringList{"creatures", "objects", "sounds"}
+        << "meshes=1 objects=1 sounds=1";
+    QTest::newRow("gamesys only by extension")
+        << QStringList{"dark.gam.bak", "gam\\x.txt"} << QStringList() << "";
+    QTest::newRow("counts add up")
+        << QStringList{"mesh\\a.bin", "mesh\\b.bin", "mesh\\c.bin", "obj\\a.bin", "obj\\b.bin"}
+        << QStringList{"creatures", "objects"} << "meshes=3 objects=2";
+}
+
+void TestArchiveAnalysis::contentChecksAndCounters()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(QStringList, ticked);
+    QFETCH(QString, counts);
+    Members members;
+    for (const QString &p : paths)
+        members << FixtureMember{p, "x"};
+    const AnalysisResult r = analyse(members);
+
+    const QList<QPair<QString, bool>> boxes = {
+        {"goals", r.goals},         {"map", r.map},         {"automap", r.automap}, {"textures", r.textures},
+        {"sounds", r.sounds},       {"objects", r.objects}, {"creatures", r.creatures},
+        {"books", r.books},         {"movies", r.movies},   {"script", r.script},   {"gamesys", r.gamesys}};
+    for (const auto &[name, value] : boxes)
+        QVERIFY2(value == ticked.contains(name), qPrintable(name));
+
+    QStringList written;
+    for (const char *key : {"books", "textures", "meshes", "objects", "movies", "sounds"})
+        if (m_settings->ValueExists(Section, key))
+            written << QStringLiteral("%1=%2").arg(key).arg(m_settings->ReadInteger(Section, key, -1));
+    QCOMPARE(written.join(u' '), counts);
+}
+
+// --- game ----------------------------------------------------------------------------
+
+void TestArchiveAnalysis::archiveWithoutMissionFile()
+{
+    m_settings->WriteInteger(Section, "type", 2); // a stale value is neither read nor changed
+    const AnalysisResult r = analyse({{"intrface\\goals.str", "g"}});
+    QCOMPARE(r.game, quint8(1));
+    QCOMPARE(r.misfile, QString());
+    QCOMPARE(r.missnumber, quint8(0));
+    QCOMPARE(m_settings->ReadString(Section, "type", "-"), QString("2"));
+    QVERIFY(m_archive->reads.isEmpty());
+    QCOMPARE(r.extrBaseDir, GameRecords[1].gameDir);
+    QCOMPARE(m_prefix, slot(71));
+}
+
+void TestArchiveAnalysis::gameDecision_data()
+{
+    QTest::addColumn<QString>("storedType"); // empty: absent
+    QTest::addColumn<QByteArray>("mission");
+    QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<int>("game");
+    QTest::addColumn<bool>("extracted");
+
+    const QByteArray t2 = QByteArray(5000, 'a') + "SKYOBJVAR" + QByteArray(100, '\0');
+    QTest::newRow("cached 2: nothing extracted") << "2" << t2 << false << 2 << false;
+    QTest::newRow("cached 1 wins over the file") << "1" << t2 << false << 1 << false;
+    QTest::newRow("cached 258 is 2 in its low byte") << "258" << QByteArray("x") << false << 2 << false;
+    QTest::newRow("0 and SKYOBJVAR") << "0" << t2 << false << 2 << true;
+    QTest::newRow("absent and SKYOBJVAR") << "" << t2 << false << 2 << true;
+    QTest::newRow("SKYOBJVAR after a broken match") << "0" << QByteArray("xxSSKYOBJVARxx") << false << 2 << true;
+    QTest::newRow("SKYOBJVAR at the very end") << "0" << QByteArray("SKYOBJVA SKYOBJVAR") << false << 2 << true;
+    QTest::newRow("only a prefix") << "0" << QByteArray("SKYOBJVA") << false << 1 << true;
+    QTest::newRow("lower case does not count") << "0" << QByteArray("skyobjvar") << false << 1 << true;
+    QTest::newRow("mission file unreadable") << "0" << t2 << true << 1 << true;
+    QTest::newRow("hand-edited 7 is decided afresh") << "7" << t2 << false << 2 << true;
+    QTest::newRow("text value decided afresh") << "abc" << QByteArray("none") << false << 1 << true;
+}
+
+void TestArchiveAnalysis::gameDecision()
+{
+    QFETCH(QString, storedType);
+    QFETCH(QByteArray, mission);
+    QFETCH(bool, unreadable);
+    QFETCH(int, game);
+    QFETCH(bool, extracted);
+    if (!storedType.isEmpty())
+        m_settings->WriteString(Section, "type", storedType);
+    const QString before = m_settings->ReadString(Section, "type", "-");
+
+    const AnalysisResult r = analyse({{"miss20.mis", mission}}, unreadable ? QStringList{"miss20.mis"} : QStringList());
+    QCOMPARE(m_archive->reads.contains("miss20.mis"), extracted);
+    QCOMPARE(int(r.game), game);
+    QCOMPARE(r.extrBaseDir, GameRecords[game].gameDir);
+    // A decision is cached; a cached value stays as it was.
+    QCOMPARE(m_settings->ReadString(Section, "type", "-"), extracted ? QString::number(game) : before);
+}
+
+void TestArchiveAnalysis::missionFile_data()
+{
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QString>("misfile");
+    QTest::addColumn<int>("missnumber");
+
+    QTest::newRow("top-level MISS20.MIS keeps its case") << QStringList{"MISS20.MIS"} << "MISS20.MIS" << 20;
+    QTest::newRow("in a folder: no number") << QStringList{"maps\\miss20.mis"} << "maps\\miss20.mis" << 0;
+    QTest::newRow("two top-level: the later wins") << QStringList{"miss20.mis", "miss21.mis"} << "miss21.mis" << 21;
+    QTest::newRow("later folder file keeps the number")
+        << QStringList{"miss20.mis", "maps\\other.mis"} << "maps\\other.mis" << 20;
+    QTest::newRow("mission.mis") << QStringList{"mission.mis"} << "mission.mis" << 0;
+    QTest::newRow("number then mission.mis") << QStringList{"miss20.mis", "mission.mis"} << "mission.mis" << 0;
+    QTest::newRow("folder named miss...") << QStringList{"missions\\miss5.mis"} << "missions\\miss5.mis" << 0;
+    QTest::newRow("above 255") << QStringList{"miss300.mis"} << "miss300.mis" << 0;
+    QTest::newRow("255") << QStringList{"miss255.mis"} << "miss255.mis" << 255;
+    QTest::newRow("leading zero") << QStringList{"miss07.mis"} << "miss07.mis" << 0;
+    QTest::newRow("not a mission extension") << QStringList{"miss20.mist", "miss20.mis.bak"} << "" << 0;
+    QTest::newRow("sign or blank") << QStringList{"miss+5.mis"} << "miss+5.mis" << 0;
+    QTest::newRow("control characters are never taken")
+        << QStringList{"miss20.mis", "a\nquit\r.mis", "miss21\t.mis"} << "miss20.mis" << 20;
+}
+
+void TestArchiveAnalysis::missionFile()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(QString, misfile);
+    QFETCH(int, missnumber);
+    Members members;
+    for (const QString &p : paths)
+        members << FixtureMember{p, "no sky"};
+    const AnalysisResult r = analyse(members);
+    QCOMPARE(r.misfile, misfile);
+    QCOMPARE(int(r.missnumber), missnumber);
+    QCOMPARE(r.state().misfile, misfile);
+    QCOMPARE(int(r.state().missnumber), missnumber);
+}
+
+// --- title ---------------------------------------------------------------------------
+
+void TestArchiveAnalysis::title_data()
+{
+    QTest::addColumn<QString>("storedTitle"); // "_absent_": no key
+    QTest::addColumn<QString>("missionName");
+    QTest::addColumn<QByteArray>("titles");   // empty: no titles file
+    QTest::addColumn<QString>("questinfo");
+    QTest::addColumn<QString>("stored");      // value read back; "_absent_": none
+    QTest::addColumn<bool>("looked");
+
+    const QString none = QStringLiteral("_absent_");
+    QTest::newRow("titles line for mission 0")
+        << none << "mission.mis" << QByteArray("title_0: \"The Keep\"\r\n") << "Thief 1 : \"The Keep\"" << "The Keep"
+        << true;
+    QTest::newRow("key of the mission number")
+        << none << "miss20.mis" << QByteArray("title_0: \"Wrong\"\ntitle_20: \"Right\"\n") << "Thief 1 : \"Right\""
+        << "Right" << true;
+    QTest::newRow("last matching line wins")
+        << none << "miss20.mis" << QByteArray("title_20: \"One\"\ntitle_20: \"Two\"\n") << "Thief 1 : \"Two\""
+        << "Two" << true;
+    QTest::newRow("key is case-sensitive")
+        << none << "miss20.mis" << QByteArray("TITLE_20: \"No\"\n") << "Thief 1 " + slot(47) << "" << true;
+    QTest::newRow("one-character title counts as none")
+        << none << "miss20.mis" << QByteArray("title_20: \"A\"\n") << "Thief 1 " + slot(47) << "A" << true;
+    QTest::newRow("line without quotes is taken whole")
+        << none << "miss20.mis" << QByteArray("title_20: Bare") << "Thief 1 : title_20: Bare"
+        << "title_20: Bare" << true;
+    QTest::newRow("no matching line stores the empty title")
+        << none << "miss20.mis" << QByteArray("title_21: \"Other\"\n") << "Thief 1 " + slot(47) << "" << true;
+    QTest::newRow("empty stored title: never searched")
+        << "\"\"" << "miss20.mis" << QByteArray("title_20: \"Right\"\n") << "Thief 1 " + slot(47) << "" << false;
+    QTest::newRow("stored title is used")
+        << "\"Cached\"" << "miss20.mis" << QByteArray("title_20: \"Right\"\n") << "Thief 1 : \"Cached\""
+        << "Cached" << false;
+    QTest::newRow("no titles file: nothing stored")
+        << none << "miss20.mis" << QByteArray() << "Thief 1 " + slot(47) << none << false;
+    QTest::newRow("DOS umlauts in legacy bytes")
+        << none << "miss20.mis" << QByteArray("title_20: \"Die H\x94hle\"\n") << QString::fromUtf8("Thief 1 : \"Die Höhle\"")
+        << QString::fromUtf8("Die Höhle") << true;
+    QTest::newRow("windows-1252 letters stay")
+        << none << "miss20.mis" << QByteArray("title_20: \"Caf\xE9\"\n") << QString::fromUtf8("Thief 1 : \"Café\"")
+        << QString::fromUtf8("Café") << true;
+    QTest::newRow("UTF-8 is not remapped")
+        << none << "miss20.mis" << QByteArray("title_20: \"Gr\xC3\xBC\xC3\x9F\"\n")
+        << QString::fromUtf8("Thief 1 : \"Grüß\"") << QString::fromUtf8("Grüß") << true;
+    QTest::newRow("DOS end-of-file mark dropped")
+        << none << "miss20.mis" << QByteArray("title_20: \"Keep\"\r\n\x1a") << "Thief 1 : \"Keep\"" << "Keep" << true;
+    QTest::newRow("NUL and Unicode line breaks cannot reach the settings")
+        << none << "miss20.mis" << QByteArray("title_20: \"A\0B\"\xE2\x80\xA8title_20: \"C\xC2\x85", 23)
+        << "Thief 1 : \"AB\"" << "AB" << true;
+    QTest::newRow("at most 256 characters")
+        << none << "miss20.mis" << QByteArray("title_20: \"") + QByteArray(400, 'x')
+        << "Thief 1 : \"" + QString(255, u'x') << QString(255, u'x').prepend(u'"') << true;
+}
+
+void TestArchiveAnalysis::title()
+{
+    QFETCH(QString, storedTitle);
+    QFETCH(QString, missionName);
+    QFETCH(QByteArray, titles);
+    QFETCH(QString, questinfo);
+    QFETCH(QString, stored);
+    QFETCH(bool, looked);
+    const QString none = QStringLiteral("_absent_");
+    if (storedTitle != none)
+        m_settings->WriteString(Section, "title", storedTitle);
+    m_settings->WriteInteger(Section, "type", 1);
+    Members members{{missionName, "m"}};
+    if (!titles.isEmpty())
+        members << FixtureMember{"strings\\english\\titles.str", titles};
+    const AnalysisResult r = analyse(members);
+    QCOMPARE(r.questinfo, questinfo);
+    QCOMPARE(m_settings->ReadString(Section, "title", none), stored);
+    QCOMPARE(m_archive->reads.contains("strings\\english\\titles.str"), looked);
+    if (!titles.isEmpty())
+        QCOMPARE(r.titlesfile, QString("strings\\english\\titles.str"));
+}
+
+void TestArchiveAnalysis::titleIsLookedUpOnce()
+{
+    const Members members{{"miss20.mis", "SKYOBJVAR"}, {"strings\\titles.str", "title_20: \"Cold\"\n"}};
+    const AnalysisResult first = analyse(members);
+    QCOMPARE(first.questinfo, QString("Thief 2 : \"Cold\""));
+    QCOMPARE(m_archive->reads, QStringList({"miss20.mis", "strings\\titles.str"}));
+    const AnalysisResult second = analyse(members);
+    QCOMPARE(second.questinfo, first.questinfo);
+    QCOMPARE(second.game, quint8(2));
+    QVERIFY(m_archive->reads.isEmpty());
+}
+
+// --- language folders ----------------------------------------------------------------
+
+void TestArchiveAnalysis::languageFolders_data()
+{
+    QTest::addColumn<int>("gameLanguage");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<QString>("remarks"); // before the goals and map remarks
+
+    const QString r29 = slot(29) + "\n";
+    const QString r30 = "\n" + slot(30) + "\n\n";
+    QTest::newRow("own folder present") << 2 << QStringList{"books\\german\\a.str", "books\\english\\a.str"}
+                                        << QStringList() << false << "";
+    QTest::newRow("only english, German game") << 2 << QStringList{"intrface\\english\\goals.str"}
+                                               << QStringList{"english"} << false << r29;
+    QTest::newRow("english and french, German game")
+        << 2 << QStringList{"books\\french\\a.str", "intrface\\english\\goals.str"}
+        << QStringList{"english", "french"} << true << r29 + r30;
+    QTest::newRow("top-level folder sets no flag") << 2 << QStringList{"german\\goals.str", "english\\x.str"}
+                                                   << QStringList() << false << "";
+    QTest::newRow("no game language, one folder") << 0 << QStringList{"strings\\german\\x.str"}
+                                                   << QStringList{"german"} << false << r29;
+    QTest::newRow("no game language, no folder") << 0 << QStringList{"strings\\x.str"} << QStringList() << false << "";
+    QTest::newRow("all four, Spanish game") << 4 << QStringList{"a\\english\\x", "a\\german\\x", "a\\french\\x",
+                                                                "a\\spanish\\x"}
+                                            << QStringList() << false << "";
+    QTest::newRow("three foreign, table order")
+        << 1 << QStringList{"a\\spanish\\x", "a\\french\\x", "A\\GERMAN\\X"}
+        << QStringList{"german", "french", "spanish"} << true << r29 + r30;
+    QTest::newRow("name must be a whole folder") << 1 << QStringList{"a\\germany\\x", "a\\xfrench\\x"}
+                                                 << QStringList() << false << "";
+}
+
+void TestArchiveAnalysis::languageFolders()
+{
+    QFETCH(int, gameLanguage);
+    QFETCH(QStringList, paths);
+    QFETCH(QStringList, items);
+    QFETCH(bool, visible);
+    QFETCH(QString, remarks);
+    GameRecords[1].gameLanguage = quint8(gameLanguage);
+    Members members{{"intrface\\goals.str", "g"}, {"intrface\\page001.pcx", "p"}};
+    for (const QString &p : paths)
+        members << FixtureMember{p, "x"};
+    const AnalysisResult r = analyse(members);
+    QCOMPARE(r.languageItems, items);
+    QCOMPARE(r.languageIndex, items.isEmpty() ? -1 : 0);
+    QCOMPARE(r.languageComboVisible, visible);
+    QCOMPARE(r.remarks, remarks);
+    QCOMPARE(r.notesCaptionVisible, !remarks.isEmpty());
+    QCOMPARE(r.state().selectedLanguage(), items.value(0));
+}
+
+// --- notes ---------------------------------------------------------------------------
+
+void TestArchiveAnalysis::notesChoice_data()
+{
+    QTest::addColumn<Members>("members");
+    QTest::addColumn<QStringList>("failing");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("rtf");
+
+    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Keep notes\\par}";
+    const QByteArray emptyRtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\generator Writer;}}";
+    QTest::newRow("named txt beats a readme") << Members{{"readme.txt", "r"}, {"docs\\keep.txt", "k"}} << QStringList()
+                                              << "docs\\keep.txt" << false;
+    QTest::newRow("named txt beats a readme, other order")
+        << Members{{"docs\\Keep.TXT", "k"}, {"readme.txt", "r"}} << QStringList() << "docs\\Keep.TXT" << false;
+    QTest::newRow("rtf replaces txt") << Members{{"keep.txt", "k"}, {"keep.rtf", rtf}} << QStringList() << "keep.rtf"
+                                      << true;
+    QTest::newRow("txt never replaces rtf") << Members{{"keep.rtf", rtf}, {"keep.txt", "k"}} << QStringList()
+                                            << "keep.rtf" << true;
+    QTest::newRow("second named txt does not replace the first")
+        << Members{{"a\\keep.txt", "1"}, {"b\\keep.txt", "2"}} << QStringList() << "a\\keep.txt" << false;
+    QTest::newRow("named rtf without text lets txt in")
+        << Members{{"keep.rtf", emptyRtf}, {"keep.txt", "k"}} << QStringList() << "keep.txt" << false;
+    QTest::newRow("first rtf, else txt, else wri: rtf")
+        << Members{{"a.txt", "a"}, {"b.wri", "b"}, {"c.rtf", rtf}, {"d.rtf", rtf}} << QStringList() << "c.rtf" << true;
+    QTest::newRow("first rtf, else txt, else wri: txt")
+        << Members{{"b.wri", "b"}, {"a.TXT", "a"}, {"e.txt", "e"}} << QStringList() << "a.TXT" << false;
+    QTest::newRow("first rtf, else txt, else wri: wri") << Members{{"b.wri", "b"}, {"x.doc", "x"}} << QStringList()
+                                                        << "b.wri" << false;
+    QTest::newRow("no notes") << Members{{"x.doc", "x"}} << QStringList() << "" << false;
+    QTest::newRow("unreadable named rtf clears the viewer")
+        << Members{{"keep.txt", "k"}, {"keep.rtf", rtf}, {"other.rtf", rtf}} << QStringList{"keep.rtf"}
+        << "other.rtf" << true;
+    QTest::newRow("unreadable candidate is passed over")
+        << Members{{"a.rtf", rtf}, {"b.rtf", rtf}} << QStringList{"a.rtf"} << "b.rtf" << true;
+}
+
+void TestArchiveAnalysis::notesChoice()
+{
+    QFETCH(Members, members);
+    QFETCH(QStringList, failing);
+    QFETCH(QString, shown);
+    QFETCH(bool, rtf);
+    const int eventsBefore = m_progress.eventRuns();
+    const AnalysisResult r = analyse(members, failing);
+    QCOMPARE(r.notesMember, shown);
+    QCOMPARE(r.notesRtf, rtf);
+    QCOMPARE(r.notes.isEmpty(), shown.isEmpty());
+    QVERIFY(m_progress.eventRuns() > eventsBefore);
+    QCOMPARE(m_progress.statusText(), QString());
+}
+
+// --- remarks and buttons -------------------------------------------------------------
+
+void TestArchiveAnalysis::remarks_data()
+{
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QByteArray>("mission");
+    QTest::addColumn<QString>("remarks");
+
+    QTest::newRow("Thief 1 without map") << QStringList{"intrface\\goals.str"} << QByteArray("t1")
+                                         << slot(33) + "\n";
+    QTest::newRow("Thief 1 with map") << QStringList{"intrface\\goals.str", "intrface\\miss20\\page001.pcx"}
+                                      << QByteArray("t1") << "";
+    QTest::newRow("Thief 2 never gets the map remark") << QStringList{"intrface\\goals.str"}
+                                                       << QByteArray("SKYOBJVAR") << "";
+    QTest::newRow("no goals, no map") << QStringList() << QByteArray("t1") << slot(32) + "\n" + slot(33) + "\n";
+    QTest::newRow("language, goals and map in order")
+        << QStringList{"intrface\\german\\x.str"} << QByteArray("t1")
+        << slot(29) + "\n" + slot(32) + "\n" + slot(33) + "\n";
+}
+
+void TestArchiveAnalysis::remarks()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(QByteArray, mission);
+    QFETCH(QString, remarks);
+    Members members{{"miss20.mis", mission}};
+    for (const QString &p : paths)
+        members << FixtureMember{p, "x"};
+    const AnalysisResult r = analyse(members);
+    QCOMPARE(r.remarks, remarks);
+    QCOMPARE(r.notesCaptionVisible, !remarks.isEmpty());
+    QVERIFY(r.playEnabled);
+    QVERIFY(r.installOnlyEnabled);
+    QVERIFY(!r.origPanelVisible);
+}
+
+void TestArchiveAnalysis::unconfiguredGame()
+{
+    GameRecords[2].gameDir.clear();
+    const AnalysisResult r = analyse({{"miss20.mis", "SKYOBJVAR"},
+                                      {"intrface\\english\\x.str", "x"},
+                                      {"intrface\\french\\x.str", "x"}});
+    QCOMPARE(r.game, quint8(2));
+    QCOMPARE(r.remarks, slot(60) + " 2 " + slot(61));
+    QVERIFY(r.notesCaptionVisible);
+    QVERIFY(!r.languageComboVisible);
+    QCOMPARE(r.languageItems.size(), 0); // English is the game's language
+    QVERIFY(!r.playEnabled);
+    QVERIFY(!r.dromedEnabled);
+    QVERIFY(!r.installOnlyEnabled);
+    QCOMPARE(r.extrBaseDir, QString());
+}
+
+void TestArchiveAnalysis::installedArchiveDisablesInstallOnly()
+{
+    m_installed = true;
+    const AnalysisResult r = analyse({{"miss20.mis", "SKYOBJVAR"}});
+    QVERIFY(!r.installOnlyEnabled);
+    QVERIFY(r.playEnabled);
+    QCOMPARE(m_installedQueries.size(), 1);
+    QVERIFY(m_installedQueries.first().first.endsWith("/missions/Keep.zip"));
+    QCOMPARE(m_installedQueries.first().second, 2);
+}
+
+void TestArchiveAnalysis::editorButton()
+{
+    QVERIFY(!analyse({{"miss20.mis", "x"}}).dromedEnabled);
+    QVERIFY(TestSupport::writeFile(GameRecords[1].gameDir + "DromEd.exe", "MZ"));
+    QVERIFY(analyse({{"miss20.mis", "x"}}).dromedEnabled);
+}
+
+void TestArchiveAnalysis::settingsWrittenInOneRewrite()
+{
+    const int before = m_settings->writeCount();
+    analyse({{"miss20.mis", "x"}, {"mesh\\a.bin", "x"}, {"obj\\b.bin", "x"}, {"strings\\titles.str", "title_20: \"T\"\n"}});
+    QCOMPARE(m_settings->writeCount(), before + 1);
+    QCOMPARE(m_settings->ReadInteger(Section, "meshes", 0), 1);
+    QCOMPARE(m_settings->ReadInteger(Section, "type", 0), 1);
+    // Nothing changed: a second analysis does not rewrite the file.
+    analyse({{"miss20.mis", "x"}, {"mesh\\a.bin", "x"}, {"obj\\b.bin", "x"}, {"strings\\titles.str", "title_20: \"T\"\n"}});
+    QCOMPARE(m_settings->writeCount(), before + 1);
+}
+
+// --- the substring search ------------------------------------------------------------
+
+void TestArchiveAnalysis::streamContains_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("exact") << QByteArray("SKYOBJVAR") << true;
+    QTest::newRow("after a broken match") << QByteArray("SSKYOBJVAR") << true;
+    QTest::newRow("after a longer broken match") << QByteArray("SKYOBJVSKYOBJVAR") << true;
+    QTest::newRow("prefix only") << QByteArray("SKYOBJVA") << false;
+    QTest::newRow("across a chunk boundary") << QByteArray(64 * 1024 - 4, 'x') + "SKYOBJVAR" << true;
+    QTest::newRow("deep in a large stream") << QByteArray(300 * 1024, '\0') + "SKYOBJVAR" << true;
+    QTest::newRow("large stream without") << QByteArray(300 * 1024, 'S') << false;
+}
+
+void TestArchiveAnalysis::streamContains()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, found);
+    QCOMPARE(StreamContains("SKYOBJVAR", bytes), found);
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QCOMPARE(StreamContains("SKYOBJVAR", &buffer), found);
+    QVERIFY(!StreamContains("SKYOBJVAR", static_cast<QIODevice *>(nullptr)));
+    QVERIFY(!StreamContains("", bytes));
+}
+
+// --- whether notes show any text ----------------------------------------------------
+
+void TestArchiveAnalysis::notesShowText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("rtf");
+    QTest::addColumn<bool>("shows");
+    QTest::newRow("nothing") << QByteArray() << false << false;
+    QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF") << false << false;
+    QTest::newRow("a line break is text") << QByteArray("\r\n") << false << true;
+    QTest::newRow("rtf without body")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl;\\red0\\green0\\blue0;}"
+                      "{\\*\\generator Msftedit 5.41;}{\\info{\\author Me}}\\viewkind4\\uc1\\pard\\f0\\fs20}")
+        << true << false;
+    QTest::newRow("rtf with a word") << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Hi}") << true << true;
+    QTest::newRow("rtf with a paragraph only") << QByteArray("{\\rtf1\\pard\\par}") << true << true;
+    QTest::newRow("rtf with a unicode letter") << QByteArray("{\\rtf1\\u12354?}") << true << true;
+    QTest::newRow("rtf with a code page letter") << QByteArray("{\\rtf1\\'fc}") << true << true;
+    QTest::newRow("rtf picture only")
+        << QByteArray("{\\rtf1{\\pict\\pngblip 89504e47}{\\*\\shppict{\\pict 00}}}") << true << false;
+    QTest::newRow("rtf binary data is not text")
+        << QByteArray("{\\rtf1{\\pict\\bin4 abcd}\\bin3 xyz}") << true << false;
+    QTest::newRow("rtf huge binary length") << QByteArray("{\\rtf1\\bin99999999999999999999 abc}") << true << false;
+    QTest::newRow("text after the document") << QByteArray("{\\rtf1}trailing") << true << false;
+    QTest::newRow("unbalanced braces") << QByteArray("{\\rtf1}}}}}x") << true << false;
+    QTest::newRow("deep nesting") << QByteArray("{\\rtf1") + QByteArray(200000, '{') + "x" << true << true;
+    QTest::newRow("not rtf when not at the start") << QByteArray(" {\\rtf1}") << false << true;
+}
+
+void TestArchiveAnalysis::notesShowText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, rtf);
+    QFETCH(bool, shows);
+    QCOMPARE(IsRichTextNotes(bytes), rtf);
+    QCOMPARE(NotesShowText(bytes), shows);
+}
+
+QTEST_GUILESS_MAIN(TestArchiveAnalysis)
+#include "test_archiveanalysis.moc"

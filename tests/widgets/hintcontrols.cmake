@@ -1,0 +1,2 @@
+mb_add_test(test_hintcontrols SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_hintcontrols.cpp)
+target_link_libraries(test_hintcontrols PRIVATE mb_testsupport)
