@@ -2,7 +2,8 @@
 // removing it again against rm of the same files; the peak memory of an installation.
 //
 // The data (a mission of MB_BENCH_MEMBERS members, MB_BENCH_MB megabytes in all, default
-// 5000 and 300) is generated once into $TMPDIR/mossbarrow-bench and reused.
+// 5000 and 300) is generated once into $MB_BENCH_DIR/mossbarrow-bench (default: the
+// temporary folder) and reused; a RAM disk there takes the disk's own speed out.
 
 #include "core/fileaccess.h"
 #include "core/gamerecords.h"
@@ -33,7 +34,8 @@ int envInt(const char *name, int def) { return qEnvironmentVariableIsSet(name) ?
 
 QString benchRoot()
 {
-    return QDir::tempPath() + QStringLiteral("/mossbarrow-bench");
+    const QString dir = qEnvironmentVariable("MB_BENCH_DIR");
+    return (dir.isEmpty() ? QDir::tempPath() : dir) + QStringLiteral("/mossbarrow-bench");
 }
 
 QString missionArchive()

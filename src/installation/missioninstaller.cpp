@@ -267,7 +267,7 @@ bool MissionInstaller::isInstalled(const InstallRequest &r) const
 
 void MissionInstaller::RemoveInstalledMission(const thiefdata &record, int compressionLevel)
 {
-    const QString dir = record.gameDir;
+    const QString dir = WithTrailingBackslash(record.gameDir);
     checkGameFolder(dir);
     const GameDirGuard guard(dir);
 
@@ -439,11 +439,13 @@ void MissionInstaller::moveLegacySaves(const QString &gameDir, const QString &ar
     m_progress.setStatusText(QString());
 }
 
-InstallResult MissionInstaller::InstallAndLaunch(const InstallRequest &r)
+InstallResult MissionInstaller::InstallAndLaunch(const InstallRequest &request)
 {
     InstallResult result;
-    if (r.game != 1 && r.game != 2)
+    if (request.game != 1 && request.game != 2)
         throw MbError(QStringLiteral("Select a mission or an Original row first."));
+    InstallRequest r = request;
+    r.record.gameDir = WithTrailingBackslash(r.record.gameDir);
     const QString dir = r.record.gameDir;
     IniFile *settings = r.settings;
     if (!settings && ProgramFilesOpen())
