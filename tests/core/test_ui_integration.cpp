@@ -12,14 +12,21 @@
 #include "core/inifile.h"
 #include "core/ui/tmainform.h"
 #include "inspection/analysisstate.h"
+#include "installation/gamelaunch.h"
+#include "platform/launcher.h"
 #include "platform/messageservice.h"
 #include "platform/ui/desktopservices.h"
+#include "platform/zipcomponent.h"
+
+#include "audio_fixtures.h"
+#include "installsupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -41,6 +48,8 @@ struct Library
     UiFixture::ProgramFolder program;
     RecordingMessageService messages;
     ScopedMessageService scopedMessages{&messages};
+    RecordingLauncher launcher;
+    ScopedLauncher scopedLauncher{&launcher};
     QString t1;
     QString t2;
     QString missions;
@@ -140,6 +149,22 @@ QString currentName(const Tmainform &f) { return f.QuestGrid->Cells(MissionColum
 
 bool failSettingsWrites(const QString &path) { return path.endsWith(QLatin1String("MSBSetting.ini")); }
 
+QStringList markerOf(const QString &gameDir) { return FileAccess::readTextLines(gameDir + "Mossbarrow.Current"); }
+
+bool samePath(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
+}
+
+// The window after an installation or removal, also one that failed.
+void verifyWindowGivenBack(const Tmainform &f)
+{
+    QVERIFY(f.isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!f.ProgressBar->isVisible());
+    QVERIFY(!f.installonlybutton->isEnabled());
+}
+
 } // namespace
 
 class TestUiIntegration : public QObject
@@ -161,6 +186,12 @@ private slots:
     void columnChoiceSavedOnClose();
     void clickHandlerBackAfterAnError();
     void voteButtonOpensOnlyAConfiguredHost();
+
+    void playInstallsAndTheOriginalRowRestores();
+    void installOnlyOnTheInstalledArchiveDoesNothing();
+    void mp3MemberEndsAsWav();
+    void failedInstallationGivesTheWindowBack_data();
+    void failedInstallationGivesTheWindowBack();
 };
 
 void TestUiIntegration::cleanup()
@@ -341,17 +372,26 @@ void TestUiIntegration::vanishedArchiveRebuildsTheList()
     const QString bank = lib.bank();
     auto f = startWindow();
     QCOMPARE(f->QuestGrid->RowCount(), 5);
+    clickRowNamed(*f, "keep");
     QVERIFY(QFile::remove(bank));
     clickRowNamed(*f, "bank");
     QCOMPARE(lib.messages.texts(), QStringList({"E36 " + bank}));
     QCOMPARE(f->QuestGrid->RowCount(), 4);
     QCOMPARE(rowNamed(*f->QuestGrid, "bank"), 0);
     QCOMPARE(f->windowTitle(), f->ApplicationTitle() + "  -  3 E15");
-    QCOMPARE(f->selection().analysisCount(), 0);
-    // The rebuild's own selection did not run the handler; the next click does.
-    QVERIFY(f->QuestGrid->OnClick);
-    clickRowNamed(*f, "keep");
+    // The rebuild selected the last selection without running the handler: the panel
+    // still shows what it showed, and the row handled last is the vanished one.
+    QCOMPARE(currentName(*f), kOriginal2);
+    QCOMPARE(f->selection().lastRowKey(), lib.missions + "bank");
+    QVERIFY(!f->OrigPanel->isVisible());
+    QCOMPARE(f->Questinfo->text(), QStringLiteral("Thief 2 : \"The Keep\""));
     QCOMPARE(f->selection().analysisCount(), 1);
+    // The handler is attached again: the next click runs it.
+    QVERIFY(f->QuestGrid->OnClick);
+    clickRowNamed(*f, kOriginal2);
+    QVERIFY(f->OrigPanel->isVisible());
+    clickRowNamed(*f, "keep");
+    QCOMPARE(f->selection().analysisCount(), 2);
     QCOMPARE(f->Questinfo->text(), QStringLiteral("Thief 2 : \"The Keep\""));
 }
 
@@ -479,6 +519,170 @@ void TestUiIntegration::voteButtonOpensOnlyAConfiguredHost()
     f.VoteButtonClick();
     QCOMPARE(opened, QStringList({"https://votes.example.net/thief/vote"}));
     QVERIFY(!f.VoteButton->isVisibleTo(&f));
+}
+
+void TestUiIntegration::playInstallsAndTheOriginalRowRestores()
+{
+    Library lib;
+    writeFile(lib.t2 + "snd/door.wav", "the game's own door");
+    writeFile(lib.t2 + "strings/missflag.str", "the game's own flags");
+    writeFile(lib.t2 + "SAVES/game.sav", "a save of the game");
+    const InstallTest::Snapshot before = InstallTest::snapshot(lib.t2);
+    const QString keep = lib.keep();
+    auto f = startWindow();
+    clickRowNamed(*f, "keep");
+    const int k = f->QuestGrid->Row();
+    QVERIFY(f->playbutton->isEnabled());
+    QTest::mouseClick(f->playbutton, Qt::LeftButton);
+
+    QVERIFY2(lib.messages.shown.isEmpty(), qPrintable(lib.messages.texts().join('|')));
+    const QStringList marker = markerOf(lib.t2);
+    QCOMPARE(marker.value(0), keep);
+    QCOMPARE(marker.value(1), QString::number(QFileInfo(keep).size()));
+    QVERIFY(marker.contains(lib.t2 + "miss20.mis"));
+    QVERIFY(marker.contains(lib.t2 + "snd\\door.wav"));
+    QCOMPARE(TestSupport::readFile(lib.t2 + "miss20.mis"), QByteArray("header SKYOBJVAR tail"));
+    QCOMPARE(TestSupport::readFile(lib.t2 + "snd/door.wav"), QByteArray("RIFF"));
+    QVERIFY(TestSupport::readFile(lib.t2 + "strings/missflag.str") != "the game's own flags");
+    // The game was started, and its start stamped on the row.
+    QCOMPARE(lib.launcher.starts.size(), 1);
+    QVERIFY(samePath(lib.launcher.starts[0].program, lib.t2 + "thief2.exe"));
+    QCOMPARE(f->QuestGrid->Row(), k);
+    QCOMPARE(f->QuestGrid->Cells(MissionColumn::Date, k), QString::number(DayNumber(QDate::currentDate())));
+    QCOMPARE(settingsFile().ReadString("options", "last selection", ""), QStringLiteral("keep"));
+    QVERIFY(f->CurrentBar->text().endsWith("Thief 2: keep.zip"));
+    verifyWindowGivenBack(*f);
+
+    // The Original row takes the mission out again.
+    clickRowNamed(*f, kOriginal2);
+    QVERIFY(f->installonlybutton->isEnabled());
+    QTest::mouseClick(f->playbutton, Qt::LeftButton);
+    QVERIFY2(lib.messages.shown.isEmpty(), qPrintable(lib.messages.texts().join('|')));
+    QCOMPARE(InstallTest::roundTripDifferences(before, InstallTest::snapshot(lib.t2)), QStringList());
+    QCOMPARE(TestSupport::readFile(lib.t2 + "SAVES/game.sav"), QByteArray("a save of the game"));
+    QCOMPARE(lib.launcher.starts.size(), 2);
+    QVERIFY(f->CurrentBar->text().endsWith("Thief 2:  Original"));
+    QCOMPARE(settingsFile().ReadString("options", "last selection", ""), kOriginal2);
+    verifyWindowGivenBack(*f);
+}
+
+void TestUiIntegration::installOnlyOnTheInstalledArchiveDoesNothing()
+{
+    Library lib;
+    lib.bank();
+    auto f = startWindow();
+    clickRowNamed(*f, "bank");
+    QTest::mouseClick(f->installonlybutton, Qt::LeftButton);
+    QVERIFY(lib.launcher.starts.isEmpty());
+    QVERIFY(QFileInfo::exists(lib.t1 + "mission.mis"));
+    const InstallTest::Snapshot installed = InstallTest::snapshot(lib.t1);
+    verifyWindowGivenBack(*f);
+    // Play on the installed archive only starts the game.
+    QTest::mouseClick(f->playbutton, Qt::LeftButton);
+    QCOMPARE(lib.launcher.starts.size(), 1);
+    QVERIFY(samePath(lib.launcher.starts[0].program, lib.t1 + "thief.exe"));
+    // The editor button starts the editor on it.
+    QVERIFY(f->dromedbutton->isEnabled());
+    QTest::mouseClick(f->dromedbutton, Qt::LeftButton);
+    QCOMPARE(lib.launcher.starts.size(), 2);
+    QVERIFY(samePath(lib.launcher.starts[1].program, lib.t1 + "dromed.exe"));
+    QVERIFY(f->editormode);
+    InstallTest::Snapshot after = InstallTest::snapshot(lib.t1);
+    // The editor's configuration and script are all that changed.
+    after.remove("dromed.cfg");
+    after.remove("mossbarrow.dromed");
+    QCOMPARE(InstallTest::allDifferences(installed, after), QStringList());
+    QVERIFY(lib.messages.shown.isEmpty());
+}
+
+void TestUiIntegration::mp3MemberEndsAsWav()
+{
+    Library lib;
+    // The decoder module lies beside the program.
+    QVERIFY(QFile::copy(QDir(TestSupport::programDir()).filePath("elamp.esp"), lib.program.file("elamp.esp")));
+    writeFile(lib.t2 + "snd/music.wav", "the game's own music");
+    const InstallTest::Snapshot before = InstallTest::snapshot(lib.t2);
+    QVERIFY(QDir().mkpath(lib.program.file("source")));
+    const QString mp3 = lib.program.file("source/music.mp3");
+    QString error;
+    QVERIFY2(AudioFixtures::makeMp3(mp3, AudioFixtures::tone(22050, 1, 0.3, 440.0), {"-b", "64"}, &error),
+             qPrintable(error));
+    lib.archive("tune", {{"miss20.mis", "SKYOBJVAR"}, {"snd\\music.mp3", TestSupport::readFile(mp3)}});
+    auto f = startWindow();
+    clickRowNamed(*f, "tune");
+    QVERIFY(f->installonlybutton->isEnabled());
+    QTest::mouseClick(f->installonlybutton, Qt::LeftButton);
+    QVERIFY2(lib.messages.shown.isEmpty(), qPrintable(lib.messages.texts().join('|')));
+    QVERIFY(lib.launcher.starts.isEmpty());
+
+    QVERIFY(markerOf(lib.t2).contains(lib.t2 + "snd\\music.wav"));
+    QVERIFY(!QFileInfo::exists(lib.t2 + "snd/music.mp3"));
+    AudioFixtures::Pcm pcm;
+    QVERIFY(AudioFixtures::readWav(lib.t2 + "snd/music.wav", pcm));
+    QVERIFY(pcm.frames() > 0);
+    // The game's own wav went into the backup archive before the new one was written.
+    ZipComponent backup;
+    backup.setZipFileName(lib.t2 + "mossbarrow_backup.zip");
+    QStringList held;
+    for (const ZipMember &m : backup.members())
+        held << m.path.toLower().replace('/', '\\');
+    QVERIFY2(held.contains("snd\\music.wav"), qPrintable(held.join(' ')));
+    verifyWindowGivenBack(*f);
+
+    clickRowNamed(*f, kOriginal2);
+    QTest::mouseClick(f->installonlybutton, Qt::LeftButton);
+    QCOMPARE(InstallTest::roundTripDifferences(before, InstallTest::snapshot(lib.t2)), QStringList());
+    QCOMPARE(TestSupport::readFile(lib.t2 + "snd/music.wav"), QByteArray("the game's own music"));
+}
+
+void TestUiIntegration::failedInstallationGivesTheWindowBack_data()
+{
+    QTest::addColumn<bool>("unsafeMember");
+    QTest::addColumn<QString>("failingWrite"); // file name whose writes fail
+    QTest::addColumn<bool>("gameChanged");     // the failure came after the first change
+    QTest::newRow("member outside the game folder") << true << QString() << false;
+    QTest::newRow("marker file cannot be written") << false << QStringLiteral("Mossbarrow.Current") << false;
+    QTest::newRow("member cannot be extracted") << false << QStringLiteral("miss20.mis") << true;
+}
+
+void TestUiIntegration::failedInstallationGivesTheWindowBack()
+{
+    QFETCH(bool, unsafeMember);
+    QFETCH(QString, failingWrite);
+    QFETCH(bool, gameChanged);
+    Library lib;
+    writeFile(lib.t1 + "strings/goals.str", "the game's own goals");
+    const InstallTest::Snapshot before = InstallTest::snapshot(lib.t1);
+    QList<FixtureMember> members = {{"miss20.mis", "m"}, {"strings\\goals.str", "new goals"}};
+    if (unsafeMember)
+        members << FixtureMember{"..\\outside.txt", "x"};
+    lib.archive("trouble", members);
+    auto f = startWindow();
+    clickRowNamed(*f, "trouble");
+    QCOMPARE(SelectedGame, quint8(1));
+    f->installonly = true;
+    static QString s_failing;
+    s_failing = failingWrite;
+    if (!failingWrite.isEmpty())
+        FileAccess::setFaultInjector([](const QString &path) { return path.endsWith(s_failing); });
+    QVERIFY_THROWS_EXCEPTION(MbError, f->InstallAndLaunch());
+    FileAccess::setFaultInjector(nullptr);
+    verifyWindowGivenBack(*f);
+    QVERIFY(!QFileInfo::exists(lib.program.file("outside.txt")));
+    if (!gameChanged) {
+        QCOMPARE(InstallTest::allDifferences(before, InstallTest::snapshot(lib.t1)), QStringList());
+        return;
+    }
+    // The bar names what the game folder holds now, and the Original row offers to put
+    // the game back.
+    QVERIFY(f->CurrentBar->text().contains("Thief 1: trouble.zip"));
+    lib.messages.clear();
+    clickRowNamed(*f, kOriginal1);
+    QVERIFY(f->installonlybutton->isEnabled());
+    QTest::mouseClick(f->installonlybutton, Qt::LeftButton);
+    QVERIFY2(lib.messages.shown.isEmpty(), qPrintable(lib.messages.texts().join('|')));
+    const QStringList differences = InstallTest::roundTripDifferences(before, InstallTest::snapshot(lib.t1));
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join('|')));
 }
 
 QTEST_MAIN(TestUiIntegration)

@@ -13,6 +13,8 @@
 #include "core/languagetable.h"
 #include "core/mainformlayout.h"
 #include "core/programfiles.h"
+#include "inspection/analysisstate.h"
+#include "installation/missioninstaller.h"
 #include "platform/ui/autoplay.h"
 #include "platform/ui/cursorguard.h"
 #include "platform/ui/desktopservices.h"
@@ -99,7 +101,33 @@ private:
     std::function<void()> m_saved;
 };
 
+int compressionLevel()
+{
+    return settingsFile().ReadInteger(kOptions, QStringLiteral("compression level"), 5);
+}
+
 } // namespace
+
+// An installation or removal under way: the hourglass and a disabled window. When it
+// ends, also by an error, the window takes input again, the progress bar no longer
+// covers the action buttons, and install-only waits for the next selection.
+class Tmainform::OperationScope
+{
+public:
+    explicit OperationScope(Tmainform &form) : m_form(form) { m_form.setEnabled(false); }
+    ~OperationScope()
+    {
+        m_form.installonlybutton->setEnabled(false);
+        m_form.setProgressVisible(false);
+        m_form.setEnabled(true);
+    }
+    OperationScope(const OperationScope &) = delete;
+    OperationScope &operator=(const OperationScope &) = delete;
+
+private:
+    Tmainform &m_form;
+    CursorGuard m_cursor;
+};
 
 Tmainform::Tmainform(QWidget *parent)
     : QWidget(parent), VersionInfo(this), m_catalogue(settingsFile()),
@@ -564,7 +592,83 @@ void Tmainform::showAnalysis(const AnalysisResult &a)
 
 void Tmainform::LanguageComboChange(int index) { m_selection.setLanguageIndex(index); }
 
-void Tmainform::InstallAndLaunch() {}
+void Tmainform::InstallAndLaunch()
+{
+    // Until a selection has named the game there is nothing to install into.
+    if (SelectedGame != 1 && SelectedGame != 2)
+        return;
+    const OperationScope operation(*this);
+    const int row = QuestGrid->Row();
+    const bool dataRow = row > 0 && row < QuestGrid->RowCount();
+
+    InstallRequest request;
+    request.game = SelectedGame;
+    request.record = GameRecords[SelectedGame];
+    request.archivePath = Zip.zipFileName();
+    request.misfile = CurrentAnalysis.misfile;
+    request.missnumber = CurrentAnalysis.missnumber;
+    request.hasmissflag = CurrentAnalysis.hasmissflag;
+    for (int i = 0; i < LanguageCombo->count(); ++i)
+        request.languageItems << LanguageCombo->itemText(i);
+    request.selectedLanguage = LanguageCombo->currentText();
+    request.editormode = editormode;
+    request.installonly = installonly;
+    request.compressionLevel = compressionLevel();
+    if (dataRow) {
+        request.lastSelection = QuestGrid->Cells(MissionColumn::Name, row);
+        request.missionSection = MissionSectionName(row);
+    }
+    request.programDir = ProgramDir();
+
+    MissionInstaller installer(Zip, Zip2, *this);
+    try {
+        installer.InstallAndLaunch(request);
+    } catch (...) {
+        refreshAfterFailure();
+        throw;
+    }
+
+    if (dataRow)
+        LoadRowMetadata(row);
+    RebuildMissionList(true);
+}
+
+void Tmainform::refreshAfterFailure()
+{
+    // A failed operation may have changed the game folder before it stopped: the records
+    // and the bar follow its marker file, so the next selection judges what is installed
+    // by what is there (the Original row then offers to put the game back). The error
+    // that stopped the operation is the one the player hears about.
+    try {
+        RebuildMissionList(true);
+    } catch (...) {
+    }
+}
+
+void Tmainform::RemoveInstalledMission()
+{
+    if (SelectedGame != 1 && SelectedGame != 2)
+        return;
+    MissionInstaller installer(Zip, Zip2, *this);
+    installer.RemoveInstalledMission(GameRecords[SelectedGame], compressionLevel());
+}
+
+void Tmainform::clearbuttonClick()
+{
+    if (SelectedGame != 1 && SelectedGame != 2)
+        return;
+    {
+        const OperationScope operation(*this);
+        try {
+            RemoveInstalledMission();
+        } catch (...) {
+            refreshAfterFailure();
+            throw;
+        }
+    }
+    // The bar and the records name what the game holds now.
+    RebuildMissionList(true);
+}
 
 bool Tmainform::mapcheckMouseDown(QCheckBox *sender, Qt::MouseButton button)
 {

@@ -101,6 +101,7 @@ public:
     void ShowSetupDialog();
     void QuestGridClick();
     void InstallAndLaunch();
+    void RemoveInstalledMission();
     bool mapcheckMouseDown(QCheckBox *sender, Qt::MouseButton button);
     void finishedClick();
     void LanguageComboChange(int index);
@@ -115,6 +116,8 @@ public:
     void AboutButtonClick();
     void VoteButtonClick();
     void Button1Click();
+    // Declared for a button the window does not show: removes the installed mission.
+    void clearbuttonClick();
 
     // --- ProgressView on StatusBar and ProgressBar ---
     void setStatusText(const QString &text) override;
@@ -140,9 +143,11 @@ protected:
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
+    class OperationScope;
     void createControls();
     void showSelection(const SelectionOutcome &outcome, int row);
     void showAnalysis(const AnalysisResult &analysis);
+    void refreshAfterFailure();
     void applyFrameMargins();
     void updateProgressBar();
 
