@@ -11,6 +11,7 @@ packages=(
   zip unzip lame mpg123 hyperfine python3
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth
+  tzdata time
 )
 
 missing=()

@@ -233,13 +233,13 @@ MissionListRebuild MissionCatalogue::RebuildMissionList(bool refreshOnly, const 
         const QString dir = WithTrailingBackslash(entry);
         // Resolved once: every archive of the folder is reached without resolving again.
         const QString nativeDir = WithTrailingBackslash(FileAccess::nativePath(dir));
-        const QStringList names = FileAccess::entries(nativeDir, QStringLiteral("*"), FileAccess::AllEntries);
-        for (const QString &fileName : names) {
+        const QList<FileAccess::DirEntry> listing =
+            FileAccess::listEntries(nativeDir, QStringLiteral("*"), FileAccess::AllEntries);
+        for (const FileAccess::DirEntry &entry : listing) {
+            const QString &fileName = entry.name;
             if (ExtractFileExt(fileName).toLower() != kZipExtension)
                 continue;
-            const qint64 size = entrySize(nativeDir + fileName);
-            if (size < 0)
-                continue; // gone since the listing
+            const qint64 size = entry.size;
             if (!isMissionArchive(dir, nativeDir, fileName, size))
                 continue;
             QStringList row(MissionColumn::Count);

@@ -218,6 +218,33 @@ QStringList entries(const QString &dir, const QString &pattern, int kinds)
     return out;
 }
 
+QList<DirEntry> listEntries(const QString &dir, const QString &pattern, int kinds)
+{
+    QList<DirEntry> out;
+    const QString native = nativePath(dir);
+    if (native.isEmpty() || !QFileInfo(native).isDir())
+        return out;
+    QDir::Filters f = QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    if (kinds & Files)
+        f |= QDir::Files;
+    if (kinds & Dirs)
+        f |= QDir::Dirs;
+    const WildcardMatcher matcher(pattern);
+    QDirIterator it(native, f);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (!matcher.matches(name))
+            continue;
+        // The iterator has already looked at the entry to filter it: its size is free.
+        const QFileInfo fi = it.fileInfo();
+        const bool isDir = fi.isDir();
+        out.append(DirEntry{name, isDir ? 0 : fi.size(), isDir});
+    }
+    std::sort(out.begin(), out.end(), [](const DirEntry &a, const DirEntry &b) { return a.name < b.name; });
+    return out;
+}
+
 bool removeFile(const QString &path)
 {
     const QString n = nativePath(path);

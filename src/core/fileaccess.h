@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,15 @@ FileStamp fileStamp(const QString &path);
 // Entries of a folder whose names match the wildcard pattern ("*.sav", "*.*" = all),
 // without regard to case, "." and ".." left out. Names only, sorted by name.
 enum EntryKinds { Files = 1, Dirs = 2, AllEntries = 3 };
+struct DirEntry
+{
+    QString name;
+    qint64 size = 0; // 0 for a folder
+    bool isDir = false;
+};
+// The same listing with each entry's size and kind, read in the one pass.
+QList<DirEntry> listEntries(const QString &dir, const QString &pattern = QStringLiteral("*"),
+                            int kinds = AllEntries);
 QStringList entries(const QString &dir, const QString &pattern = QStringLiteral("*"),
                     int kinds = AllEntries);
 // Does the file name match the Windows-style wildcard pattern (case-insensitive)?

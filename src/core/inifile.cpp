@@ -95,6 +95,10 @@ void IniFile::ensureLoaded()
 {
     if (m_dirty)
         return; // our own unwritten changes are the truth until the batch ends
+    // Inside a batch nobody else writes the file (one instance runs at a time): a scan
+    // reading five keys per archive must not ask the file system each time.
+    if (m_batchDepth > 0 && m_loaded && !m_unreadable)
+        return;
     const FileAccess::FileStamp stamp = FileAccess::fileStamp(m_path);
     // A file that could not be read is tried again at every access: a lock goes away.
     if (m_loaded && !m_unreadable && stamp == m_stamp)

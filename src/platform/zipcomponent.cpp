@@ -14,10 +14,14 @@
 
 #include <zip.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <limits>
 #include <memory>
 
 #ifdef Q_OS_WIN
@@ -53,6 +57,88 @@ quint32 dosFromTime(time_t t)
     return (year << 25) | (quint32(tm.tm_mon + 1) << 21) | (quint32(tm.tm_mday) << 16) | (quint32(tm.tm_hour) << 11)
            | (quint32(tm.tm_min) << 5) | quint32(tm.tm_sec / 2);
 }
+
+// Converts many time stamps of one archive to DOS date-times. libzip hands out member
+// times as time_t (it converts the stored local time with mktime), so each one has to go
+// back through the local time zone. The zone's offset is looked up once for a window of
+// time and applied by arithmetic when it is the same at both ends of that window, so no
+// change to or from summer time falls inside it (about 12 days, else one day); where it
+// is not, and where the offset is not available, each time goes through localtime.
+class DosTimeConverter
+{
+public:
+    quint32 operator()(time_t t)
+    {
+#ifdef Q_OS_WIN
+        return dosFromTime(t);
+#else
+        const qint64 u = qint64(t);
+        if (u < m_windowStart || u >= m_windowEnd) {
+            if (!findWindow(u, 20) && !findWindow(u, 0))
+                return dosFromTime(t);
+        }
+        const qint64 local = u + m_offset;
+        const qint64 days = floorDiv(local, 86400);
+        if (days != m_localDay) {
+            m_localDay = days;
+            m_dateBits = dateBits(days);
+        }
+        if (m_dateBits == 0)
+            return (1u << 21) | (1u << 16); // the format starts at 1980-01-01
+        const quint32 secs = quint32(local - days * 86400);
+        const quint32 minutes = secs / 60;
+        const quint32 hours = minutes / 60;
+        return m_dateBits | (hours << 11) | ((minutes - hours * 60) << 5) | ((secs - minutes * 60) >> 1);
+#endif
+    }
+
+private:
+    static qint64 floorDiv(qint64 a, qint64 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+#ifndef Q_OS_WIN
+    // A window of 2^bits seconds (bits 0: the UTC day) around u with one offset throughout.
+    bool findWindow(qint64 u, int bits)
+    {
+        const qint64 start = bits ? (u >> bits) << bits : floorDiv(u, 86400) * 86400;
+        const qint64 end = bits ? start + (qint64(1) << bits) : start + 86400;
+        struct tm first, last;
+        const time_t a = time_t(start);
+        const time_t b = time_t(end - 1);
+        if (!localtime_r(&a, &first) || !localtime_r(&b, &last) || first.tm_gmtoff != last.tm_gmtoff)
+            return false;
+        m_windowStart = start;
+        m_windowEnd = end;
+        if (m_offset != first.tm_gmtoff)
+            m_localDay = std::numeric_limits<qint64>::min();
+        m_offset = first.tm_gmtoff;
+        return true;
+    }
+#endif
+
+    // The date part of a DOS date-time for days since 1970-01-01 (0 before 1980).
+    static quint32 dateBits(qint64 days)
+    {
+        const qint64 z = days + 719468;
+        const qint64 era = floorDiv(z, 146097);
+        const qint64 doe = z - era * 146097;
+        const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const qint64 mp = (5 * doy + 2) / 153;
+        const qint64 d = doy - (153 * mp + 2) / 5 + 1;
+        const qint64 m = mp < 10 ? mp + 3 : mp - 9;
+        const qint64 y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+        if (y < 1980)
+            return 0;
+        const quint32 year = quint32(std::min<qint64>(y - 1980, 127));
+        return (year << 25) | (quint32(m) << 21) | (quint32(d) << 16);
+    }
+
+    qint64 m_windowStart = 0;
+    qint64 m_windowEnd = 0;
+    long m_offset = 0;
+    qint64 m_localDay = std::numeric_limits<qint64>::min();
+    quint32 m_dateBits = 0;
+};
 
 time_t timeFromDos(quint32 dos)
 {
@@ -101,36 +187,82 @@ QString folded(const QString &path)
 
 // Member names are UTF-8 when the archive flags them so (or carries an Info-ZIP Unicode
 // path field, which libzip applies while reading the directory) or when they are valid
-// UTF-8; otherwise they are in the DOS code page the format defines.
+// UTF-8; otherwise they are in the DOS code page the format defines. Folders are
+// separated by "\" in the result.
 class NameDecoder
 {
 public:
-    QString decode(zip_t *z, zip_uint64_t index)
+    // Decodes into out, reusing its buffer: listing archive after archive then costs no
+    // allocation per member.
+    void decode(QString &out, zip_t *z, zip_uint64_t index, const char *raw)
     {
-        const char *raw = zip_get_name(z, index, ZIP_FL_ENC_RAW);
-        if (!raw)
-            return QString();
-        const char *guessed = zip_get_name(z, index, ZIP_FL_ENC_GUESS);
-        // libzip hands back the raw bytes unless it took them for CP437 and converted them.
-        if (!guessed || guessed == raw || std::strcmp(raw, guessed) == 0)
-            return QString::fromUtf8(raw);
-        if (!m_cp437Tried) {
-            m_cp437Tried = true;
-            m_cp437 = QStringDecoder("IBM437", QStringDecoder::Flag::Stateless);
+        if (!raw) {
+            out.clear();
+            return;
         }
-        if (m_cp437.isValid())
-            return m_cp437.decode(QByteArrayView(raw));
-        return QString::fromUtf8(guessed); // libzip's own CP437 conversion
+        // Most names are plain ASCII: copied straight, with the separator turned.
+        const qsizetype length = qsizetype(std::strlen(raw));
+        out.resize(length);
+        char16_t *to = reinterpret_cast<char16_t *>(out.data());
+        qsizetype i = 0;
+#ifdef __SSE2__
+        // Sixteen bytes at a time: reading the member lists of a whole mission folder
+        // passes through here for every member of every archive.
+        const __m128i slash = _mm_set1_epi16('/');
+        const __m128i backslash = _mm_set1_epi16('\\');
+        for (; i < length && length >= 16; i += 16) {
+            // The last block ends at the name's end and overlaps the one before it.
+            i = std::min(i, length - 16);
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw + i));
+            if (_mm_movemask_epi8(bytes) != 0)
+                break; // not ASCII: decoded below
+            const __m128i halves[2] = {_mm_unpacklo_epi8(bytes, _mm_setzero_si128()),
+                                       _mm_unpackhi_epi8(bytes, _mm_setzero_si128())};
+            for (int h = 0; h < 2; ++h) {
+                const __m128i isSlash = _mm_cmpeq_epi16(halves[h], slash);
+                const __m128i turned =
+                    _mm_or_si128(_mm_and_si128(isSlash, backslash), _mm_andnot_si128(isSlash, halves[h]));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i + 8 * h), turned);
+            }
+        }
+#endif
+        for (; i < length; ++i) {
+            const uchar c = uchar(raw[i]);
+            if (c >= 0x80) {
+                out = decodeEncoded(z, index, raw);
+                return;
+            }
+            to[i] = c == '/' ? u'\\' : char16_t(c);
+        }
     }
 
 private:
+    QString decodeEncoded(zip_t *z, zip_uint64_t index, const char *raw)
+    {
+        const char *guessed = zip_get_name(z, index, ZIP_FL_ENC_GUESS);
+        QString out;
+        // libzip hands back the raw bytes unless it took them for CP437 and converted them.
+        if (!guessed || guessed == raw || std::strcmp(raw, guessed) == 0) {
+            out = QString::fromUtf8(raw);
+        } else {
+            if (!m_cp437Tried) {
+                m_cp437Tried = true;
+                m_cp437 = QStringDecoder("IBM437", QStringDecoder::Flag::Stateless);
+            }
+            out = m_cp437.isValid() ? QString(m_cp437.decode(QByteArrayView(raw)))
+                                    : QString::fromUtf8(guessed); // libzip's own CP437 conversion
+        }
+        out.replace(u'/', u'\\');
+        return out;
+    }
+
     bool m_cp437Tried = false;
     QStringDecoder m_cp437;
 };
 
 bool isDirectoryEntry(zip_t *z, zip_uint64_t index, const QString &name, zip_uint64_t size)
 {
-    if (name.endsWith(u'/') || name.endsWith(u'\\'))
+    if (!name.isEmpty() && name.back() == u'\\')
         return true;
     if (size != 0)
         return false;
@@ -164,6 +296,14 @@ bool globMatch(QStringView pattern, QStringView text)
     while (p < pattern.size() && pattern[p] == u'*')
         ++p;
     return p == pattern.size();
+}
+
+// A "\\"-separated member path without "." and empty folder names.
+QString cleanMemberPath(const QString &path)
+{
+    QStringList parts = path.split(u'\\', Qt::SkipEmptyParts);
+    parts.removeAll(QStringLiteral("."));
+    return parts.join(u'\\');
 }
 
 bool hasWildcard(const QString &s) { return s.contains(u'*') || s.contains(u'?'); }
@@ -291,8 +431,11 @@ public:
             return false;
         }
         for (int attempt = 0; attempt < 100; ++attempt) {
-            m_temp = target + QStringLiteral(".~mb%1").arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16,
-                                                              QLatin1Char('0'));
+            const QString tag = QStringLiteral(".~mb%1").arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16,
+                                                             QLatin1Char('0'));
+            // Named after the target where the name allows it, so a leftover tells where it came from.
+            const qsizetype cut = target.lastIndexOf(u'/');
+            m_temp = target.size() - cut > 200 ? target.left(cut + 1) + tag : target + tag;
 #ifdef Q_OS_WIN
             m_file.setFileName(m_temp);
             if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
@@ -525,26 +668,46 @@ struct ZipComponent::Impl
         if (q->OnProgress)
             q->OnProgress(kind, size, name);
     }
-    bool refuseWhenBusy(const QString &what)
+    // The text is made only when needed: opening archives is on a hot path.
+    template<typename What>
+    bool refuseWhenBusy(What what)
     {
         if (!q->m_busy)
             return false;
-        q->m_lastError = QStringLiteral("The archive component is busy; %1 was not started.").arg(what);
+        q->m_lastError = QStringLiteral("The archive component is busy; %1 was not started.").arg(what());
         return true;
     }
 
-    zip_t *openForReading();
+    // The archive's native path; isFile is false when the name is no regular file.
+    QString archivePath(bool *isFile, qint64 *size) const;
+    zip_t *openForReading(const QString &native, qint64 size);
+    zip_t *openExisting();
+    template<typename Slot, typename OnEntry>
+    bool walkEntries(zip_t *z, Slot &&slot, OnEntry &&onEntry);
     bool listEntries(zip_t *z, QList<Entry> &out);
     void readMembers();
     bool checkReadable(const Entry &e);
     QString addStoredName(const QString &relative, const QString &fileName) const;
 };
 
-zip_t *ZipComponent::Impl::openForReading()
+QString ZipComponent::Impl::archivePath(bool *isFile, qint64 *size) const
 {
+    *isFile = false;
+    *size = -1;
+    if (q->m_zipFileName.isEmpty())
+        return QString();
     const QString native = FileAccess::nativePath(q->m_zipFileName);
+    const QFileInfo fi(native);
+    // Only a regular file: a pipe or a device would block or never end.
+    *isFile = fi.isFile();
+    *size = *isFile ? fi.size() : -1;
+    return native;
+}
+
+zip_t *ZipComponent::Impl::openForReading(const QString &native, qint64 size)
+{
     // libzip takes an empty file for an empty archive; no tool writes one like that.
-    if (FileAccess::fileSize(native) == 0) {
+    if (size == 0) {
         fail(QStringLiteral("The archive %1 cannot be read: %2").arg(q->m_zipFileName, libzipErrorText(ZIP_ER_NOZIP)));
         return nullptr;
     }
@@ -557,10 +720,26 @@ zip_t *ZipComponent::Impl::openForReading()
     return z;
 }
 
-bool ZipComponent::Impl::listEntries(zip_t *z, QList<Entry> &out)
+// For the operations that need an archive: a missing one is an error here.
+zip_t *ZipComponent::Impl::openExisting()
+{
+    bool isFile = false;
+    qint64 size = -1;
+    const QString native = archivePath(&isFile, &size);
+    if (!isFile) {
+        fail(QStringLiteral("The archive %1 does not exist.").arg(q->m_zipFileName));
+        return nullptr;
+    }
+    return openForReading(native, size);
+}
+
+// For every entry that is a file, in directory order: decodes its path into the string
+// slot() gives, then calls onEntry(index, path, size, stat). A folder entry's path is
+// decoded into a slot that the next entry gets again.
+template<typename Slot, typename OnEntry>
+bool ZipComponent::Impl::walkEntries(zip_t *z, Slot &&slot, OnEntry &&onEntry)
 {
     const zip_int64_t n = zip_get_num_entries(z, 0);
-    out.reserve(qsizetype(std::max<zip_int64_t>(n, 0)));
     NameDecoder names;
     for (zip_int64_t i = 0; i < n; ++i) {
         const zip_uint64_t index = zip_uint64_t(i);
@@ -570,38 +749,64 @@ bool ZipComponent::Impl::listEntries(zip_t *z, QList<Entry> &out)
                      .arg(q->m_zipFileName, libzipErrorText(zip_get_error(z))));
             return false;
         }
-        QString path = names.decode(z, index);
+        QString &path = slot();
+        names.decode(path, z, index, (st.valid & ZIP_STAT_NAME) ? st.name : zip_get_name(z, index, ZIP_FL_ENC_RAW));
         const zip_uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
         if (isDirectoryEntry(z, index, path, size))
             continue;
-        path.replace(u'/', u'\\');
-        Entry e;
-        e.index = index;
-        e.member.path = path;
-        e.member.size = qint64(size);
-        e.member.dosDateTime = (st.valid & ZIP_STAT_MTIME) ? dosFromTime(st.mtime) : 0;
-        e.encryption = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) ? st.encryption_method : ZIP_EM_NONE;
-        e.method = (st.valid & ZIP_STAT_COMP_METHOD) ? st.comp_method : ZIP_CM_STORE;
-        out.append(std::move(e));
+        onEntry(index, path, qint64(size), st);
     }
     return true;
 }
 
+bool ZipComponent::Impl::listEntries(zip_t *z, QList<Entry> &out)
+{
+    out.reserve(qsizetype(std::max<zip_int64_t>(zip_get_num_entries(z, 0), 0)));
+    DosTimeConverter dosTime;
+    QString scratch;
+    return walkEntries(
+        z, [&]() -> QString & { return scratch; },
+        [&](zip_uint64_t index, QString &path, qint64 size, const zip_stat_t &st) {
+            Entry e;
+            e.index = index;
+            e.member.path = std::move(path);
+            e.member.size = size;
+            e.member.dosDateTime = (st.valid & ZIP_STAT_MTIME) ? dosTime(st.mtime) : 0;
+            e.encryption = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) ? st.encryption_method : ZIP_EM_NONE;
+            e.method = (st.valid & ZIP_STAT_COMP_METHOD) ? st.comp_method : ZIP_CM_STORE;
+            out.append(std::move(e));
+            path = QString();
+        });
+}
+
 void ZipComponent::Impl::readMembers()
 {
-    q->m_members.clear();
-    if (!FileAccess::fileExists(q->m_zipFileName))
+    QList<ZipMember> &members = q->m_members;
+    bool isFile = false;
+    qint64 size = -1;
+    const QString native = archivePath(&isFile, &size);
+    zip_t *z = isFile ? openForReading(native, size) : nullptr;
+    if (!z) {
+        members.clear();
         return;
-    zip_t *z = openForReading();
-    if (!z)
-        return;
-    ZipCloser closer{z};
-    QList<Entry> entries;
-    if (listEntries(z, entries)) {
-        q->m_members.reserve(entries.size());
-        for (Entry &e : entries)
-            q->m_members.append(std::move(e.member));
     }
+    ZipCloser closer{z};
+    // The previous list's entries are overwritten in place and the rest cut off.
+    qsizetype count = 0;
+    DosTimeConverter dosTime;
+    const bool ok = walkEntries(
+        z,
+        [&]() -> QString & {
+            if (count == members.size())
+                members.emplaceBack();
+            return members[count].path;
+        },
+        [&](zip_uint64_t, QString &, qint64 memberSize, const zip_stat_t &st) {
+            ZipMember &m = members[count++];
+            m.size = memberSize;
+            m.dosDateTime = (st.valid & ZIP_STAT_MTIME) ? dosTime(st.mtime) : 0u;
+        });
+    members.resize(ok ? count : 0);
 }
 
 bool ZipComponent::Impl::checkReadable(const Entry &e)
@@ -627,7 +832,7 @@ ZipComponent::~ZipComponent() { delete d; }
 
 void ZipComponent::setZipFileName(const QString &name)
 {
-    if (d->refuseWhenBusy(QStringLiteral("opening %1").arg(name)))
+    if (d->refuseWhenBusy([&] { return QStringLiteral("opening %1").arg(name); }))
         return;
     BusyGuard busy(m_busy);
     m_zipFileName = name;
@@ -685,15 +890,11 @@ QString ZipComponent::unsafeMemberReason(const QString &memberPath)
 
 int ZipComponent::Extract()
 {
-    if (d->refuseWhenBusy(QStringLiteral("the extraction")))
+    if (d->refuseWhenBusy([] { return QStringLiteral("the extraction"); }))
         return 0;
     BusyGuard busy(m_busy);
     m_lastError.clear();
-    if (!FileAccess::fileExists(m_zipFileName)) {
-        d->fail(QStringLiteral("The archive %1 does not exist; nothing was extracted.").arg(m_zipFileName));
-        return 0;
-    }
-    zip_t *z = d->openForReading();
+    zip_t *z = d->openExisting();
     if (!z)
         return 0;
     ZipCloser closer{z};
@@ -755,10 +956,16 @@ int ZipComponent::Extract()
     for (const Impl::Entry *e : chosen) {
         const QString &memberPath = e->member.path;
         d->progress(NewFile, 0, memberPath);
-        const qsizetype cut = memberPath.lastIndexOf(u'\\');
-        const QString name = memberPath.mid(cut + 1);
+        // "." and empty folder names ("a\\.\\b", "a\\\\b") lead nowhere; they are dropped.
+        const QString relative = cleanMemberPath(memberPath);
+        const qsizetype cut = relative.lastIndexOf(u'\\');
+        const QString name = relative.mid(cut + 1);
+        if (name.isEmpty()) {
+            d->progress(ProgressUpdate, e->member.size, memberPath);
+            continue;
+        }
         QString error;
-        const QString folder = targets.folder(dirNames && cut > 0 ? memberPath.left(cut) : QString(), &error);
+        const QString folder = targets.folder(dirNames && cut > 0 ? relative.left(cut) : QString(), &error);
         if (folder.isEmpty()) {
             d->fail(QStringLiteral("The member \"%1\" of the archive %2 cannot be extracted: %3.")
                         .arg(memberPath, m_zipFileName, error));
@@ -839,15 +1046,11 @@ int ZipComponent::Extract()
 
 QByteArray ZipComponent::ExtractToMemory(const QString &memberPath)
 {
-    if (d->refuseWhenBusy(QStringLiteral("reading %1").arg(memberPath)))
+    if (d->refuseWhenBusy([&] { return QStringLiteral("reading %1").arg(memberPath); }))
         return QByteArray();
     BusyGuard busy(m_busy);
     m_lastError.clear();
-    if (!FileAccess::fileExists(m_zipFileName)) {
-        d->fail(QStringLiteral("The archive %1 does not exist.").arg(m_zipFileName));
-        return QByteArray();
-    }
-    zip_t *z = d->openForReading();
+    zip_t *z = d->openExisting();
     if (!z)
         return QByteArray();
     ZipCloser closer{z};
@@ -1089,7 +1292,7 @@ QString ZipComponent::Impl::addStoredName(const QString &relative, const QString
 
 int ZipComponent::Add()
 {
-    if (d->refuseWhenBusy(QStringLiteral("adding to %1").arg(m_zipFileName)))
+    if (d->refuseWhenBusy([this] { return QStringLiteral("adding to %1").arg(m_zipFileName); }))
         return 0;
     BusyGuard busy(m_busy);
     m_lastError.clear();

@@ -50,16 +50,23 @@ public:
     int AddOptions = AddDirNames;
     int AddCompLevel = 9; // 1..9
 
-    // Extracts the members FSpecArgs selects under ExtrBaseDir. Before anything is
-    // written every selected member path is checked; one that is unsafe refuses the
-    // whole operation. Returns the number of members written.
+    // Extracts the members FSpecArgs selects under ExtrBaseDir (an empty list selects
+    // none; ExtrBaseDir is created when missing). Before anything is written every
+    // selected member path is checked; one that is unsafe, encrypted or compressed with
+    // an unsupported method refuses the whole operation. Each file is written under a
+    // temporary name and renamed into place, with the member's DOS date-time. Returns
+    // the number of members written.
     int Extract();
-    // Adds the files FSpecArgs names; an existing archive gets entries added or
-    // replaced. The archive is written to a temporary file and renamed into place;
-    // with AddMove the sources are deleted only after that. Returns the number stored.
+    // Adds the files FSpecArgs names (a wildcard in the last part names every match);
+    // an existing archive gets entries added or replaced (names compared without regard
+    // to case). The archive is written to a temporary file and renamed into place; with
+    // AddMove a source is deleted only after that, and only when its data is in the
+    // archive. No file to add: nothing is stored and no error. Returns the number stored.
     int Add();
-    // One member into memory; empty on failure (lastError() says why). Members larger
-    // than maxMemoryMember are refused.
+    // One member into memory, found by its path ("\" or "/", the exact spelling first,
+    // then without regard to case); empty on failure (lastError() says why). Members
+    // larger than maxMemoryMember, or holding more data than their recorded size, are
+    // refused.
     QByteArray ExtractToMemory(const QString &memberPath);
 
     // Why a member path must not be written under a base folder ("..", an absolute path,

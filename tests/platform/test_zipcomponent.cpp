@@ -16,6 +16,7 @@
 #include <zip.h>
 
 #include <csignal>
+#include <ctime>
 #include <sys/resource.h>
 
 using TestSupport::FixtureMember;
@@ -242,6 +243,73 @@ private slots:
         QVERIFY(zip.lastError().isEmpty());
         QVERIFY(m_messages.shown.isEmpty());
         QVERIFY(!zip.busy());
+    }
+
+    // libzip hands out member times through the local time zone; the list must give back
+    // the stored DOS values exactly, also around daylight-saving changes.
+    void memberTimesInEveryTimeZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        for (const char *z : {"UTC", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kathmandu",
+                              "America/Sao_Paulo"})
+            QTest::newRow(z) << QByteArray(z);
+    }
+    void memberTimesInEveryTimeZone()
+    {
+        QFETCH(QByteArray, zone);
+        if (zone != "UTC" && !QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(zone)))
+            QSKIP("time zone data is not installed");
+        auto dos = [](int y, int mo, int d, int h, int mi, int s) {
+            return (quint32(y - 1980) << 25) | (quint32(mo) << 21) | (quint32(d) << 16) | (quint32(h) << 11)
+                   | (quint32(mi) << 5) | quint32(s / 2);
+        };
+        const QList<quint32> times{
+            dos(1980, 1, 1, 0, 0, 0),     dos(1999, 12, 31, 23, 58, 0), dos(2021, 3, 28, 1, 59, 58),
+            dos(2021, 3, 28, 3, 0, 0),    dos(2021, 3, 28, 23, 0, 0),   dos(2021, 10, 31, 1, 59, 58),
+            dos(2021, 10, 31, 2, 30, 0),  dos(2021, 10, 31, 3, 0, 2),   dos(2021, 11, 7, 0, 59, 58),
+            dos(2021, 11, 7, 1, 30, 0),   dos(2021, 11, 7, 3, 0, 0),    dos(2021, 4, 4, 1, 45, 0),
+            dos(2021, 4, 4, 2, 15, 0),    dos(2024, 2, 29, 12, 0, 0),   dos(2107, 12, 31, 23, 59, 58),
+            dos(2038, 1, 19, 3, 14, 8),   dos(2000, 2, 29, 0, 0, 0),    dos(2100, 3, 1, 0, 0, 0)};
+        const QByteArray previous = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const QString archive = path(QStringLiteral("zone.zip"));
+        QList<FixtureMember> members;
+        for (int i = 0; i < times.size(); ++i)
+            members.append({QStringLiteral("m%1.txt").arg(i), "x", times[i]});
+        const bool made = TestSupport::makeZip(archive, members);
+        ZipComponent zip;
+        zip.setZipFileName(archive);
+        QList<quint32> got;
+        for (const ZipMember &m : zip.members())
+            got << m.dosDateTime;
+        // Local times that do not exist in the zone (skipped by a change to summer time)
+        // cannot survive libzip's own conversion; they are left out of the comparison.
+        QList<quint32> want;
+        for (quint32 t : times) {
+            struct tm tm = {};
+            tm.tm_year = int(t >> 25) + 80;
+            tm.tm_mon = int((t >> 21) & 15) - 1;
+            tm.tm_mday = int((t >> 16) & 31);
+            tm.tm_hour = int((t >> 11) & 31);
+            tm.tm_min = int((t >> 5) & 63);
+            tm.tm_sec = int(t & 31) * 2;
+            tm.tm_isdst = -1;
+            struct tm back = tm;
+            const time_t u = mktime(&back);
+            const bool exists = u != time_t(-1) && back.tm_hour == tm.tm_hour && back.tm_min == tm.tm_min;
+            want << (exists ? t : 0u);
+        }
+        if (previous.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", previous);
+        tzset();
+        QVERIFY(made);
+        QCOMPARE(got.size(), want.size());
+        for (int i = 0; i < want.size(); ++i)
+            if (want[i] != 0)
+                QCOMPARE(got[i], want[i]);
     }
 
     void noFileGivesEmptyListWithoutError_data()
@@ -473,6 +541,24 @@ private slots:
         QCOMPARE(zip.Extract(), 1);
         QCOMPARE(TestSupport::readFile(out.filePath(QStringLiteral("a/one.txt"))), QByteArray("mine"));
         QCOMPARE(TestSupport::readFile(out.filePath(QStringLiteral("b/two.txt"))), QByteArray("two"));
+    }
+
+    void extractOddButSafePaths()
+    {
+        const QByteArray longName = QByteArray(240, 'n') + ".txt";
+        const QString archive = path(QStringLiteral("odd.zip"));
+        QVERIFY(makeRawZip(archive, {{QByteArray("./dot/./one.txt"), QByteArray("1")},
+                                     {QByteArray("two//three.txt"), QByteArray("3")},
+                                     {QByteArray("deep/") + longName, QByteArray("long")}}));
+        QTemporaryDir out;
+        ZipComponent zip;
+        zip.setZipFileName(archive);
+        zip.FSpecArgs = {QStringLiteral("*.*")};
+        zip.ExtrBaseDir = out.path();
+        QCOMPARE(zip.Extract(), 3);
+        QVERIFY2(zip.lastError().isEmpty(), qPrintable(zip.lastError()));
+        QCOMPARE(filesBelow(out.path()), (QStringList{QStringLiteral("deep/") + QString::fromLatin1(longName),
+                                                      QStringLiteral("dot/one.txt"), QStringLiteral("two/three.txt")}));
     }
 
     void extractKeepsDateTimesAndCreatesBase()
