@@ -105,6 +105,7 @@ void IniFile::ensureLoaded()
         return;
     m_sections.clear();
     m_sectionIndex.clear();
+    m_lookupValid = false;
     m_preamble.clear();
     m_unreadable = false;
     if (stamp.exists) {
@@ -116,6 +117,7 @@ void IniFile::ensureLoaded()
             } catch (const IoError &) {
                 m_sections.clear();
                 m_sectionIndex.clear();
+    m_lookupValid = false;
                 m_preamble.clear();
                 m_unreadable = true;
             }
@@ -201,6 +203,7 @@ QByteArray IniFile::serialise() const
 void IniFile::rebuildSectionIndex()
 {
     m_sectionIndex.clear();
+    m_lookupValid = false;
     for (int i = 0; i < int(m_sections.size()); ++i) {
         const QString k = fold(m_sections[i].name);
         if (!m_sectionIndex.contains(k))
@@ -210,8 +213,15 @@ void IniFile::rebuildSectionIndex()
 
 IniFile::Section *IniFile::findSection(const QString &name)
 {
+    // Callers read several keys of one section in a row (a list row reads five):
+    // the last lookup is remembered by its exact spelling, which is cheaper than folding.
+    if (m_lookupValid && name == m_lookupName)
+        return m_lookupIndex < 0 ? nullptr : &m_sections[m_lookupIndex];
     auto it = m_sectionIndex.constFind(fold(name));
-    return it == m_sectionIndex.constEnd() ? nullptr : &m_sections[*it];
+    m_lookupName = name;
+    m_lookupIndex = it == m_sectionIndex.constEnd() ? -1 : *it;
+    m_lookupValid = true;
+    return m_lookupIndex < 0 ? nullptr : &m_sections[m_lookupIndex];
 }
 
 IniFile::Section &IniFile::sectionForWrite(const QString &name)
@@ -228,6 +238,7 @@ IniFile::Section &IniFile::sectionForWrite(const QString &name)
     }
     m_sections.push_back(Section{name, {}});
     m_sectionIndex.insert(folded, int(m_sections.size()) - 1);
+    m_lookupValid = false;
     return m_sections.back();
 }
 

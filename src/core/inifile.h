@@ -111,6 +111,9 @@ private:
     QString m_path;
     std::vector<Section> m_sections;
     QHash<QString, int> m_sectionIndex; // folded name -> first section of that name
+    QString m_lookupName;               // the last section looked up, as spelt by the caller
+    int m_lookupIndex = -1;
+    bool m_lookupValid = false;
     std::vector<QString> m_preamble;    // lines before the first section
     bool m_loaded = false;
     bool m_unreadable = false;          // the file is there but could not be read

@@ -1,0 +1,90 @@
+#include "installation/gamelaunch.h"
+
+#include "core/errors.h"
+#include "core/fileaccess.h"
+#include "core/inifile.h"
+#include "core/languagetable.h"
+#include "core/programfiles.h"
+#include "platform/launcher.h"
+#include "platform/messageservice.h"
+
+
+namespace {
+
+bool hasControlCharacter(const QString &s)
+{
+    for (const QChar c : s)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int DayNumber(const QDate &date) { return int(QDate(1899, 12, 30).daysTo(date)); }
+
+void EnsureEditorConfigLine(const QString &gameDir)
+{
+    const QString cfg = gameDir + QStringLiteral("dromed.cfg");
+    const QByteArray line = QByteArray(EditorConfigLine);
+    if (!FileAccess::fileExists(cfg)) {
+        FileAccess::writeFileAtomic(cfg, line + "\r\n");
+        return;
+    }
+    const QStringList lines = FileAccess::readTextLines(cfg);
+    for (const QString &l : lines)
+        if (l == QLatin1String(EditorConfigLine))
+            return;
+    // The empty line first puts the new line on a line of its own even when the last
+    // line of the file has no line end.
+    FileAccess::writeFileAtomic(cfg, FileAccess::readFile(cfg) + "\r\n" + line + "\r\n");
+}
+
+void WriteEditorScript(const QString &gameDir, const QString &misfile)
+{
+    // The script is executed by the editor: a line break in the name would add commands.
+    if (hasControlCharacter(misfile))
+        throw UnsafePathError(
+            QStringLiteral("The name of the mission file holds control characters; the editor is not started."));
+    const QString script = gameDir + QLatin1String(EditorScriptName);
+    QStringList lines;
+    if (!misfile.isEmpty())
+        lines << QStringLiteral("load_file ") + misfile;
+    FileAccess::writeTextLinesAtomic(script, lines);
+}
+
+LaunchResult LaunchGameOrEditor(const LaunchRequest &request)
+{
+    LaunchResult result;
+    const QString dir = request.gameDir;
+    if (request.editormode) {
+        EnsureEditorConfigLine(dir);
+        WriteEditorScript(dir, request.originalRow ? QString() : request.misfile);
+        result.executable = FileAccess::nativePath(dir + QStringLiteral("dromEd.exe"));
+        result.started = Launcher().startDetached(result.executable, {}, dir);
+        if (!result.started) {
+            result.failureSlot = 20;
+            ShowMessage(Lang(20), MsgIcon::Error);
+        }
+        return result;
+    }
+
+    const bool thief1 = FileAccess::fileExists(dir + QStringLiteral("thief.exe"));
+    result.executable = FileAccess::nativePath(dir + (thief1 ? QStringLiteral("thief.exe") : QStringLiteral("thief2.exe")));
+    result.started = Launcher().startDetached(result.executable, {}, dir);
+    if (!result.started) {
+        result.failureSlot = thief1 ? 21 : 22;
+        ShowMessage(Lang(result.failureSlot), MsgIcon::Error);
+        return result;
+    }
+    if (!request.missionSection.isEmpty()) {
+        IniFile *settings = request.settings;
+        if (!settings && ProgramFilesOpen())
+            settings = &settingsFile();
+        if (settings) {
+            settings->WriteInteger(request.missionSection, QStringLiteral("date"), DayNumber(QDate::currentDate()));
+            result.dateStamped = true;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class IniFile;
+
+// What the launch after an installation needs to know.
+struct LaunchRequest
+{
+    QString gameDir;        // ends in the directory separator
+    QString misfile;        // member path of the mission file (editor script); may be empty
+    bool editormode = false;
+    bool originalRow = false; // the game without any fan mission: the editor gets no mission file
+    QString missionSection; // settings section stamped with "date" after a game start; empty: none
+    IniFile *settings = nullptr; // where the date goes; nullptr: the program's settings file
+};
+
+struct LaunchResult
+{
+    bool started = false;
+    QString executable;   // the program asked to start (full path)
+    int failureSlot = 0;  // language slot of the message shown when the start failed
+    bool dateStamped = false;
+};
+
+inline constexpr const char *EditorConfigLine = "edit_script_mossbarrow mossbarrow.dromed";
+inline constexpr const char *EditorScriptName = "mossbarrow.dromed";
+
+// Starts the editor (editormode) or the game, as the installation's last step. The editor
+// first gets its configuration line and the script that loads the mission file; the game
+// start stamps the mission's "date" when it succeeded. A failed start shows the message
+// of language slot 20 (editor), 21 (thief.exe) or 22 (thief2.exe). Raises IoError when
+// the editor configuration or script cannot be written (the editor is then not started).
+LaunchResult LaunchGameOrEditor(const LaunchRequest &request);
+
+// Appends the editor configuration line to dromed.cfg unless a line equals it exactly;
+// creates the file with that line when it does not exist.
+void EnsureEditorConfigLine(const QString &gameDir);
+// Rewrites the editor script: "load_file " followed by the mission file, or no line at
+// all when there is no mission file to load.
+void WriteEditorScript(const QString &gameDir, const QString &misfile);
+
+// A date as a day number: whole days since 30 December 1899.
+int DayNumber(const QDate &date);

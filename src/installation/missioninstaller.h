@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/gamerecords.h"
+#include "installation/gamelaunch.h"
+
+#include <QString>
+#include <QStringList>
+
+class IniFile;
+class ProgressView;
+class ZipComponent;
+
+inline constexpr const char *BackupArchiveName = "mossbarrow_backup.zip";
+
+// Everything one press of play, DromEd or install-only needs, read from the window.
+struct InstallRequest
+{
+    int game = 0;           // the selected game, 1 or 2
+    thiefdata record;       // its installation record
+    QString archivePath;    // the selected archive (Zip's file name), or " Original"
+    // The analysis state of the selected archive.
+    QString misfile;
+    quint8 missnumber = 0;
+    bool hasmissflag = false;
+    QStringList languageItems;  // the items of LanguageCombo
+    QString selectedLanguage;   // the text of its selected item
+    // The operation flags.
+    bool editormode = false;
+    bool installonly = false;
+    int compressionLevel = 5;   // options/compression level
+    QString lastSelection;      // written to options/last selection unless null
+    QString missionSection;     // settings section of the row, stamped with "date" after a game start
+    IniFile *settings = nullptr; // nullptr: the program's settings file (when open)
+    QString programDir;          // where the decoder module lies; empty: the program directory
+};
+
+struct InstallResult
+{
+    bool alreadyInstalled = false; // the archive was installed already: nothing removed or extracted
+    bool installed = false;        // the game folder now holds the selected archive (or the Original state)
+    QStringList markerLines;       // the marker file as written
+    QStringList backedUp;          // game-relative paths of the game files moved into the backup archive
+    bool launchAttempted = false;
+    LaunchResult launch;
+    QStringList warnings;          // shown through the message service as well
+};
+
+// The saves archive name of a mission: the archive's file name, trimmed, without ".zip".
+QString SavesName(const QString &archivePath);
+// gameDir + "allsaves\" + SavesName + "_saves.zip".
+QString SavesArchivePath(const QString &gameDir, const QString &archivePath);
+
+// Installs missions into a game folder and removes them again, with the program's two
+// archive components (Zip, Zip2) and a progress display. Errors are raised as MbError
+// (IoError, UnsafePathError) carrying the text for the player; whatever happened before
+// an error leaves the game folder in a state from which choosing the Original row brings
+// every game file back.
+class MissionInstaller
+{
+public:
+    MissionInstaller(ZipComponent &zip, ZipComponent &zip2, ProgressView &progress);
+
+    // The whole operation behind the play, DromEd and install-only buttons.
+    InstallResult InstallAndLaunch(const InstallRequest &request);
+
+    // Removes the mission installed in the game folder of record: deletes the files its
+    // marker file lists, stores the saves in the mission's saves archive and restores the
+    // game files from the backup archive. Zip ends on the archive it named on entry.
+    void RemoveInstalledMission(const thiefdata &record, int compressionLevel);
+
+private:
+    void checkGameFolder(const QString &gameDir);
+    void checkArchiveReadable(ZipComponent &component, const QString &path, const QString &what, bool membersInside);
+    bool isInstalled(const InstallRequest &r) const;
+    void restoreSaves(const QString &gameDir, const QString &archivePath);
+    void moveLegacySaves(const QString &gameDir, const QString &archivePath, InstallResult &result);
+    void finishProgress();
+
+    ZipComponent &m_zip;
+    ZipComponent &m_zip2;
+    ProgressView &m_progress;
+};
