@@ -16,6 +16,7 @@
 #include "inspection/analysisstate.h"
 #include "inspection/crc32.h"
 #include "inspection/selectioncontroller.h"
+#include "installation/missioninstaller.h"
 #include "platform/ui/richtextviewer.h"
 #include "setup/relocatethief1resources.h"
 #include "setup/setupsettings.h"
@@ -179,6 +180,28 @@ QJsonObject CliCommands::settingsLocation() const
     return o;
 }
 
+SelectionOutcome CliCommands::selectRow(int r)
+{
+    const QStringList row = m_list->rows()[r];
+    SelectionController::Hooks hooks;
+    hooks.progress = &m_progress;
+    SelectionController selection(m_zip, settingsFile(), hooks);
+    GridRowInfo info;
+    info.row = r + 1;
+    info.rowCount = int(m_list->rows().size()) + 1;
+    info.kind = row[MissionColumn::Kind];
+    info.title = row[MissionColumn::Title];
+    info.name = row[MissionColumn::Name];
+    info.dir = row[MissionColumn::Directory];
+    info.finished = row[MissionColumn::Finished];
+    info.sectionName = MissionSectionName(row);
+    SelectionOutcome outcome = selection.select(info);
+    // The window shows the message and builds the list again; here the command ends.
+    if (outcome.kind == SelectionOutcome::Kind::Vanished)
+        throw CliFailure(Lang(36) + u' ' + CliMissionList::archivePath(row), true);
+    return outcome;
+}
+
 // ---- setup ----
 
 CliOutcome CliCommands::setup()
@@ -317,7 +340,7 @@ CliOutcome CliCommands::list()
         rows.append(o);
 
         lines << QStringList{kindText(r[MissionColumn::Kind]),
-                             r[MissionColumn::Title],
+                             r[MissionColumn::Title].trimmed(),
                              r[MissionColumn::Name].trimmed(),
                              ListFormat::FormatMegabytes(r[MissionColumn::Size]).value_or(r[MissionColumn::Size]),
                              r[MissionColumn::Finished] == QLatin1String("F") ? QStringLiteral("yes") : QString(),
@@ -338,22 +361,7 @@ CliOutcome CliCommands::show()
 {
     const int r = rowOfName(m_args.positional.value(0));
     const QStringList row = m_list->rows()[r];
-
-    SelectionController::Hooks hooks;
-    hooks.progress = &m_progress;
-    SelectionController selection(m_zip, settingsFile(), hooks);
-    GridRowInfo info;
-    info.row = r + 1;
-    info.rowCount = int(m_list->rows().size()) + 1;
-    info.kind = row[MissionColumn::Kind];
-    info.title = row[MissionColumn::Title];
-    info.name = row[MissionColumn::Name];
-    info.dir = row[MissionColumn::Directory];
-    info.finished = row[MissionColumn::Finished];
-    info.sectionName = MissionSectionName(row);
-    const SelectionOutcome outcome = selection.select(info);
-    if (outcome.kind == SelectionOutcome::Kind::Vanished)
-        throw CliFailure(Lang(36) + u' ' + CliMissionList::archivePath(row), true);
+    const SelectionOutcome outcome = selectRow(r);
 
     const int game = SelectedGame;
     const bool original = outcome.kind == SelectionOutcome::Kind::Original;
@@ -447,7 +455,105 @@ CliOutcome CliCommands::show()
 
 CliOutcome CliCommands::install()
 {
-    throw CliFailure(QStringLiteral("Installing from the command line is not available in this build."));
+    const bool play = m_args.has(QStringLiteral("play"));
+    const bool editor = m_args.has(QStringLiteral("editor"));
+    if (play && editor)
+        throw CliUsageError(QStringLiteral("--play and --editor exclude each other"));
+
+    const int r = rowOfName(m_args.positional.value(0));
+    const QStringList row = m_list->rows()[r];
+    const SelectionOutcome outcome = selectRow(r);
+    const bool original = outcome.kind == SelectionOutcome::Kind::Original;
+    const int game = SelectedGame;
+    const thiefdata &record = GameRecords[size_t(game)];
+
+    // What keeps the window's buttons disabled stops the command, with the reason.
+    if (record.gameDir.isEmpty())
+        throw CliFailure(QStringLiteral("%1 is for Thief %2, and no Thief %2 folder is set up. Add it with "
+                                        "\"mossbarrow-cli setup --thief%2 DIR\".")
+                             .arg(row[MissionColumn::Name].trimmed())
+                             .arg(game));
+    if (editor && !outcome.dromedEnabled)
+        throw CliFailure(QStringLiteral("DromEd is not in the Thief %1 folder %2 (no dromed.exe).").arg(game).arg(record.gameDir));
+
+    // The language folder: the choice the info panel offers, else the game's own language.
+    if (m_args.has(QStringLiteral("language"))) {
+        const QString wanted = m_args.value(QStringLiteral("language")).trimmed();
+        const QStringList &items = CurrentAnalysis.languageItems;
+        if (!original && !items.isEmpty()) {
+            int index = -1;
+            for (int i = 0; i < items.size(); ++i)
+                if (items[i].compare(wanted, Qt::CaseInsensitive) == 0)
+                    index = i;
+            if (index < 0)
+                throw CliFailure(QStringLiteral("%1 has no files for the language \"%2\". It offers: %3.")
+                                     .arg(row[MissionColumn::Name].trimmed(), wanted, items.join(QStringLiteral(", "))));
+            CurrentAnalysis.languageIndex = index;
+        } else {
+            const QString own = record.gameLanguage >= 1 && record.gameLanguage <= 4
+                                    ? GameLanguageNames[record.gameLanguage]
+                                    : QString();
+            if (own.compare(wanted, Qt::CaseInsensitive) != 0)
+                throw CliFailure(QStringLiteral("%1 offers no choice of language: it is installed as it is for the "
+                                                "game's own language%2.")
+                                     .arg(row[MissionColumn::Name].trimmed(),
+                                          own.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(own)));
+        }
+    }
+
+    InstallRequest request;
+    request.game = game;
+    request.record = record;
+    request.archivePath = m_zip.zipFileName();
+    request.misfile = CurrentAnalysis.misfile;
+    request.missnumber = CurrentAnalysis.missnumber;
+    request.hasmissflag = CurrentAnalysis.hasmissflag;
+    request.languageItems = CurrentAnalysis.languageItems;
+    request.selectedLanguage = CurrentAnalysis.selectedLanguage();
+    // The three buttons: play, DromEd, install only.
+    request.editormode = editor;
+    request.installonly = !play && !editor;
+    request.compressionLevel = settingsFile().ReadInteger(kOptions, QStringLiteral("compression level"), 5);
+    request.lastSelection = row[MissionColumn::Name];
+    request.missionSection = MissionSectionName(row);
+    request.settings = &settingsFile();
+    request.programDir = ProgramDir();
+
+    MissionInstaller installer(m_zip, m_zip2, m_progress);
+    const InstallResult result = installer.InstallAndLaunch(request);
+    // As after the buttons: the game records follow the new marker files.
+    m_list->refresh();
+
+    CliOutcome out;
+    QJsonObject &j = out.json;
+    j[QStringLiteral("name")] = row[MissionColumn::Name];
+    j[QStringLiteral("game")] = game;
+    j[QStringLiteral("directory")] = record.gameDir;
+    j[QStringLiteral("installed")] = original ? QStringLiteral("Original") : request.archivePath;
+    j[QStringLiteral("alreadyInstalled")] = result.alreadyInstalled;
+    j[QStringLiteral("files")] = toJsonArray(result.markerLines.mid(2));
+    j[QStringLiteral("backedUp")] = toJsonArray(result.backedUp);
+    j[QStringLiteral("language")] = request.languageItems.isEmpty() ? QString() : request.selectedLanguage;
+    j[QStringLiteral("launched")] = result.launch.started ? result.launch.executable : QString();
+    j[QStringLiteral("warnings")] = toJsonArray(result.warnings);
+
+    const QString name = row[MissionColumn::Name].trimmed();
+    if (result.alreadyInstalled)
+        out.text += QStringLiteral("%1 is installed in Thief %2 already.\n").arg(name).arg(game);
+    else if (original)
+        out.text += QStringLiteral("Thief %1 (%2) holds no fan mission now.\n").arg(game).arg(record.gameDir);
+    else
+        out.text += QStringLiteral("Installed %1 into Thief %2 (%3): %4 files.\n")
+                        .arg(name)
+                        .arg(game)
+                        .arg(record.gameDir)
+                        .arg(result.markerLines.size() > 2 ? result.markerLines.size() - 2 : 0);
+    if (result.launch.started)
+        out.text += QStringLiteral("Started %1\n").arg(result.launch.executable);
+
+    if (result.launchAttempted && !result.launch.started)
+        throw CliFailure(Lang(result.launch.failureSlot), true, j);
+    return out;
 }
 
 // ---- status ----

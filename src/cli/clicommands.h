@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errors.h"
+#include "inspection/selectioncontroller.h"
 #include "platform/zipcomponent.h"
 
 #include <QJsonObject>
@@ -24,11 +25,17 @@ struct CliOutcome
 class CliFailure : public MbError
 {
 public:
-    explicit CliFailure(QString text, bool shown = false) : MbError(std::move(text)), m_shown(shown) {}
+    explicit CliFailure(QString text, bool shown = false, QJsonObject details = {})
+        : MbError(std::move(text)), m_shown(shown), m_details(std::move(details))
+    {
+    }
     bool shown() const { return m_shown; }
+    // What was done before the failure (the JSON document gets these fields as well).
+    const QJsonObject &details() const { return m_details; }
 
 private:
     bool m_shown;
+    QJsonObject m_details;
 };
 
 // The command line was wrong in a way only the command can tell (exit code 2).
@@ -67,6 +74,8 @@ private:
     void requireSetUp() const;
     // The full list, and the row of the command's NAME argument (failing when none).
     int rowOfName(const QString &name);
+    // QuestGridClick on a row of the list: the selection and, for a mission, the analysis.
+    SelectionOutcome selectRow(int row);
     QJsonObject settingsLocation() const;
 
     const CliArguments &m_args;

@@ -2,6 +2,7 @@
 
 #include "cli/cliarguments.h"
 #include "cli/clicommands.h"
+#include "cli/clilauncher.h"
 #include "cli/climessageservice.h"
 #include "cli/terminalprogressview.h"
 #include "core/languagetable.h"
@@ -49,12 +50,16 @@ int usageError(const CliArguments &args, const QString &what)
     return 2;
 }
 
-int failure(const CliArguments &args, const CliMessageService &messages, const QString &text, bool shown)
+int failure(const CliArguments &args, const CliMessageService &messages, const QString &text, bool shown,
+            QJsonObject details = {})
 {
     if (!shown)
         write(stderr, CliMessageService::format(MsgIcon::Error, QString(), text) + u'\n');
-    if (args.json)
-        writeJson(QJsonObject{{QStringLiteral("error"), text}, {QStringLiteral("messages"), messagesOf(messages)}});
+    if (args.json) {
+        details[QStringLiteral("error")] = text;
+        details[QStringLiteral("messages")] = messagesOf(messages);
+        writeJson(details);
+    }
     return 1;
 }
 
@@ -73,6 +78,8 @@ int RunCli(const QStringList &arguments, const QString &defaultProgramDir)
     TerminalProgressView progress(stderr);
     CliMessageService messages(stderr, &progress);
     ScopedMessageService useMessages(&messages);
+    CliLauncher launcher(args.json);
+    ScopedLauncher useLauncher(&launcher);
 
     QString programDir = defaultProgramDir;
     if (args.programDirGiven) {
@@ -114,7 +121,7 @@ int RunCli(const QStringList &arguments, const QString &defaultProgramDir)
         return usageError(args, e.text());
     } catch (const CliFailure &e) {
         progress.clearLine();
-        return failure(args, messages, e.text(), e.shown());
+        return failure(args, messages, e.text(), e.shown(), e.details());
     } catch (const MbError &e) {
         progress.clearLine();
         return failure(args, messages, e.text(), false);

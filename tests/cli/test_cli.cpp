@@ -87,6 +87,11 @@ private slots:
     void status();
     void lockedWhileTheWindowRuns();
 
+    void installSecondInstallAndOriginal();
+    void installLanguageChoice();
+    void installPlayStartsTheGame();
+    void installRefusals();
+
     void settingsFallBackToUserFolder();
     void presetSettingsCarryOver();
 
@@ -562,6 +567,151 @@ void TestCli::lockedWhileTheWindowRuns()
     }
     qputenv("XDG_RUNTIME_DIR", before);
     QCOMPARE(s.run({"finished", "abbey", "yes"}).code, 0);
+}
+
+void TestCli::installSecondInstallAndOriginal()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    // A second Thief 2 mission that replaces a game file.
+    QVERIFY(TestSupport::makeZip(s.missions + "tower.zip", {{"miss21.mis", "SKYOBJVAR"},
+                                                            {"strings\\dummy.str", "the tower's"},
+                                                            {"intrface\\miss21\\goals.str", "g"}}));
+    QCOMPARE(s.setupBoth().code, 0);
+
+    const CliRun first = s.run({"install", "keep", "--json"});
+    QCOMPARE(first.code, 0);
+    QVERIFY2(first.jsonValid, first.out.constData());
+    QCOMPARE(first.json.value("game").toInt(), 2);
+    QCOMPARE(first.json.value("installed").toString(), s.missions + "keep.zip");
+    QCOMPARE(first.json.value("alreadyInstalled").toBool(), false);
+    QCOMPARE(first.json.value("launched").toString(), QString());
+    const QJsonArray files = first.json.value("files").toArray();
+    QVERIFY(files.contains(s.t2 + "miss20.mis"));
+    QVERIFY(files.contains(s.t2 + "strings\\missflag.str")); // no flag file of its own
+    QVERIFY(files.contains(s.t2 + "keep.txt"));
+    QVERIFY(QFile::exists(s.t2 + "miss20.mis"));
+    QVERIFY(QFile::exists(s.t2 + "strings/missflag.str"));
+    QVERIFY(QFile::exists(s.t2 + "intrface/miss20/english/goals.str"));
+    // The marker file names the archive and its files.
+    const QList<QByteArray> marker = TestSupport::readFile(s.t2 + "Mossbarrow.Current").split('\n');
+    QCOMPARE(marker.value(0).trimmed(), (s.missions + "keep.zip").toUtf8());
+    QCOMPARE(marker.value(1).trimmed(), QByteArray::number(QFileInfo(s.missions + "keep.zip").size()));
+    // Standard error is a pipe here: no progress line, no terminal codes.
+    QVERIFY(!first.err.contains('\r'));
+    QVERIFY(!first.err.contains("\x1b["));
+
+    const QJsonArray rows = s.run({"list", "--json"}).json.value("rows").toArray();
+    QCOMPARE(rowNamed(rows, "keep").value("installedIn").toInt(), 2);
+    QCOMPARE(rowNamed(rows, " Original (Thief 2)").value("installedIn").toInt(), 0);
+    QCOMPARE(rowNamed(rows, " Original (Thief 1)").value("installedIn").toInt(), 1);
+    IniFile settings(s.program + "MSBSetting.ini");
+    QCOMPARE(settings.ReadString("options", "last selection", ""), QStringLiteral("keep"));
+
+    // The same again: nothing to do.
+    const CliRun again = s.run({"install", "keep", "--json"});
+    QCOMPARE(again.code, 0);
+    QCOMPARE(again.json.value("alreadyInstalled").toBool(), true);
+    QCOMPARE(again.json.value("files").toArray().size(), 0);
+
+    // Another mission takes the place of the first and backs up the game file it replaces.
+    const CliRun tower = s.run({"install", "tower", "--json"});
+    QCOMPARE(tower.code, 0);
+    QCOMPARE(tower.json.value("backedUp").toArray(), QJsonArray{"strings\\dummy.str"});
+    QVERIFY(!QFile::exists(s.t2 + "miss20.mis"));
+    QVERIFY(!QFile::exists(s.t2 + "keep.txt"));
+    QVERIFY(QFile::exists(s.t2 + "miss21.mis"));
+    QCOMPARE(TestSupport::readFile(s.t2 + "strings/dummy.str"), QByteArray("the tower's"));
+    QVERIFY(QFile::exists(s.t2 + "mossbarrow_backup.zip"));
+
+    // The Original row takes the mission out and puts the game's own file back.
+    const CliRun original = s.run({"install", "Original (Thief 2)", "--json"});
+    QCOMPARE(original.code, 0);
+    QCOMPARE(original.json.value("game").toInt(), 2);
+    QCOMPARE(original.json.value("installed").toString(), QStringLiteral("Original"));
+    QCOMPARE(original.json.value("files").toArray().size(), 0);
+    QVERIFY(!QFile::exists(s.t2 + "miss21.mis"));
+    QCOMPARE(TestSupport::readFile(s.t2 + "strings/dummy.str"), QByteArray("x"));
+    QVERIFY(!QFile::exists(s.t2 + "mossbarrow_backup.zip"));
+    const CliRun status = s.run({"status", "--json"});
+    QCOMPARE(status.json.value("games").toArray()[1].toObject().value("installed").toString(),
+             QStringLiteral("Original"));
+    // Thief 1 was never touched.
+    QVERIFY(!QFile::exists(s.t1 + "Mossbarrow.Current"));
+}
+
+void TestCli::installLanguageChoice()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    QCOMPARE(s.setupBoth().code, 0);
+    // Offered: german and french; the game speaks English.
+    const CliRun wrong = s.run({"install", "abbey", "--language", "spanish", "--json"});
+    QCOMPARE(wrong.code, 1);
+    QVERIFY2(wrong.json.value("error").toString().contains("german, french"), qPrintable(wrong.out));
+    QVERIFY(!QFile::exists(s.t1 + "miss15.mis"));
+
+    const CliRun french = s.run({"install", "abbey", "--language", "French", "--json"});
+    QCOMPARE(french.code, 0);
+    QCOMPARE(french.json.value("language").toString(), QStringLiteral("french"));
+    QVERIFY(french.json.value("files").toArray().contains(s.t1 + "intrface\\goals.str"));
+    QCOMPARE(TestSupport::readFile(s.t1 + "intrface/goals.str"), QByteArray("f"));
+
+    // Without the option the choice the info panel offers first is taken; a mission
+    // without a choice accepts only the game's own language.
+    QCOMPARE(s.run({"install", "Original (Thief 1)"}).code, 0);
+    const CliRun first = s.run({"install", "abbey", "--json"});
+    QCOMPARE(first.code, 0);
+    QCOMPARE(first.json.value("language").toString(), QStringLiteral("german"));
+    QCOMPARE(TestSupport::readFile(s.t1 + "intrface/goals.str"), QByteArray("g"));
+    QCOMPARE(s.run({"install", "keep", "--language", "english"}).code, 0);
+    const CliRun noChoice = s.run({"install", "keep", "--language", "german", "--json"});
+    QCOMPARE(noChoice.code, 1);
+    QVERIFY(noChoice.json.value("error").toString().contains("no choice of language"));
+}
+
+void TestCli::installPlayStartsTheGame()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    // A game that says something on its standard output and leaves a trace.
+    TestSupport::writeFile(s.t2 + "thief2.exe", "#!/bin/sh\necho GAME OUTPUT\npwd > started.txt\n");
+    QFile::setPermissions(s.t2 + "thief2.exe", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(s.setupBoth().code, 0);
+    const CliRun r = s.run({"install", "keep", "--play", "--json"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.json.value("launched").toString(), s.t2 + "thief2.exe");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.t2 + "started.txt"), 10000);
+    QCOMPARE(TestSupport::readFile(s.t2 + "started.txt").trimmed(), QDir::cleanPath(s.t2).toUtf8());
+    // Standard output holds the JSON document alone.
+    QVERIFY(r.jsonValid);
+    QVERIFY(!r.out.contains("GAME OUTPUT"));
+    // A successful start stamps the day of the last play.
+    const QJsonObject keep = rowNamed(s.run({"list", "--json"}).json.value("rows").toArray(), "keep");
+    QVERIFY(keep.value("date").toString().toInt() > 40000);
+
+    // A game that cannot be started: the installation stays, the command fails.
+    QFile::remove(s.t2 + "thief2.exe");
+    const CliRun broken = s.run({"install", "keep", "--play", "--json"});
+    QCOMPARE(broken.code, 1);
+    QCOMPARE(broken.json.value("error").toString(), lang(22));
+    QCOMPARE(broken.json.value("alreadyInstalled").toBool(), true);
+}
+
+void TestCli::installRefusals()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    QCOMPARE(s.run({"setup", "--thief1", s.t1, "--missions", s.missions}).code, 0);
+    QCOMPARE(s.run({"show", "keep"}).code, 0); // finds it is for Thief 2
+    const CliRun noGame = s.run({"install", "keep", "--json"});
+    QCOMPARE(noGame.code, 1);
+    QVERIFY2(noGame.json.value("error").toString().contains("no Thief 2 folder"), qPrintable(noGame.out));
+    const CliRun noEditor = s.run({"install", "abbey", "--editor", "--json"});
+    QCOMPARE(noEditor.code, 1);
+    QVERIFY(noEditor.json.value("error").toString().contains("dromed.exe"));
+    QVERIFY(!QFile::exists(s.t1 + "Mossbarrow.Current"));
+    QCOMPARE(s.run({"install", "abbey", "--play", "--editor"}).code, 2);
 }
 
 void TestCli::settingsFallBackToUserFolder()
