@@ -688,6 +688,35 @@ struct ZipComponent::Impl
     void readMembers();
     bool checkReadable(const Entry &e);
     QString addStoredName(const QString &relative, const QString &fileName) const;
+
+    // The archive the member list was read from stays open, so reading members into
+    // memory right after (the notes, the titles file, the mission file) does not parse
+    // the central directory again. It is used only while the file is unchanged.
+    zip_t *cached = nullptr;
+    QString cachedNative;
+    FileAccess::FileStamp cachedStamp;
+    struct CachedEntry
+    {
+        zip_uint64_t index;
+        zip_uint16_t encryption;
+        zip_int32_t method;
+    };
+    QList<CachedEntry> cachedEntries; // parallel to q->m_members
+    void dropCache()
+    {
+        if (cached)
+            zip_discard(cached);
+        cached = nullptr;
+        cachedEntries.clear();
+    }
+    zip_t *cachedArchive(const QString &native)
+    {
+        if (!cached || native != cachedNative || FileAccess::fileStamp(native) != cachedStamp) {
+            dropCache();
+            return nullptr;
+        }
+        return cached;
+    }
 };
 
 QString ZipComponent::Impl::archivePath(bool *isFile, qint64 *size) const
@@ -781,10 +810,12 @@ bool ZipComponent::Impl::listEntries(zip_t *z, QList<Entry> &out)
 
 void ZipComponent::Impl::readMembers()
 {
+    dropCache();
     QList<ZipMember> &members = q->m_members;
     bool isFile = false;
     qint64 size = -1;
     const QString native = archivePath(&isFile, &size);
+    const FileAccess::FileStamp stamp = isFile ? FileAccess::fileStamp(native) : FileAccess::FileStamp();
     zip_t *z = isFile ? openForReading(native, size) : nullptr;
     if (!z) {
         members.clear();
@@ -801,12 +832,25 @@ void ZipComponent::Impl::readMembers()
                 members.emplaceBack();
             return members[count].path;
         },
-        [&](zip_uint64_t, QString &, qint64 memberSize, const zip_stat_t &st) {
+        [&](zip_uint64_t index, QString &, qint64 memberSize, const zip_stat_t &st) {
             ZipMember &m = members[count++];
             m.size = memberSize;
             m.dosDateTime = (st.valid & ZIP_STAT_MTIME) ? dosTime(st.mtime) : 0u;
+            cachedEntries.append(CachedEntry{index,
+                                             (st.valid & ZIP_STAT_ENCRYPTION_METHOD) ? st.encryption_method
+                                                                                      : zip_uint16_t(ZIP_EM_NONE),
+                                             (st.valid & ZIP_STAT_COMP_METHOD) ? st.comp_method
+                                                                               : zip_int32_t(ZIP_CM_STORE)});
         });
     members.resize(ok ? count : 0);
+    if (ok && cachedEntries.size() == members.size()) {
+        cached = z;
+        closer.z = nullptr;
+        cachedNative = native;
+        cachedStamp = stamp;
+    } else {
+        cachedEntries.clear();
+    }
 }
 
 bool ZipComponent::Impl::checkReadable(const Entry &e)
@@ -828,7 +872,11 @@ bool ZipComponent::Impl::checkReadable(const Entry &e)
 
 ZipComponent::ZipComponent() : d(new Impl(this)) {}
 
-ZipComponent::~ZipComponent() { delete d; }
+ZipComponent::~ZipComponent()
+{
+    d->dropCache();
+    delete d;
+}
 
 void ZipComponent::setZipFileName(const QString &name)
 {
@@ -1050,15 +1098,38 @@ QByteArray ZipComponent::ExtractToMemory(const QString &memberPath)
         return QByteArray();
     BusyGuard busy(m_busy);
     m_lastError.clear();
-    zip_t *z = d->openExisting();
-    if (!z)
-        return QByteArray();
-    ZipCloser closer{z};
-    QList<Impl::Entry> entries;
-    if (!d->listEntries(z, entries))
-        return QByteArray();
     QString wanted = memberPath;
     wanted.replace(u'/', u'\\');
+    bool isFile = false;
+    qint64 archiveSize = -1;
+    const QString native = d->archivePath(&isFile, &archiveSize);
+    zip_t *z = isFile ? d->cachedArchive(native) : nullptr;
+    ZipCloser closer{nullptr};
+    QList<Impl::Entry> entries;
+    if (z) {
+        // The member list read with the archive name is the archive's list: find the
+        // member there instead of walking the central directory again.
+        auto find = [&](Qt::CaseSensitivity cs) -> qsizetype {
+            for (qsizetype i = 0; i < m_members.size(); ++i)
+                if (m_members[i].path.compare(wanted, cs) == 0)
+                    return i;
+            return -1;
+        };
+        qsizetype i = find(Qt::CaseSensitive);
+        if (i < 0)
+            i = find(Qt::CaseInsensitive);
+        if (i >= 0) {
+            const Impl::CachedEntry &c = d->cachedEntries[i];
+            entries.append(Impl::Entry{c.index, m_members[i], c.encryption, c.method});
+        }
+    } else {
+        z = d->openExisting();
+        if (!z)
+            return QByteArray();
+        closer.z = z;
+        if (!d->listEntries(z, entries))
+            return QByteArray();
+    }
     const Impl::Entry *found = nullptr;
     for (const Impl::Entry &e : entries) {
         if (e.member.path == wanted) {
@@ -1296,6 +1367,7 @@ int ZipComponent::Add()
         return 0;
     BusyGuard busy(m_busy);
     m_lastError.clear();
+    d->dropCache(); // the archive is about to be replaced
 
     // What to store: each specification names a file, or a wildcard in its last part
     // names every matching file of its folder.

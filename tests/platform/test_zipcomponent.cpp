@@ -992,6 +992,26 @@ private slots:
 
     // --- extraction into memory ---------------------------------------------------
 
+    // The archive stays open after its member list was read; a file replaced behind the
+    // component's back must be read afresh, never through the stale directory.
+    void extractToMemoryAfterArchiveReplaced()
+    {
+        const QString archive = path(QStringLiteral("replaced.zip"));
+        QVERIFY(TestSupport::makeZip(archive, {{QStringLiteral("notes.txt"), "first version"},
+                                               {QStringLiteral("a/b.txt"), "b"}}));
+        ZipComponent zip;
+        zip.setZipFileName(archive);
+        QCOMPARE(zip.ExtractToMemory(QStringLiteral("notes.txt")), QByteArray("first version"));
+        QVERIFY(TestSupport::makeZip(archive, {{QStringLiteral("other.txt"), "x"},
+                                               {QStringLiteral("notes.txt"), "second, longer version"}}));
+        QCOMPARE(zip.ExtractToMemory(QStringLiteral("notes.txt")), QByteArray("second, longer version"));
+        QCOMPARE(zip.ExtractToMemory(QStringLiteral("A\\B.txt")), QByteArray());
+        QVERIFY(QFile::remove(archive));
+        QVERIFY(zip.ExtractToMemory(QStringLiteral("notes.txt")).isEmpty());
+        QVERIFY(!zip.lastError().isEmpty());
+        m_messages.clear();
+    }
+
     void extractToMemory()
     {
         const QString archive = path(QStringLiteral("memory.zip"));
