@@ -20,5 +20,29 @@ bool ProgramFilesOpen();
 IniFile &settingsFile();
 IniFile &languageFile();
 
+// Where the settings file lives. The program directory when the program may write
+// there; otherwise (a program installed system-wide) the user's configuration folder,
+// UserSettingsDir(). Both end in the directory separator.
+QString SettingsDirFor(const QString &programDir);
+// <the user's configuration folder>/mossbarrow/ (on Linux $XDG_CONFIG_HOME/mossbarrow/ or
+// ~/.config/mossbarrow/), the same for the window and the command line.
+QString UserSettingsDir();
+// Opens the program files with the settings file where SettingsDirFor puts it. The
+// first time the settings move to the user's folder, a settings file lying in the
+// program directory (one the administrator prepared) is copied there as the start.
+void OpenProgramFilesFor(const QString &programDir);
+// The folder of the open settings file (ending in the separator); empty when closed.
+QString SettingsDir();
+// Whether the open settings file lies in the program directory.
+bool SettingsInProgramDir();
+
+// Whether the program may write in a folder. Judged on the permission bits as well as
+// on the operating system's answer, so that a folder without any write permission
+// counts as read-only for root too (root may write everywhere, but such a folder was
+// installed read-only on purpose). Tests can replace the check; nullptr restores it.
+bool ProgramDirWritable(const QString &dir);
+using WritableCheck = bool (*)(const QString &dir);
+void SetProgramDirWritableCheck(WritableCheck check);
+
 inline constexpr const char *SettingsFileName = "MSBSetting.ini";
 inline constexpr const char *LanguageFileName = "Mslanguage.dat";

@@ -79,6 +79,7 @@ private slots:
     void damagedSavesArchiveChangesNothing();
     void missingArchiveChangesNothing();
     void interruptedInstallationIsNotTakenForInstalled();
+    void removalAlone();
 
 private:
     QTemporaryDir *m_tmp = nullptr;
@@ -637,6 +638,32 @@ void TestMissionInstaller::interruptedInstallationIsNotTakenForInstalled()
     QVERIFY(!r.alreadyInstalled);
     QCOMPARE(readFile(d + "INTRFACE/goals.str"), QByteArray("mission"));
     QCOMPARE(markerOf(*m_game)[1], QString::number(QFileInfo(fm).size()));
+}
+
+void TestMissionInstaller::removalAlone()
+{
+    const QString d = m_game->dir();
+    const Snapshot before = snapshot(d);
+    const QString fm = makeMission(m_missions, "Alone.zip", {{"miss20.mis", "m"}, {"intrface\\goals.str", "mission"}});
+    m_inst->install(*m_game, fm);
+    m_game->file("SAVES/game0001.sav", "mission save");
+    const QString other = makeMission(m_missions, "Selected.zip", {{"miss21.mis", "s"}});
+    m_inst->zip.setZipFileName(other);
+    m_inst->installer.RemoveInstalledMission(m_game->record(), 1);
+    // The component is left on the archive it named before.
+    QCOMPARE(m_inst->zip.zipFileName(), other);
+    QCOMPARE(m_inst->zip.count(), 1);
+    QCOMPARE(readFile(d + "INTRFACE/goals.str"), QByteArray("original goals"));
+    QVERIFY(!QFileInfo::exists(d + "miss20.mis"));
+    QCOMPARE(memberData(d + "allsaves/Alone_saves.zip", "game0001.sav"), QByteArray("mission save"));
+    // The game's own saves are still in their archive: the Original row is not complete,
+    // and neither is the removed mission, which installs anew when chosen.
+    QCOMPARE(markerOf(*m_game), (QStringList{" Original", "incomplete"}));
+    QVERIFY(!m_inst->install(*m_game, fm).alreadyInstalled);
+    QCOMPARE(readFile(d + "miss20.mis"), QByteArray("m"));
+    QVERIFY(!m_inst->installer.InstallAndLaunch(m_inst->request(*m_game, OriginalArchiveName)).alreadyInstalled);
+    QVERIFY(roundTripDifferences(before, snapshot(d)).isEmpty());
+    QCOMPARE(readFile(d + "SAVES/game0000.sav"), QByteArray("original save"));
 }
 
 QTEST_GUILESS_MAIN(TestMissionInstaller)

@@ -21,7 +21,8 @@ int compressionLevelSetting()
 
 int RunProgram(QApplication &app, const QString &programDir)
 {
-    OpenProgramFiles(programDir);
+    // Beside the program, or in the user's folder when the program's folder is read-only.
+    OpenProgramFilesFor(programDir);
     // The file accessors go last, also when an error leaves the start early.
     const auto closeFiles = qScopeGuard([] { CloseProgramFiles(); });
     try {

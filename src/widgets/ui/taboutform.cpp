@@ -1,10 +1,13 @@
 #include "widgets/ui/taboutform.h"
 
+#include "core/inifile.h"
+#include "core/programfiles.h"
 #include "platform/ui/desktopservices.h"
 #include "platform/ui/uifont.h"
 #include "widgets/aboutinfo.h"
 #include "widgets/dzversioninfo.h"
 
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -70,7 +73,10 @@ TAboutForm::TAboutForm(const TDZVersionInfo *versionInfo, QWidget *parent)
     Mail->setText(QStringLiteral("メール: ") + AuthorMailAddress);
     Mail->setToolTip(QStringLiteral("mailto:") + AuthorMailAddress);
     Mail->setCursor(Qt::PointingHandCursor);
-    for (QLabel *l : {Label1, Version, Copyright, Label5, URL, Mail})
+    SettingsLocation = label(Panel, "SettingsLocation", 30, 11, QColor(0xC0, 0xC0, 0xC0));
+    SettingsLocation->setWordWrap(true);
+    SettingsLocation->setTextFormat(Qt::PlainText);
+    for (QLabel *l : {Label1, Version, Copyright, Label5, URL, Mail, SettingsLocation})
         column->addWidget(l);
     column->addStretch(1);
     URL->installEventFilter(this);
@@ -96,6 +102,23 @@ void TAboutForm::FormCreate()
     const QString version = m_versionInfo ? m_versionInfo->GetVerValue(TDZVersionInfo::ProductVersion) : QString();
     Copyright->setText(copyright);
     Version->setText(QStringLiteral("Version ") + version);
+    showSettingsLocation();
+}
+
+void TAboutForm::showSettingsLocation()
+{
+    if (!ProgramFilesOpen()) {
+        SettingsLocation->clear();
+        SettingsLocation->setToolTip(QString());
+        return;
+    }
+    const QString path = QDir::toNativeSeparators(settingsFile().path());
+    // A path has no blanks to wrap at: a zero-width space after each separator lets a
+    // long one break into lines instead of being cut off.
+    QString wrappable = path;
+    wrappable.replace(QDir::separator(), QString(QDir::separator()) + QChar(0x200B));
+    SettingsLocation->setText(QStringLiteral("Settings: ") + wrappable);
+    SettingsLocation->setToolTip(path);
 }
 
 void TAboutForm::URLClick() { DesktopServices::OpenUrl(AuthorWebAddress); }

@@ -23,6 +23,8 @@ public:
     void URLClick();
     void MailClick();
     void OKBtnClick();
+    // Fills SettingsLocation from the open settings file.
+    void showSettingsLocation();
 
     QFrame *Panel;
     QLabel *Label1;
@@ -31,6 +33,9 @@ public:
     QLabel *Label5;
     QLabel *URL;
     QLabel *Mail;
+    // Where the settings file is (beside the program, or in the user's configuration
+    // folder when the program's folder is read-only); empty while no file is open.
+    QLabel *SettingsLocation;
     QToolButton *OKBtn;
 
 protected:

@@ -1,0 +1,618 @@
+#include "cli/clicommands.h"
+
+#include "catalogue/listformat.h"
+#include "catalogue/missioncolumns.h"
+#include "catalogue/missionmetadata.h"
+#include "cli/cliarguments.h"
+#include "cli/climessageservice.h"
+#include "cli/climissionlist.h"
+#include "cli/terminalprogressview.h"
+#include "core/archiveprogress.h"
+#include "core/gamerecords.h"
+#include "core/helpers.h"
+#include "core/inifile.h"
+#include "core/languagetable.h"
+#include "core/programfiles.h"
+#include "inspection/analysisstate.h"
+#include "inspection/crc32.h"
+#include "inspection/selectioncontroller.h"
+#include "installation/missioninstaller.h"
+#include "platform/ui/richtextviewer.h"
+#include "setup/relocatethief1resources.h"
+#include "setup/setupsettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace {
+
+const QString kOptions = QStringLiteral("options");
+constexpr int kAbsent = 9999;
+
+QJsonArray toJsonArray(const QStringList &list)
+{
+    QJsonArray a;
+    for (const QString &s : list)
+        a.append(s);
+    return a;
+}
+
+// A folder named on the command line: relative to the working folder, as a shell user
+// means it, stored absolute so that the settings do not depend on where the next
+// command runs.
+QString absoluteFolder(const QString &dir)
+{
+    if (dir.isEmpty() || !QDir::isRelativePath(dir))
+        return dir;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(dir));
+}
+
+std::optional<bool> yesNo(const QString &text)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("yes") || t == QLatin1String("y") || t == QLatin1String("1") || t == QLatin1String("true"))
+        return true;
+    if (t == QLatin1String("no") || t == QLatin1String("n") || t == QLatin1String("0") || t == QLatin1String("false"))
+        return false;
+    return std::nullopt;
+}
+
+// The title of an analysis without its quotes; empty when the heading shows none (a
+// quoted title of up to 3 characters: none found, never looked up ("_"), or one letter).
+QString titleOf(const AnalysisResult &a)
+{
+    const QString &t = a.title;
+    if (t.size() <= 3)
+        return QString();
+    if (t.startsWith(u'"') && t.endsWith(u'"'))
+        return t.mid(1, t.size() - 2);
+    return t;
+}
+
+QString kindText(const QString &kind)
+{
+    if (kind.isEmpty() || kind.at(0) == u'0')
+        return QStringLiteral("?");
+    return QStringLiteral("T") + kind.at(0);
+}
+
+// Columns padded to their widest cell; the last column is not padded.
+QString table(const QList<QStringList> &rows)
+{
+    QList<int> widths;
+    for (const QStringList &r : rows)
+        for (int c = 0; c < r.size(); ++c) {
+            if (widths.size() <= c)
+                widths << 0;
+            widths[c] = std::max<int>(widths[c], int(r[c].size()));
+        }
+    QString out;
+    for (const QStringList &r : rows) {
+        QString line;
+        for (int c = 0; c < r.size(); ++c)
+            line += c + 1 < r.size() ? r[c].leftJustified(widths[c] + 2) : r[c];
+        out += line.trimmed().isEmpty() ? QString() : line + u'\n';
+    }
+    return out;
+}
+
+QString gameName(int g) { return QStringLiteral("Thief %1").arg(g); }
+
+// The installed archive of a game record as the commands report it: the path, or
+// "Original" when no fan mission is installed.
+QString installedText(const QString &installedArchive)
+{
+    return installedArchive == OriginalArchiveName ? QStringLiteral("Original") : installedArchive;
+}
+
+} // namespace
+
+CliCommands::CliCommands(const CliArguments &args, CliMessageService &messages, TerminalProgressView &progress)
+    : m_args(args), m_messages(messages), m_progress(progress)
+{
+    m_zip.OnProgress = [this](int kind, qint64 size, const QString &name) {
+        ArchiveProgress::ZipProgress(m_progress, kind, size, name);
+    };
+    m_zip2.OnProgress = [this](int kind, qint64 size, const QString &name) {
+        ArchiveProgress::Zip2Progress(m_progress, kind, size, name);
+    };
+}
+
+CliCommands::~CliCommands() = default;
+
+bool CliCommands::needsSoleAccess(const QString &command)
+{
+    return command == QLatin1String("setup") || command == QLatin1String("install") ||
+           command == QLatin1String("finished");
+}
+
+CliOutcome CliCommands::run()
+{
+    const QString &c = m_args.command;
+    if (c == QLatin1String("setup"))
+        return setup();
+    if (c == QLatin1String("list"))
+        return list();
+    if (c == QLatin1String("show"))
+        return show();
+    if (c == QLatin1String("install"))
+        return install();
+    if (c == QLatin1String("status"))
+        return status();
+    if (c == QLatin1String("finished"))
+        return finished();
+    throw CliUsageError(QStringLiteral("unknown command \"%1\"").arg(c));
+}
+
+void CliCommands::requireSetUp() const
+{
+    // The window would open the setup dialog first and go no further without it.
+    if (settingsFile().ReadInteger(kOptions, QStringLiteral("compression level"), kAbsent) == kAbsent)
+        throw CliFailure(QStringLiteral("Mossbarrow is not set up yet (%1 names no game and mission folders). "
+                                        "Run \"mossbarrow-cli setup\" first.")
+                             .arg(QDir::toNativeSeparators(settingsFile().path())));
+}
+
+int CliCommands::rowOfName(const QString &name)
+{
+    requireSetUp();
+    if (!m_list)
+        m_list = std::make_unique<CliMissionList>(settingsFile());
+    m_list->rebuild();
+    const int r = m_list->find(name);
+    if (r < 0)
+        throw CliFailure(QStringLiteral("The mission list has no row named \"%1\". \"mossbarrow-cli list\" shows the "
+                                        "names.")
+                             .arg(name));
+    return r;
+}
+
+QJsonObject CliCommands::settingsLocation() const
+{
+    QJsonObject o;
+    o[QStringLiteral("settingsFile")] = QDir::toNativeSeparators(settingsFile().path());
+    o[QStringLiteral("settingsInProgramDir")] = SettingsInProgramDir();
+    o[QStringLiteral("programDir")] = QDir::toNativeSeparators(ProgramDir());
+    o[QStringLiteral("languageFile")] = QDir::toNativeSeparators(languageFile().path());
+    return o;
+}
+
+SelectionOutcome CliCommands::selectRow(int r)
+{
+    const QStringList row = m_list->rows()[r];
+    SelectionController::Hooks hooks;
+    hooks.progress = &m_progress;
+    SelectionController selection(m_zip, settingsFile(), hooks);
+    GridRowInfo info;
+    info.row = r + 1;
+    info.rowCount = int(m_list->rows().size()) + 1;
+    info.kind = row[MissionColumn::Kind];
+    info.title = row[MissionColumn::Title];
+    info.name = row[MissionColumn::Name];
+    info.dir = row[MissionColumn::Directory];
+    info.finished = row[MissionColumn::Finished];
+    info.sectionName = MissionSectionName(row);
+    SelectionOutcome outcome = selection.select(info);
+    // The window shows the message and builds the list again; here the command ends.
+    if (outcome.kind == SelectionOutcome::Kind::Vanished)
+        throw CliFailure(Lang(36) + u' ' + CliMissionList::archivePath(row), true);
+    return outcome;
+}
+
+// ---- setup ----
+
+CliOutcome CliCommands::setup()
+{
+    IniFile &settings = settingsFile();
+    const SetupFill fill = ReadSetupFill(settings, languageFile(), ProgramDir());
+
+    // What the dialog would hold when OK is pressed: the settings, changed by the options.
+    QString t1 = m_args.has(QStringLiteral("thief1")) ? absoluteFolder(m_args.value(QStringLiteral("thief1")))
+                                                      : fill.t1dir;
+    QString t2 = m_args.has(QStringLiteral("thief2")) ? absoluteFolder(m_args.value(QStringLiteral("thief2")))
+                                                      : fill.t2dir;
+    QStringList dirs = fill.missionDirs;
+    if (m_args.has(QStringLiteral("missions"))) {
+        dirs.clear();
+        for (const QString &d : m_args.values(QStringLiteral("missions"))) {
+            const QString dir = absoluteFolder(d);
+            // The dialog's folder picker offers existing folders only.
+            if (dir.isEmpty() || !QFileInfo(dir).isDir())
+                throw CliFailure(QStringLiteral("The mission folder \"%1\" does not exist.").arg(d));
+            dirs << dir;
+        }
+    }
+    // The dialog's list keeps itself sorted, and is written in its order.
+    std::sort(dirs.begin(), dirs.end(), [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
+
+    int level = fill.compressLevel;
+    if (m_args.has(QStringLiteral("compression"))) {
+        bool ok = false;
+        level = m_args.value(QStringLiteral("compression")).trimmed().toInt(&ok);
+        if (!ok || level < 1 || level > 9)
+            throw CliUsageError(QStringLiteral("--compression takes a number from 1 to 9"));
+    }
+
+    int languageIndex = fill.languageIndex;
+    if (m_args.has(QStringLiteral("language"))) {
+        const QString wanted = m_args.value(QStringLiteral("language")).trimmed();
+        bool isNumber = false;
+        const int n = wanted.toInt(&isNumber);
+        languageIndex = -1;
+        if (isNumber && n >= 1 && n <= fill.languages.size())
+            languageIndex = n - 1;
+        for (int i = 0; !isNumber && i < fill.languages.size(); ++i)
+            if (fill.languages[i].compare(wanted, Qt::CaseInsensitive) == 0)
+                languageIndex = i;
+        if (languageIndex < 0) {
+            QStringList offered;
+            for (int i = 0; i < fill.languages.size(); ++i)
+                offered << QStringLiteral("%1 %2").arg(i + 1).arg(fill.languages[i]);
+            throw CliFailure(QStringLiteral("The language file has no language \"%1\". It offers: %2.")
+                                 .arg(wanted, offered.isEmpty() ? QStringLiteral("none") : offered.join(QStringLiteral(", "))));
+        }
+    }
+
+    if (m_args.has(QStringLiteral("relocate-crfs"))) {
+        const auto answer = yesNo(m_args.value(QStringLiteral("relocate-crfs")));
+        if (!answer)
+            throw CliUsageError(QStringLiteral("--relocate-crfs takes yes or no"));
+        m_messages.setQuestionAnswer(answer, QStringLiteral("--relocate-crfs"));
+    } else {
+        m_messages.setQuestionAnswer(std::nullopt, QStringLiteral("--relocate-crfs"));
+    }
+
+    // OK: the language choice first, written and applied even when a check fails.
+    settings.WriteInteger(kOptions, QStringLiteral("language"), languageIndex + 1);
+    LoadLanguageSlots();
+
+    if (!CheckSetupEntries(dirs, t1, t2, [](const QString &thief1Dir) { RelocateThief1Resources(thief1Dir); })) {
+        const QStringList errors = m_messages.errorTexts();
+        throw CliFailure(errors.isEmpty() ? QStringLiteral("The setup was not saved.") : errors.join(u'\n'), true);
+    }
+    WriteSetupSettings(settings, dirs, t1, t2, level);
+    // The window mode stays as it is: there is no window here to measure or maximize.
+
+    m_list = std::make_unique<CliMissionList>(settings);
+    m_list->rebuild();
+
+    CliOutcome out;
+    QJsonObject &j = out.json;
+    j[QStringLiteral("saved")] = true;
+    j[QStringLiteral("thief1")] = t1;
+    j[QStringLiteral("thief2")] = t2;
+    j[QStringLiteral("missions")] = toJsonArray(dirs);
+    j[QStringLiteral("compression")] = level;
+    j[QStringLiteral("language")] = languageIndex + 1;
+    j[QStringLiteral("languageName")] = fill.languages.value(languageIndex);
+    j[QStringLiteral("rows")] = int(m_list->rows().size());
+    const QJsonObject where = settingsLocation();
+    for (auto it = where.begin(); it != where.end(); ++it)
+        j[it.key()] = it.value();
+
+    out.text = QStringLiteral("Saved the setup in %1.\n").arg(QDir::toNativeSeparators(settings.path()));
+    if (!t1.isEmpty())
+        out.text += QStringLiteral("Thief 1: %1\n").arg(t1);
+    if (!t2.isEmpty())
+        out.text += QStringLiteral("Thief 2: %1\n").arg(t2);
+    for (const QString &d : dirs)
+        out.text += QStringLiteral("Missions: %1\n").arg(d);
+    out.text += QStringLiteral("Compression level: %1\n").arg(level);
+    if (languageIndex >= 0)
+        out.text += QStringLiteral("Language: %1\n").arg(fill.languages.value(languageIndex));
+    out.text += QStringLiteral("The mission list has %1 rows.\n").arg(m_list->rows().size());
+    return out;
+}
+
+// ---- list ----
+
+CliOutcome CliCommands::list()
+{
+    requireSetUp();
+    m_list = std::make_unique<CliMissionList>(settingsFile());
+    m_list->rebuild();
+
+    CliOutcome out;
+    QJsonArray rows;
+    QList<QStringList> lines;
+    const QStringList &h = m_list->lastRebuild().headers;
+    lines << QStringList{h.value(MissionColumn::Kind),     h.value(MissionColumn::Title),
+                         h.value(MissionColumn::Name),     h.value(MissionColumn::Size),
+                         h.value(MissionColumn::Finished), h.value(MissionColumn::Date),
+                         QStringLiteral("Installed"),      h.value(MissionColumn::Directory)};
+    for (const QStringList &r : m_list->rows()) {
+        const int installed = CliMissionList::installedIn(r);
+        QJsonObject o;
+        o[QStringLiteral("kind")] = r[MissionColumn::Kind];
+        o[QStringLiteral("title")] = r[MissionColumn::Title];
+        o[QStringLiteral("name")] = r[MissionColumn::Name];
+        o[QStringLiteral("directory")] = r[MissionColumn::Directory];
+        o[QStringLiteral("size")] = r[MissionColumn::Size];
+        o[QStringLiteral("finished")] = r[MissionColumn::Finished] == QLatin1String("F");
+        o[QStringLiteral("date")] = r[MissionColumn::Date];
+        o[QStringLiteral("installedIn")] = installed;
+        o[QStringLiteral("original")] = CliMissionList::isOriginal(r);
+        o[QStringLiteral("archive")] = CliMissionList::isOriginal(r) ? QString() : CliMissionList::archivePath(r);
+        o[QStringLiteral("section")] = MissionSectionName(r);
+        rows.append(o);
+
+        lines << QStringList{kindText(r[MissionColumn::Kind]),
+                             r[MissionColumn::Title].trimmed(),
+                             r[MissionColumn::Name].trimmed(),
+                             ListFormat::FormatMegabytes(r[MissionColumn::Size]).value_or(r[MissionColumn::Size]),
+                             r[MissionColumn::Finished] == QLatin1String("F") ? QStringLiteral("yes") : QString(),
+                             ListFormat::FormatDayNumber(r[MissionColumn::Date]).value_or(r[MissionColumn::Date]),
+                             installed ? gameName(installed) : QString(),
+                             r[MissionColumn::Directory]};
+    }
+    out.json[QStringLiteral("rows")] = rows;
+    out.json[QStringLiteral("installed")] = m_list->lastRebuild().currentBarText.simplified();
+    out.json[QStringLiteral("unreadableArchives")] = toJsonArray(m_list->lastRebuild().unreadableArchives);
+    out.text = table(lines);
+    return out;
+}
+
+// ---- show ----
+
+CliOutcome CliCommands::show()
+{
+    const int r = rowOfName(m_args.positional.value(0));
+    const QStringList row = m_list->rows()[r];
+    const SelectionOutcome outcome = selectRow(r);
+
+    const int game = SelectedGame;
+    const bool original = outcome.kind == SelectionOutcome::Kind::Original;
+    const AnalysisResult a = outcome.analysis.value_or(AnalysisResult());
+    const QString archive = CliMissionList::archivePath(row);
+    const bool installed = game >= 1 && game <= 2 && !GameRecords[size_t(game)].gameDir.isEmpty() &&
+                           IsInstalledArchive(archive, game);
+    const QString title = original ? row[MissionColumn::Title] : titleOf(a);
+    const QString notes = original ? outcome.originalText : notesPlainText(a.notes);
+    const QStringList remarks = original ? QStringList() : a.remarkLines();
+
+    CliOutcome out;
+    QJsonObject &j = out.json;
+    j[QStringLiteral("name")] = row[MissionColumn::Name];
+    j[QStringLiteral("archive")] = original ? QString() : archive;
+    j[QStringLiteral("original")] = original;
+    j[QStringLiteral("game")] = game;
+    j[QStringLiteral("title")] = title;
+    j[QStringLiteral("questinfo")] = original ? QString() : a.questinfo;
+    QJsonObject contents;
+    const std::pair<const char *, bool> flags[] = {
+        {"goals", a.goals},         {"map", a.map},       {"automap", a.automap},     {"textures", a.textures},
+        {"sounds", a.sounds},       {"objects", a.objects}, {"creatures", a.creatures}, {"books", a.books},
+        {"movies", a.movies},       {"scripts", a.script}, {"gamesys", a.gamesys}};
+    for (const auto &[key, on] : flags)
+        contents[QLatin1String(key)] = on;
+    j[QStringLiteral("contents")] = contents;
+    QJsonObject counts;
+    const std::pair<const char *, int> numbers[] = {{"books", a.booksCount},     {"textures", a.texturesCount},
+                                                    {"meshes", a.creaturesCount}, {"objects", a.objectsCount},
+                                                    {"movies", a.moviesCount},   {"sounds", a.soundsCount}};
+    for (const auto &[key, n] : numbers)
+        counts[QLatin1String(key)] = n;
+    j[QStringLiteral("counts")] = counts;
+    j[QStringLiteral("misfile")] = original ? QString() : a.misfile;
+    j[QStringLiteral("missnumber")] = original ? 0 : int(a.missnumber);
+    j[QStringLiteral("hasmissflag")] = original ? false : a.hasmissflag;
+    j[QStringLiteral("languages")] = toJsonArray(a.languageItems);
+    j[QStringLiteral("language")] = a.languageIndex >= 0 ? a.languageItems.value(a.languageIndex) : QString();
+    j[QStringLiteral("remarks")] = remarks.join(u'\n');
+    j[QStringLiteral("remarkLines")] = toJsonArray(remarks);
+    j[QStringLiteral("notesFile")] = original ? QString() : a.notesMember;
+    j[QStringLiteral("notes")] = notes;
+    j[QStringLiteral("installed")] = installed;
+    j[QStringLiteral("playable")] = original ? outcome.playEnabled : a.playEnabled;
+    j[QStringLiteral("editorAvailable")] = outcome.dromedEnabled;
+    j[QStringLiteral("finished")] = row[MissionColumn::Finished] == QLatin1String("F");
+
+    QString &t = out.text;
+    if (original) {
+        t += title.trimmed() + u'\n';
+        t += QStringLiteral("Installed: %1\n").arg(installed ? QStringLiteral("yes, no fan mission is in the game")
+                                                             : QStringLiteral("no, a fan mission is in the game"));
+        t += u'\n' + notes + u'\n';
+        return out;
+    }
+    t += a.questinfo + u'\n';
+    t += QStringLiteral("Archive: %1\n").arg(archive);
+    // The captions of the eleven check boxes, in the order of their language slots.
+    const std::pair<int, bool> boxes[] = {{37, a.gamesys}, {38, a.goals},    {39, a.map},      {40, a.automap},
+                                          {41, a.textures}, {42, a.sounds},  {43, a.objects},  {44, a.creatures},
+                                          {45, a.books},    {46, a.movies},  {81, a.script}};
+    QStringList ticked;
+    for (const auto &[slot, on] : boxes)
+        ticked << (on ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + Lang(slot);
+    for (int i = 0; i < ticked.size(); i += 4)
+        t += QStringLiteral("  ") + ticked.mid(i, 4).join(QStringLiteral("  ")) + u'\n';
+    t += QStringLiteral("Counts: books %1, textures %2, meshes %3, objects %4, movies %5, sounds %6\n")
+             .arg(a.booksCount)
+             .arg(a.texturesCount)
+             .arg(a.creaturesCount)
+             .arg(a.objectsCount)
+             .arg(a.moviesCount)
+             .arg(a.soundsCount);
+    t += QStringLiteral("Mission file: %1 (number %2)%3\n")
+             .arg(a.misfile.isEmpty() ? QStringLiteral("none") : a.misfile)
+             .arg(a.missnumber)
+             .arg(a.hasmissflag ? QStringLiteral(", brings its own missflag.str") : QString());
+    if (!a.languageItems.isEmpty())
+        t += QStringLiteral("Language folders offered: %1 (chosen: %2)\n")
+                 .arg(a.languageItems.join(QStringLiteral(", ")), a.languageItems.value(a.languageIndex));
+    t += QStringLiteral("Installed: %1\n").arg(installed ? QStringLiteral("yes") : QStringLiteral("no"));
+    if (!remarks.isEmpty())
+        t += u'\n' + Lang(25) + u'\n' + remarks.join(u'\n') + u'\n';
+    if (!a.notesMember.isEmpty())
+        t += QStringLiteral("\nNotes (%1):\n%2\n").arg(a.notesMember, notes);
+    return out;
+}
+
+// ---- install ----
+
+CliOutcome CliCommands::install()
+{
+    const bool play = m_args.has(QStringLiteral("play"));
+    const bool editor = m_args.has(QStringLiteral("editor"));
+    if (play && editor)
+        throw CliUsageError(QStringLiteral("--play and --editor exclude each other"));
+
+    const int r = rowOfName(m_args.positional.value(0));
+    const QStringList row = m_list->rows()[r];
+    const SelectionOutcome outcome = selectRow(r);
+    const bool original = outcome.kind == SelectionOutcome::Kind::Original;
+    const int game = SelectedGame;
+    const thiefdata &record = GameRecords[size_t(game)];
+
+    // What keeps the window's buttons disabled stops the command, with the reason.
+    if (record.gameDir.isEmpty())
+        throw CliFailure(QStringLiteral("%1 is for Thief %2, and no Thief %2 folder is set up. Add it with "
+                                        "\"mossbarrow-cli setup --thief%2 DIR\".")
+                             .arg(row[MissionColumn::Name].trimmed())
+                             .arg(game));
+    if (editor && !outcome.dromedEnabled)
+        throw CliFailure(QStringLiteral("DromEd is not in the Thief %1 folder %2 (no dromed.exe).").arg(game).arg(record.gameDir));
+
+    // The language folder: the choice the info panel offers, else the game's own language.
+    if (m_args.has(QStringLiteral("language"))) {
+        const QString wanted = m_args.value(QStringLiteral("language")).trimmed();
+        const QStringList &items = CurrentAnalysis.languageItems;
+        if (!original && !items.isEmpty()) {
+            int index = -1;
+            for (int i = 0; i < items.size(); ++i)
+                if (items[i].compare(wanted, Qt::CaseInsensitive) == 0)
+                    index = i;
+            if (index < 0)
+                throw CliFailure(QStringLiteral("%1 has no files for the language \"%2\". It offers: %3.")
+                                     .arg(row[MissionColumn::Name].trimmed(), wanted, items.join(QStringLiteral(", "))));
+            CurrentAnalysis.languageIndex = index;
+        } else {
+            const QString own = record.gameLanguage >= 1 && record.gameLanguage <= 4
+                                    ? GameLanguageNames[record.gameLanguage]
+                                    : QString();
+            if (own.compare(wanted, Qt::CaseInsensitive) != 0)
+                throw CliFailure(QStringLiteral("%1 offers no choice of language: it is installed as it is for the "
+                                                "game's own language%2.")
+                                     .arg(row[MissionColumn::Name].trimmed(),
+                                          own.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(own)));
+        }
+    }
+
+    InstallRequest request;
+    request.game = game;
+    request.record = record;
+    request.archivePath = m_zip.zipFileName();
+    request.misfile = CurrentAnalysis.misfile;
+    request.missnumber = CurrentAnalysis.missnumber;
+    request.hasmissflag = CurrentAnalysis.hasmissflag;
+    request.languageItems = CurrentAnalysis.languageItems;
+    request.selectedLanguage = CurrentAnalysis.selectedLanguage();
+    // The three buttons: play, DromEd, install only.
+    request.editormode = editor;
+    request.installonly = !play && !editor;
+    request.compressionLevel = settingsFile().ReadInteger(kOptions, QStringLiteral("compression level"), 5);
+    request.lastSelection = row[MissionColumn::Name];
+    request.missionSection = MissionSectionName(row);
+    request.settings = &settingsFile();
+    request.programDir = ProgramDir();
+
+    MissionInstaller installer(m_zip, m_zip2, m_progress);
+    const InstallResult result = installer.InstallAndLaunch(request);
+    // As after the buttons: the game records follow the new marker files.
+    m_list->refresh();
+
+    CliOutcome out;
+    QJsonObject &j = out.json;
+    j[QStringLiteral("name")] = row[MissionColumn::Name];
+    j[QStringLiteral("game")] = game;
+    j[QStringLiteral("directory")] = record.gameDir;
+    j[QStringLiteral("installed")] = original ? QStringLiteral("Original") : request.archivePath;
+    j[QStringLiteral("alreadyInstalled")] = result.alreadyInstalled;
+    j[QStringLiteral("files")] = toJsonArray(result.markerLines.mid(2));
+    j[QStringLiteral("backedUp")] = toJsonArray(result.backedUp);
+    j[QStringLiteral("language")] = request.languageItems.isEmpty() ? QString() : request.selectedLanguage;
+    j[QStringLiteral("launched")] = result.launch.started ? result.launch.executable : QString();
+    j[QStringLiteral("warnings")] = toJsonArray(result.warnings);
+
+    const QString name = row[MissionColumn::Name].trimmed();
+    if (result.alreadyInstalled)
+        out.text += QStringLiteral("%1 is installed in Thief %2 already.\n").arg(name).arg(game);
+    else if (original)
+        out.text += QStringLiteral("Thief %1 (%2) holds no fan mission now.\n").arg(game).arg(record.gameDir);
+    else
+        out.text += QStringLiteral("Installed %1 into Thief %2 (%3): %4 files.\n")
+                        .arg(name)
+                        .arg(game)
+                        .arg(record.gameDir)
+                        .arg(result.markerLines.size() > 2 ? result.markerLines.size() - 2 : 0);
+    if (result.launch.started)
+        out.text += QStringLiteral("Started %1\n").arg(result.launch.executable);
+
+    if (result.launchAttempted && !result.launch.started)
+        throw CliFailure(Lang(result.launch.failureSlot), true, j);
+    return out;
+}
+
+// ---- status ----
+
+CliOutcome CliCommands::status()
+{
+    IniFile &settings = settingsFile();
+    CliOutcome out;
+    QJsonArray games;
+    for (int g = 1; g <= 2; ++g) {
+        thiefdata &rec = GameRecords[size_t(g)];
+        rec.gameDir = WithTrailingBackslash(settings.ReadString(kOptions, QStringLiteral("thief%1dir").arg(g), QString()));
+        if (rec.gameDir.isEmpty())
+            continue;
+        ReadInstalledMission(g);
+        QJsonObject o;
+        o[QStringLiteral("game")] = g;
+        o[QStringLiteral("directory")] = rec.gameDir;
+        o[QStringLiteral("installed")] = installedText(rec.installedArchive);
+        o[QStringLiteral("identity")] = rec.installedIdentity;
+        o[QStringLiteral("original")] = rec.installedArchive == OriginalArchiveName;
+        games.append(o);
+        out.text += QStringLiteral("%1 (%2): %3\n").arg(gameName(g), rec.gameDir, installedText(rec.installedArchive));
+    }
+    out.json[QStringLiteral("games")] = games;
+    out.json[QStringLiteral("setUp")] =
+        settings.ReadInteger(kOptions, QStringLiteral("compression level"), kAbsent) != kAbsent;
+    const QJsonObject where = settingsLocation();
+    for (auto it = where.begin(); it != where.end(); ++it)
+        out.json[it.key()] = it.value();
+    if (games.isEmpty())
+        out.text += QStringLiteral("No game is configured.\n");
+    out.text += QStringLiteral("Settings file: %1%2\n")
+                    .arg(QDir::toNativeSeparators(settings.path()),
+                         SettingsInProgramDir() ? QString()
+                                                : QStringLiteral(" (the program folder %1 is read-only)")
+                                                      .arg(QDir::toNativeSeparators(ProgramDir())));
+    return out;
+}
+
+// ---- finished ----
+
+CliOutcome CliCommands::finished()
+{
+    const auto ticked = yesNo(m_args.positional.value(1));
+    if (!ticked)
+        throw CliUsageError(QStringLiteral("finished takes yes or no after the name, not \"%1\"")
+                                .arg(m_args.positional.value(1)));
+    const int r = rowOfName(m_args.positional.value(0));
+    const QStringList row = m_list->rows()[r];
+    const QString section = MissionSectionName(row);
+    const QString column = SelectionController::finishedClick(settingsFile(), section, *ticked);
+
+    CliOutcome out;
+    out.json[QStringLiteral("name")] = row[MissionColumn::Name];
+    out.json[QStringLiteral("finished")] = column == QLatin1String("F");
+    out.json[QStringLiteral("section")] = section;
+    out.text = QStringLiteral("%1 is %2.\n")
+                   .arg(row[MissionColumn::Name].trimmed(),
+                        *ticked ? QStringLiteral("marked as finished") : QStringLiteral("no longer marked as finished"));
+    return out;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/errors.h"
+#include "inspection/selectioncontroller.h"
+#include "platform/zipcomponent.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <memory>
+
+class CliArguments;
+class CliMessageService;
+class CliMissionList;
+class TerminalProgressView;
+
+// What one command produced: the JSON document and the text for a person.
+struct CliOutcome
+{
+    QJsonObject json;
+    QString text;
+};
+
+// The command failed (exit code 1). shown: its text reached standard error already,
+// through the message boxes (the setup checks, a vanished archive).
+class CliFailure : public MbError
+{
+public:
+    explicit CliFailure(QString text, bool shown = false, QJsonObject details = {})
+        : MbError(std::move(text)), m_shown(shown), m_details(std::move(details))
+    {
+    }
+    bool shown() const { return m_shown; }
+    // What was done before the failure (the JSON document gets these fields as well).
+    const QJsonObject &details() const { return m_details; }
+
+private:
+    bool m_shown;
+    QJsonObject m_details;
+};
+
+// The command line was wrong in a way only the command can tell (exit code 2).
+class CliUsageError : public MbError
+{
+public:
+    using MbError::MbError;
+};
+
+// The commands of mossbarrow-cli on the open program files. Each runs the code behind
+// the window's controls: the setup dialog's OK, the list rebuild, the row selection,
+// the install, play and DromEd buttons, the finished check box. Errors are raised as
+// CliFailure, CliUsageError or the program's own errors (MbError).
+class CliCommands
+{
+public:
+    CliCommands(const CliArguments &args, CliMessageService &messages, TerminalProgressView &progress);
+    ~CliCommands();
+    CliCommands(const CliCommands &) = delete;
+    CliCommands &operator=(const CliCommands &) = delete;
+
+    CliOutcome run();
+
+    // Whether a command changes game folders or the configuration, and so must not run
+    // beside the window or another such command.
+    static bool needsSoleAccess(const QString &command);
+
+    CliOutcome setup();
+    CliOutcome list();
+    CliOutcome show();
+    CliOutcome install();
+    CliOutcome status();
+    CliOutcome finished();
+
+private:
+    void requireSetUp() const;
+    // The full list, and the row of the command's NAME argument (failing when none).
+    int rowOfName(const QString &name);
+    // QuestGridClick on a row of the list: the selection and, for a mission, the analysis.
+    SelectionOutcome selectRow(int row);
+    QJsonObject settingsLocation() const;
+
+    const CliArguments &m_args;
+    CliMessageService &m_messages;
+    TerminalProgressView &m_progress;
+    ZipComponent m_zip;
+    ZipComponent m_zip2;
+    std::unique_ptr<CliMissionList> m_list;
+};

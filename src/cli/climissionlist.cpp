@@ -1,0 +1,77 @@
+#include "cli/climissionlist.h"
+
+#include "catalogue/gridsort.h"
+#include "catalogue/missioncolumns.h"
+#include "core/fileaccess.h"
+#include "core/gamerecords.h"
+#include "inspection/crc32.h"
+#include "platform/messageservice.h"
+
+CliMissionList::CliMissionList(IniFile &settings) : m_settings(settings), m_catalogue(settings)
+{
+    // The window opens its setup dialog here; a command line can only say what is wrong.
+    m_hooks.showSetupDialog = [this] {
+        for (int g = 1; g <= 2; ++g) {
+            const QString dir = GameRecords[size_t(g)].gameDir;
+            if (dir.isEmpty() || m_reportedGameDirs.contains(dir) ||
+                FileAccess::fileExists(dir + QStringLiteral("install.cfg")))
+                continue;
+            m_reportedGameDirs << dir;
+            ShowMessage(QStringLiteral("The Thief %1 folder %2 holds no install.cfg. Correct the game folder with "
+                                       "\"mossbarrow-cli setup --thief%1 DIR\".")
+                            .arg(g)
+                            .arg(dir),
+                        MsgIcon::Warning);
+            return;
+        }
+    };
+}
+
+void CliMissionList::rebuild()
+{
+    m_last = m_catalogue.RebuildMissionList(false, m_hooks);
+    m_rows = m_last.rows;
+    // The window sorts a fresh list by title, in the grid's direction, ascending at start.
+    const QList<int> order = GridSort::SortedOrder(m_rows, MissionColumn::Title, false);
+    QList<QStringList> sorted;
+    sorted.reserve(m_rows.size());
+    for (int i : order)
+        sorted << m_rows[i];
+    m_rows = std::move(sorted);
+}
+
+void CliMissionList::refresh() { m_catalogue.RebuildMissionList(true, m_hooks); }
+
+int CliMissionList::find(const QString &name) const
+{
+    const QString wanted = name.trimmed();
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (m_rows[r][MissionColumn::Name].trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return r;
+    return -1;
+}
+
+bool CliMissionList::isOriginal(const QStringList &row) { return row.value(MissionColumn::Directory).isEmpty(); }
+
+QString CliMissionList::archivePath(const QStringList &row)
+{
+    if (isOriginal(row))
+        return OriginalArchiveName;
+    return row[MissionColumn::Directory] + row[MissionColumn::Name] + QStringLiteral(".zip");
+}
+
+int CliMissionList::installedIn(const QStringList &row)
+{
+    if (isOriginal(row)) {
+        const QString kind = row.value(MissionColumn::Kind);
+        const int g = kind.isEmpty() ? 0 : kind.at(0).digitValue();
+        if (g < 1 || g > 2 || GameRecords[size_t(g)].gameDir.isEmpty())
+            return 0;
+        return IsInstalledArchive(OriginalArchiveName, g) ? g : 0;
+    }
+    const QString archive = archivePath(row);
+    for (int g = 1; g <= 2; ++g)
+        if (!GameRecords[size_t(g)].gameDir.isEmpty() && IsInstalledArchive(archive, g))
+            return g;
+    return 0;
+}

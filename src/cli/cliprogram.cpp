@@ -1,0 +1,132 @@
+#include "cli/cliprogram.h"
+
+#include "cli/cliarguments.h"
+#include "cli/clicommands.h"
+#include "cli/clilauncher.h"
+#include "cli/climessageservice.h"
+#include "cli/terminalprogressview.h"
+#include "core/languagetable.h"
+#include "core/programfiles.h"
+#include "platform/messageservice.h"
+#include "platform/singleinstance.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScopeGuard>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void write(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void writeJson(const QJsonObject &object)
+{
+    write(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
+}
+
+QJsonArray messagesOf(const CliMessageService &messages)
+{
+    QJsonArray a;
+    for (const QString &t : messages.texts())
+        a.append(t);
+    return a;
+}
+
+int usageError(const CliArguments &args, const QString &what)
+{
+    write(stderr, QStringLiteral("mossbarrow-cli: %1\n\n").arg(what) +
+                      (CliArguments::isCommand(args.command) ? CliArguments::usage(args.command) : CliArguments::usage()));
+    if (args.json)
+        writeJson(QJsonObject{{QStringLiteral("error"), what}, {QStringLiteral("usage"), true}});
+    return 2;
+}
+
+int failure(const CliArguments &args, const CliMessageService &messages, const QString &text, bool shown,
+            QJsonObject details = {})
+{
+    if (!shown)
+        write(stderr, CliMessageService::format(MsgIcon::Error, QString(), text) + u'\n');
+    if (args.json) {
+        details[QStringLiteral("error")] = text;
+        details[QStringLiteral("messages")] = messagesOf(messages);
+        writeJson(details);
+    }
+    return 1;
+}
+
+} // namespace
+
+int RunCli(const QStringList &arguments, const QString &defaultProgramDir)
+{
+    const CliArguments args = CliArguments::parse(arguments);
+    if (args.help) {
+        write(stdout, CliArguments::isCommand(args.command) ? CliArguments::usage(args.command) : CliArguments::usage());
+        return 0;
+    }
+    if (!args.error().isEmpty())
+        return usageError(args, args.error());
+
+    TerminalProgressView progress(stderr);
+    CliMessageService messages(stderr, &progress);
+    ScopedMessageService useMessages(&messages);
+    CliLauncher launcher(args.json);
+    ScopedLauncher useLauncher(&launcher);
+
+    QString programDir = defaultProgramDir;
+    if (args.programDirGiven) {
+        const QFileInfo fi(args.programDir);
+        if (!fi.isDir())
+            return failure(args, messages, QStringLiteral("The program folder \"%1\" does not exist.").arg(args.programDir),
+                           false);
+        programDir = fi.absoluteFilePath();
+    }
+
+    // Commands that change game folders or the configuration take the lock the window
+    // holds, so that the two never install into one game folder at the same time.
+    std::unique_ptr<SingleInstance> sole;
+    if (CliCommands::needsSoleAccess(args.command)) {
+        sole = std::make_unique<SingleInstance>(QStringLiteral("Mossbarrow"));
+        if (sole->anotherInstanceRunning())
+            return failure(args, messages,
+                           QStringLiteral("Mossbarrow is running (the window or another mossbarrow-cli command). "
+                                          "Close it and try again."),
+                           false);
+    }
+
+    try {
+        OpenProgramFilesFor(programDir);
+        const auto closeFiles = qScopeGuard([] { CloseProgramFiles(); });
+        LoadLanguageSlots();
+        CliCommands commands(args, messages, progress);
+        CliOutcome outcome = commands.run();
+        progress.clearLine();
+        if (args.json) {
+            outcome.json[QStringLiteral("messages")] = messagesOf(messages);
+            writeJson(outcome.json);
+        } else {
+            write(stdout, outcome.text);
+        }
+        return 0;
+    } catch (const CliUsageError &e) {
+        progress.clearLine();
+        return usageError(args, e.text());
+    } catch (const CliFailure &e) {
+        progress.clearLine();
+        return failure(args, messages, e.text(), e.shown(), e.details());
+    } catch (const MbError &e) {
+        progress.clearLine();
+        return failure(args, messages, e.text(), false);
+    } catch (const std::exception &e) {
+        progress.clearLine();
+        return failure(args, messages, QString::fromLocal8Bit(e.what()), false);
+    }
+}

@@ -1,0 +1,13 @@
+#include "cli/cliprogram.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+int main(int argc, char **argv)
+{
+    // No window system: the command line never opens a window, and runs where there is
+    // no display at all.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("mossbarrow-cli"));
+    return RunCli(QCoreApplication::arguments().mid(1), QCoreApplication::applicationDirPath());
+}

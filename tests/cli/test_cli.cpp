@@ -1,0 +1,769 @@
+// mossbarrow-cli as a player's script runs it: the real program as a process, on game
+// and mission folders built here, with --json parsed and checked.
+#include "cli/cli_sandbox.h"
+
+#include "core/inifile.h"
+#include "core/languagetable.h"
+#include "platform/singleinstance.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+using TestSupport::FixtureMember;
+
+namespace {
+
+QByteArray rtfNotes() { return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\b Abbey\\b0  notes\\par second line}"; }
+
+// A Thief 2 mission: sky objects in its mission file, a title, notes named like the
+// archive, goals, a map, textures, sounds and a book.
+QList<FixtureMember> keepMembers()
+{
+    return {{"miss20.mis", "....SKYOBJVAR...."},
+            {"intrface\\miss20\\english\\goals.str", "goal_0: \"steal\""},
+            {"intrface\\miss20\\page001.pcx", "pcx"},
+            {"strings\\titles.str", "title_20: \"The Keep\"\r\n"},
+            {"fam\\keep\\stone.pcx", "pcx"},
+            {"snd\\keep\\door.wav", "RIFF"},
+            {"books\\note.str", "page_0: \"x\""},
+            {"keep.txt", "Keep notes\r\nline two\r\n"}};
+}
+
+// A Thief 1 mission with language folders for other languages than the game's and
+// rich-text notes.
+QList<FixtureMember> abbeyMembers()
+{
+    return {{"miss15.mis", "no sky here"},
+            {"intrface\\german\\goals.str", "g"},
+            {"intrface\\french\\goals.str", "f"},
+            {"abbey.rtf", rtfNotes()}};
+}
+
+QStringList names(const QJsonArray &rows)
+{
+    QStringList out;
+    for (const QJsonValue &v : rows)
+        out << v.toObject().value("name").toString();
+    return out;
+}
+
+QJsonObject rowNamed(const QJsonArray &rows, const QString &name)
+{
+    for (const QJsonValue &v : rows)
+        if (v.toObject().value("name").toString() == name)
+            return v.toObject();
+    return {};
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void wrongUsage_data();
+    void wrongUsage();
+    void helpIsNoMistake();
+    void notSetUpYet();
+    void missingProgramDir();
+
+    void setupErrors_data();
+    void setupErrors();
+    void setupRelocationNeedsAnAnswer();
+    void setupRelocationAnswered_data();
+    void setupRelocationAnswered();
+    void setupSavesAndKeepsWhatIsNotNamed();
+    void setupLanguage();
+
+    void listAfterFullRebuild();
+    void showMission();
+    void showRichTextNotesAndLanguageChoice();
+    void showOriginalAndUnknownName();
+    void showVanishedArchive();
+    void finishedMark();
+    void status();
+    void lockedWhileTheWindowRuns();
+
+    void installSecondInstallAndOriginal();
+    void installLanguageChoice();
+    void installPlayStartsTheGame();
+    void installRefusals();
+
+    void settingsFallBackToUserFolder();
+    void presetSettingsCarryOver();
+
+private:
+    void prepareMissions(CliSandbox &s) const;
+    QString lang(int n) const { return m_lang.value(n); }
+    QHash<int, QString> m_lang;
+};
+
+void TestCli::initTestCase()
+{
+    QVERIFY2(QFileInfo(CliSandbox::executable()).isExecutable(), qPrintable(CliSandbox::executable()));
+    // The texts the program takes from its language file, in its first language.
+    QTemporaryDir tmp;
+    IniFile language(TestSupport::programDir() + "/Mslanguage.dat");
+    IniFile settings(tmp.filePath("none.ini"));
+    LoadLanguageSlots(language, settings);
+    for (int n = 1; n <= LanguageSlotCount; ++n)
+        m_lang[n] = Lang(n);
+    QVERIFY(!lang(66).isEmpty());
+}
+
+void TestCli::prepareMissions(CliSandbox &s) const
+{
+    s.makeThief1();
+    s.makeThief2();
+    QVERIFY(TestSupport::makeZip(s.missions + "keep.zip", keepMembers()));
+    QVERIFY(TestSupport::makeZip(s.missions + "abbey.zip", abbeyMembers()));
+    QVERIFY(TestSupport::makeZip(s.missions + "readme.zip", {{"readme.txt", "no mission"}}));
+    QVERIFY(TestSupport::writeFile(s.missions + "broken.zip", "PK\x03\x04 this download broke off"));
+}
+
+void TestCli::wrongUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("complaint");
+    QTest::newRow("nothing") << QStringList{} << "no command";
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << "unknown command";
+    QTest::newRow("unknown option") << QStringList{"list", "--bogus"} << "unknown option --bogus";
+    QTest::newRow("option of another command") << QStringList{"list", "--play"} << "unknown option --play";
+    QTest::newRow("show without name") << QStringList{"show"} << "missing argument";
+    QTest::newRow("too many") << QStringList{"show", "a", "b"} << "too many arguments";
+    QTest::newRow("finished maybe") << QStringList{"finished", "keep", "maybe"} << "yes or no";
+    QTest::newRow("value missing") << QStringList{"setup", "--thief1"} << "--thief1 needs a value";
+    QTest::newRow("missions empty") << QStringList{"setup", "--missions"} << "at least one";
+    QTest::newRow("compression 12") << QStringList{"setup", "--compression", "12"} << "1 to 9";
+    QTest::newRow("compression text") << QStringList{"setup", "--compression", "fast"} << "1 to 9";
+    QTest::newRow("relocate maybe") << QStringList{"setup", "--relocate-crfs", "maybe"} << "yes or no";
+    QTest::newRow("flag with value") << QStringList{"install", "keep", "--play=1"} << "takes no value";
+}
+
+void TestCli::wrongUsage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, complaint);
+    CliSandbox s;
+    for (bool json : {false, true}) {
+        const CliRun r = s.run(json ? arguments + QStringList{"--json"} : arguments);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.errText().contains(complaint), qPrintable(r.errText()));
+        QVERIFY2(r.errText().contains("usage: mossbarrow-cli"), qPrintable(r.errText()));
+        if (json) {
+            QVERIFY(r.jsonValid);
+            QVERIFY(r.json.value("error").toString().contains(complaint));
+        } else {
+            QVERIFY(r.out.isEmpty());
+        }
+    }
+    // Nothing was written: a mistake on the command line changes nothing.
+    QVERIFY(!QFile::exists(s.program + "MSBSetting.ini"));
+}
+
+void TestCli::helpIsNoMistake()
+{
+    CliSandbox s;
+    const CliRun all = s.run({"--help"});
+    QCOMPARE(all.code, 0);
+    for (const char *command : {"setup", "list", "show", "install", "status", "finished"})
+        QVERIFY2(all.outText().contains(QLatin1String(command)), command);
+    const CliRun one = s.run({"install", "--help"});
+    QCOMPARE(one.code, 0);
+    QVERIFY(one.outText().contains("--editor"));
+    QVERIFY(!one.outText().contains("--relocate-crfs"));
+}
+
+void TestCli::notSetUpYet()
+{
+    CliSandbox s;
+    for (const QString command : {"list", "show keep", "finished keep yes"}) {
+        const CliRun r = s.run(command.split(' ') + QStringList{"--json"});
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.jsonValid);
+        QVERIFY2(r.json.value("error").toString().contains("mossbarrow-cli setup"), qPrintable(r.out));
+        QVERIFY(r.errText().contains("not set up"));
+    }
+}
+
+void TestCli::missingProgramDir()
+{
+    CliSandbox s;
+    const CliRun r = s.run({"--program-dir", s.path("nowhere"), "status", "--json"}, false);
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.json.value("error").toString().contains("does not exist"));
+}
+
+void TestCli::setupErrors_data()
+{
+    QTest::addColumn<QString>("prepare");  // which game folders exist
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("messages"); // expected error messages, in order
+    // A slot number, or "<file> <game>" for the message about a missing game file.
+    QTest::newRow("no mission folder") << "12" << QStringList{"--thief1", "T1", "--thief2", "T2"}
+                                       << QStringList{"66"};
+    QTest::newRow("no game folder") << "12" << QStringList{"--missions", "M"} << QStringList{"65"};
+    QTest::newRow("mission folder checked first")
+        << "" << QStringList{"--thief1", "", "--thief2", ""} << QStringList{"66"};
+    QTest::newRow("thief.exe missing") << "2" << QStringList{"--thief1", "T1", "--missions", "M"}
+                                       << QStringList{"thief.exe 1"};
+    QTest::newRow("install.cfg missing in Thief 2")
+        << "1c" << QStringList{"--thief2", "T2", "--missions", "M"} << QStringList{"install.cfg 2"};
+    QTest::newRow("both games wrong, two messages")
+        << "" << QStringList{"--thief1", "T1", "--thief2", "T2", "--missions", "M"}
+        << QStringList{"thief.exe 1", "thief2.exe 2"};
+}
+
+void TestCli::setupErrors()
+{
+    QFETCH(QString, prepare);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, messages);
+    CliSandbox s;
+    if (prepare.contains('1'))
+        s.makeThief1();
+    if (prepare.contains('2'))
+        s.makeThief2();
+    if (prepare.contains('c')) {
+        TestSupport::writeFile(s.t2 + "thief2.exe", "x");
+        QDir().mkpath(s.t2);
+    }
+    QStringList args{"setup", "--json"};
+    for (QString a : arguments) {
+        a.replace("T1", s.t1).replace("T2", s.t2);
+        if (a == "M")
+            a = s.missions;
+        args << a;
+    }
+    const CliRun r = s.run(args);
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.jsonValid);
+
+    QStringList expected;
+    for (const QString &m : messages) {
+        if (m == "66" || m == "65")
+            expected << lang(m.toInt());
+        else
+            expected << lang(62) + m.section(' ', 0, 0) + lang(63) + " " + m.section(' ', 1, 1) + " " + lang(64);
+    }
+    QCOMPARE(r.json.value("error").toString(), expected.join('\n'));
+    int from = 0;
+    for (const QString &e : expected) {
+        const int at = int(r.errText().indexOf(e, from));
+        QVERIFY2(at >= 0, qPrintable(r.errText()));
+        from = at + 1;
+    }
+    // Only the language choice is written when the checks fail.
+    IniFile settings(s.program + "MSBSetting.ini");
+    QCOMPARE(settings.ReadInteger("options", "compression level", 9999), 9999);
+    QVERIFY(settings.ReadSection("mission directories").isEmpty());
+    QCOMPARE(settings.ReadInteger("options", "language", -5), 1);
+}
+
+void TestCli::setupRelocationNeedsAnAnswer()
+{
+    CliSandbox s;
+    s.makeThief1(false);
+    TestSupport::writeFile(s.t1 + "obj.crf", "crf");
+    const CliRun r = s.run({"setup", "--thief1", s.t1, "--missions", s.missions, "--json"});
+    QCOMPARE(r.code, 1);
+    const QString error = r.json.value("error").toString();
+    QVERIFY2(error.contains(lang(2)) && error.contains("--relocate-crfs yes"), qPrintable(error));
+    QVERIFY(r.errText().contains("--relocate-crfs"));
+    // Asked before anything moved or was saved.
+    QVERIFY(QFile::exists(s.t1 + "obj.crf"));
+    QVERIFY(!QFileInfo::exists(s.t1 + "crfs"));
+    IniFile settings(s.program + "MSBSetting.ini");
+    QCOMPARE(settings.ReadInteger("options", "compression level", 9999), 9999);
+}
+
+void TestCli::setupRelocationAnswered_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("yes") << "yes" << true;
+    QTest::newRow("no") << "no" << false;
+}
+
+void TestCli::setupRelocationAnswered()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, moved);
+    CliSandbox s;
+    s.makeThief1(false, "language english\r\nresname_base " + s.t1.toUtf8() + "+D:\\THIEF\\\r\n");
+    TestSupport::writeFile(s.t1 + "obj.crf", "crf");
+    const CliRun r = s.run({"setup", "--thief1", s.t1, "--missions", s.missions, "--relocate-crfs", answer});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.errText().contains(lang(2)), qPrintable(r.errText())); // the question is shown with its answer
+    QCOMPARE(QFile::exists(s.t1 + "crfs/obj.crf"), moved);
+    QCOMPARE(QFile::exists(s.t1 + "obj.crf"), !moved);
+    QCOMPARE(TestSupport::readFile(s.t1 + "install.cfg").contains("crfs+D:"), moved);
+    IniFile settings(s.program + "MSBSetting.ini");
+    QCOMPARE(settings.ReadString("options", "thief1dir", ""), s.t1);
+}
+
+void TestCli::setupSavesAndKeepsWhatIsNotNamed()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    const CliRun r = s.setupBoth({"--compression", "7"});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.jsonValid);
+    QCOMPARE(r.json.value("saved").toBool(), true);
+    QCOMPARE(r.json.value("compression").toInt(), 7);
+    QCOMPARE(r.json.value("rows").toInt(), 4); // two Original rows, two missions
+    QCOMPARE(r.json.value("settingsFile").toString(), s.program + "MSBSetting.ini");
+    // The broken archive is reported on standard error, never stops the list.
+    QVERIFY2(r.errText().contains("broken.zip"), qPrintable(r.errText()));
+
+    IniFile settings(s.program + "MSBSetting.ini");
+    QCOMPARE(settings.ReadString("options", "thief1dir", ""), s.t1);
+    QCOMPARE(settings.ReadString("options", "thief2dir", ""), s.t2);
+    QCOMPARE(settings.ReadInteger("options", "compression level", 0), 7);
+    QCOMPARE(settings.ReadSection("mission directories"), QStringList{s.missions});
+
+    // A second setup that names only the compression keeps the folders; a relative
+    // folder is stored absolute; an empty Thief 2 folder takes Thief 2 out.
+    QDir().mkpath(s.path("more"));
+    const CliRun again = s.run({"setup", "--compression", "3", "--thief2", "", "--missions", "more", "missions"});
+    QCOMPARE(again.code, 0);
+    QCOMPARE(settings.ReadInteger("options", "compression level", 0), 3);
+    QCOMPARE(settings.ReadString("options", "thief1dir", ""), s.t1);
+    QCOMPARE(settings.ReadString("options", "thief2dir", "x"), QString());
+    QCOMPARE(settings.ReadSection("mission directories"),
+             (QStringList{QDir::cleanPath(s.path("missions")), QDir::cleanPath(s.path("more"))}));
+    // A mission folder that does not exist is refused before anything is written.
+    const CliRun missing = s.run({"setup", "--missions", s.path("gone"), "--json"});
+    QCOMPARE(missing.code, 1);
+    QVERIFY(missing.json.value("error").toString().contains("does not exist"));
+    QCOMPARE(settings.ReadSection("mission directories").size(), 2);
+}
+
+void TestCli::setupLanguage()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    QCOMPARE(s.setupBoth({"--language", "2"}).code, 0);
+    IniFile settings(s.program + "MSBSetting.ini");
+    QCOMPARE(settings.ReadInteger("options", "language", 0), 2);
+    // By name, in any letter case; the messages then speak that language.
+    QCOMPARE(s.setupBoth({"--language", "english"}).code, 0);
+    QCOMPARE(settings.ReadInteger("options", "language", 0), 1);
+    const CliRun unknown = s.setupBoth({"--language", "9"});
+    QCOMPARE(unknown.code, 1);
+    QVERIFY(unknown.json.value("error").toString().contains("2 Deutsch"));
+    QCOMPARE(settings.ReadInteger("options", "language", 0), 1);
+}
+
+void TestCli::listAfterFullRebuild()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    QCOMPARE(s.setupBoth().code, 0);
+    // The second archive with the same name in another folder is a row of its own.
+    const CliRun r = s.run({"list", "--json"});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.jsonValid);
+    const QJsonArray rows = r.json.value("rows").toArray();
+    // Sorted by title: the Original rows (their titles begin with a blank), then the
+    // missions, whose titles are their names until an analysis finds better ones.
+    QCOMPARE(names(rows), (QStringList{" Original (Thief 1)", " Original (Thief 2)", "abbey", "keep"}));
+    const QJsonObject keep = rowNamed(rows, "keep");
+    QCOMPARE(keep.value("kind").toString(), QStringLiteral("01"));
+    QCOMPARE(keep.value("title").toString(), QStringLiteral("keep"));
+    QCOMPARE(keep.value("directory").toString(), s.missions);
+    QCOMPARE(keep.value("size").toString(), QString::number(QFileInfo(s.missions + "keep.zip").size()));
+    QCOMPARE(keep.value("finished").toBool(), false);
+    QCOMPARE(keep.value("date").toString(), QString());
+    QCOMPARE(keep.value("installedIn").toInt(), 0);
+    const QJsonObject original2 = rowNamed(rows, " Original (Thief 2)");
+    QCOMPARE(original2.value("kind").toString(), QStringLiteral("20"));
+    QCOMPARE(original2.value("size").toString(), QString());
+    QCOMPARE(original2.value("installedIn").toInt(), 2); // no fan mission in Thief 2
+    QCOMPARE(r.json.value("unreadableArchives").toArray().size(), 1);
+
+    // After an analysis the row carries the detected game and the title.
+    QCOMPARE(s.run({"show", "keep"}).code, 0);
+    const QJsonArray after = s.run({"list", "--json"}).json.value("rows").toArray();
+    QCOMPARE(rowNamed(after, "keep").value("kind").toString(), QStringLiteral("21"));
+    QCOMPARE(rowNamed(after, "keep").value("title").toString(), QStringLiteral("The Keep"));
+    QCOMPARE(names(after), (QStringList{" Original (Thief 1)", " Original (Thief 2)", "abbey", "keep"}));
+
+    // The text form has one line per row and a header.
+    const CliRun text = s.run({"list"});
+    QCOMPARE(text.code, 0);
+    QCOMPARE(text.outText().split('\n', Qt::SkipEmptyParts).size(), 5);
+    QVERIFY(text.outText().contains("The Keep"));
+}
+
+void TestCli::showMission()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    QCOMPARE(s.setupBoth().code, 0);
+    const CliRun r = s.run({"show", "KEEP", "--json"}); // the name in any letter case
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.jsonValid);
+    const QJsonObject &j = r.json;
+    QCOMPARE(j.value("name").toString(), QStringLiteral("keep"));
+    QCOMPARE(j.value("game").toInt(), 2);
+    QCOMPARE(j.value("title").toString(), QStringLiteral("The Keep"));
+    const QJsonObject c = j.value("contents").toObject();
+    QCOMPARE(c.size(), 11);
+    const QStringList on{"goals", "map", "textures", "sounds", "books"};
+    for (const QString &key : c.keys())
+        QVERIFY2(c.value(key).toBool() == on.contains(key), qPrintable(key));
+    const QJsonObject counts = j.value("counts").toObject();
+    QCOMPARE(counts.value("books").toInt(), 1);
+    QCOMPARE(counts.value("textures").toInt(), 1);
+    QCOMPARE(counts.value("sounds").toInt(), 1);
+    QCOMPARE(counts.value("meshes").toInt(), 0);
+    QCOMPARE(j.value("misfile").toString(), QStringLiteral("miss20.mis"));
+    QCOMPARE(j.value("missnumber").toInt(), 20);
+    QCOMPARE(j.value("hasmissflag").toBool(), false);
+    QCOMPARE(j.value("languages").toArray().size(), 0);
+    QCOMPARE(j.value("notesFile").toString(), QStringLiteral("keep.txt"));
+    QCOMPARE(j.value("notes").toString().trimmed(), QStringLiteral("Keep notes\nline two"));
+    QCOMPARE(j.value("remarks").toString(), QString());
+    QCOMPARE(j.value("installed").toBool(), false);
+
+    // The analysis cached what the window caches: the game, the title and the counts.
+    IniFile settings(s.program + "MSBSetting.ini");
+    const QString section = "keep." + QString::number(QFileInfo(s.missions + "keep.zip").size());
+    QCOMPARE(settings.ReadInteger(section, "type", 0), 2);
+    QCOMPARE(settings.ReadString(section, "title", ""), QStringLiteral("The Keep"));
+    QCOMPARE(settings.ReadInteger(section, "textures", 0), 1);
+
+    const CliRun text = s.run({"show", "keep"});
+    QCOMPARE(text.code, 0);
+    QVERIFY(text.outText().contains("Thief 2 : \"The Keep\""));
+    QVERIFY(text.outText().contains("[x] " + lang(38)));
+    QVERIFY(text.outText().contains("Keep notes"));
+}
+
+void TestCli::showRichTextNotesAndLanguageChoice()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    QCOMPARE(s.setupBoth().code, 0);
+    const CliRun r = s.run({"show", "abbey", "--json"});
+    QCOMPARE(r.code, 0);
+    const QJsonObject &j = r.json;
+    QCOMPARE(j.value("game").toInt(), 1);
+    QCOMPARE(j.value("title").toString(), QString()); // no titles file: looked up, none found
+    QCOMPARE(j.value("notesFile").toString(), QStringLiteral("abbey.rtf"));
+    QCOMPARE(j.value("notes").toString().trimmed(), QStringLiteral("Abbey notes\nsecond line"));
+    QCOMPARE(j.value("languages").toArray(), (QJsonArray{"german", "french"}));
+    QCOMPARE(j.value("language").toString(), QStringLiteral("german"));
+    // Remarks: no folder of the game's language, the choice, and no map for Thief 1.
+    const QString remarks = j.value("remarks").toString();
+    for (int slot : {29, 30, 33})
+        QVERIFY2(remarks.contains(lang(slot)), qPrintable(QString::number(slot) + ": " + remarks));
+    QVERIFY(!remarks.contains(lang(32))); // it has goals
+    QVERIFY(!r.errText().contains("QFont"));
+}
+
+void TestCli::showOriginalAndUnknownName()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    QCOMPARE(s.setupBoth().code, 0);
+    const CliRun r = s.run({"show", "original (thief 2)", "--json"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.json.value("game").toInt(), 2);
+    QCOMPARE(r.json.value("original").toBool(), true);
+    QCOMPARE(r.json.value("installed").toBool(), true);
+    QCOMPARE(r.json.value("notes").toString(), lang(34) + '\n' + lang(35));
+
+    const CliRun none = s.run({"show", "nosuch", "--json"});
+    QCOMPARE(none.code, 1);
+    QVERIFY(none.json.value("error").toString().contains("\"nosuch\""));
+    // "readme" has no mission file: it is no row.
+    QCOMPARE(s.run({"show", "readme"}).code, 1);
+}
+
+void TestCli::showVanishedArchive()
+{
+    // A mission archive that goes away after the list was built: the window shows slot
+    // 36 with the path. Here the list is built by the same command, so the archive has
+    // to disappear between the scan and the selection; a folder named like an archive
+    // is listed (a mission archive test caches "type") but is no file.
+    CliSandbox s;
+    prepareMissions(s);
+    QCOMPARE(s.setupBoth().code, 0);
+    QFile::remove(s.missions + "keep.zip");
+    QDir().mkpath(s.missions + "keep.zip");
+    IniFile settings(s.program + "MSBSetting.ini");
+    settings.WriteInteger("keep.0", "type", 0); // a folder has size 0
+    const CliRun r = s.run({"show", "keep", "--json"});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.json.value("error").toString().startsWith(lang(36)), qPrintable(r.out));
+    QVERIFY(r.errText().contains(s.missions + "keep.zip"));
+}
+
+void TestCli::finishedMark()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    QCOMPARE(s.setupBoth().code, 0);
+    const CliRun yes = s.run({"finished", "abbey", "yes", "--json"});
+    QCOMPARE(yes.code, 0);
+    QCOMPARE(yes.json.value("finished").toBool(), true);
+    const QString section = "abbey." + QString::number(QFileInfo(s.missions + "abbey.zip").size());
+    QCOMPARE(yes.json.value("section").toString(), section);
+    IniFile settings(s.program + "MSBSetting.ini");
+    QCOMPARE(settings.ReadString(section, "finished", ""), QStringLiteral("1"));
+    QCOMPARE(rowNamed(s.run({"list", "--json"}).json.value("rows").toArray(), "abbey").value("finished").toBool(),
+             true);
+
+    QCOMPARE(s.run({"finished", "abbey", "no"}).code, 0);
+    QCOMPARE(settings.ReadString(section, "finished", ""), QStringLiteral("0"));
+    // The Original row has a section of its own.
+    QCOMPARE(s.run({"finished", "Original (Thief 1)", "yes"}).code, 0);
+    QCOMPARE(settings.ReadString("Original (Thief 1)", "finished", ""), QStringLiteral("1"));
+    QCOMPARE(s.run({"finished", "nosuch", "yes"}).code, 1);
+}
+
+void TestCli::status()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    QCOMPARE(s.setupBoth().code, 0);
+    TestSupport::writeFile(s.t2 + "Mossbarrow.Current", (s.missions + "keep.zip\r\n1234\r\n").toUtf8());
+    const CliRun r = s.run({"status", "--json"});
+    QCOMPARE(r.code, 0);
+    const QJsonArray games = r.json.value("games").toArray();
+    QCOMPARE(games.size(), 2);
+    QCOMPARE(games[0].toObject().value("game").toInt(), 1);
+    QCOMPARE(games[0].toObject().value("directory").toString(), s.t1);
+    QCOMPARE(games[0].toObject().value("installed").toString(), QStringLiteral("Original"));
+    QCOMPARE(games[0].toObject().value("identity").toString(), QStringLiteral("$00000000"));
+    QCOMPARE(games[1].toObject().value("installed").toString(), s.missions + "keep.zip");
+    QCOMPARE(games[1].toObject().value("identity").toString(), QStringLiteral("1234"));
+    QCOMPARE(r.json.value("settingsFile").toString(), s.program + "MSBSetting.ini");
+    QCOMPARE(r.json.value("settingsInProgramDir").toBool(), true);
+    const CliRun text = s.run({"status"});
+    QVERIFY(text.outText().contains("Settings file: " + s.program + "MSBSetting.ini"));
+}
+
+void TestCli::lockedWhileTheWindowRuns()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    QCOMPARE(s.setupBoth().code, 0);
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", s.runtime.toLocal8Bit());
+    {
+        SingleInstance window(QStringLiteral("Mossbarrow"));
+        QVERIFY(window.claimed());
+        const CliRun r = s.run({"finished", "abbey", "yes", "--json"});
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.json.value("error").toString().contains("is running"));
+        // Looking is allowed beside the window.
+        QCOMPARE(s.run({"list"}).code, 0);
+    }
+    qputenv("XDG_RUNTIME_DIR", before);
+    QCOMPARE(s.run({"finished", "abbey", "yes"}).code, 0);
+}
+
+void TestCli::installSecondInstallAndOriginal()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    // A second Thief 2 mission that replaces a game file.
+    QVERIFY(TestSupport::makeZip(s.missions + "tower.zip", {{"miss21.mis", "SKYOBJVAR"},
+                                                            {"strings\\dummy.str", "the tower's"},
+                                                            {"intrface\\miss21\\goals.str", "g"}}));
+    QCOMPARE(s.setupBoth().code, 0);
+
+    const CliRun first = s.run({"install", "keep", "--json"});
+    QCOMPARE(first.code, 0);
+    QVERIFY2(first.jsonValid, first.out.constData());
+    QCOMPARE(first.json.value("game").toInt(), 2);
+    QCOMPARE(first.json.value("installed").toString(), s.missions + "keep.zip");
+    QCOMPARE(first.json.value("alreadyInstalled").toBool(), false);
+    QCOMPARE(first.json.value("launched").toString(), QString());
+    const QJsonArray files = first.json.value("files").toArray();
+    QVERIFY(files.contains(s.t2 + "miss20.mis"));
+    QVERIFY(files.contains(s.t2 + "strings\\missflag.str")); // no flag file of its own
+    QVERIFY(files.contains(s.t2 + "keep.txt"));
+    QVERIFY(QFile::exists(s.t2 + "miss20.mis"));
+    QVERIFY(QFile::exists(s.t2 + "strings/missflag.str"));
+    QVERIFY(QFile::exists(s.t2 + "intrface/miss20/english/goals.str"));
+    // The marker file names the archive and its files.
+    const QList<QByteArray> marker = TestSupport::readFile(s.t2 + "Mossbarrow.Current").split('\n');
+    QCOMPARE(marker.value(0).trimmed(), (s.missions + "keep.zip").toUtf8());
+    QCOMPARE(marker.value(1).trimmed(), QByteArray::number(QFileInfo(s.missions + "keep.zip").size()));
+    // Standard error is a pipe here: no progress line, no terminal codes.
+    QVERIFY(!first.err.contains('\r'));
+    QVERIFY(!first.err.contains("\x1b["));
+
+    const QJsonArray rows = s.run({"list", "--json"}).json.value("rows").toArray();
+    QCOMPARE(rowNamed(rows, "keep").value("installedIn").toInt(), 2);
+    QCOMPARE(rowNamed(rows, " Original (Thief 2)").value("installedIn").toInt(), 0);
+    QCOMPARE(rowNamed(rows, " Original (Thief 1)").value("installedIn").toInt(), 1);
+    IniFile settings(s.program + "MSBSetting.ini");
+    QCOMPARE(settings.ReadString("options", "last selection", ""), QStringLiteral("keep"));
+
+    // The same again: nothing to do.
+    const CliRun again = s.run({"install", "keep", "--json"});
+    QCOMPARE(again.code, 0);
+    QCOMPARE(again.json.value("alreadyInstalled").toBool(), true);
+    QCOMPARE(again.json.value("files").toArray().size(), 0);
+
+    // Another mission takes the place of the first and backs up the game file it replaces.
+    const CliRun tower = s.run({"install", "tower", "--json"});
+    QCOMPARE(tower.code, 0);
+    QCOMPARE(tower.json.value("backedUp").toArray(), QJsonArray{"strings\\dummy.str"});
+    QVERIFY(!QFile::exists(s.t2 + "miss20.mis"));
+    QVERIFY(!QFile::exists(s.t2 + "keep.txt"));
+    QVERIFY(QFile::exists(s.t2 + "miss21.mis"));
+    QCOMPARE(TestSupport::readFile(s.t2 + "strings/dummy.str"), QByteArray("the tower's"));
+    QVERIFY(QFile::exists(s.t2 + "mossbarrow_backup.zip"));
+
+    // The Original row takes the mission out and puts the game's own file back.
+    const CliRun original = s.run({"install", "Original (Thief 2)", "--json"});
+    QCOMPARE(original.code, 0);
+    QCOMPARE(original.json.value("game").toInt(), 2);
+    QCOMPARE(original.json.value("installed").toString(), QStringLiteral("Original"));
+    QCOMPARE(original.json.value("files").toArray().size(), 0);
+    QVERIFY(!QFile::exists(s.t2 + "miss21.mis"));
+    QCOMPARE(TestSupport::readFile(s.t2 + "strings/dummy.str"), QByteArray("x"));
+    QVERIFY(!QFile::exists(s.t2 + "mossbarrow_backup.zip"));
+    const CliRun status = s.run({"status", "--json"});
+    QCOMPARE(status.json.value("games").toArray()[1].toObject().value("installed").toString(),
+             QStringLiteral("Original"));
+    // Thief 1 was never touched.
+    QVERIFY(!QFile::exists(s.t1 + "Mossbarrow.Current"));
+}
+
+void TestCli::installLanguageChoice()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    QCOMPARE(s.setupBoth().code, 0);
+    // Offered: german and french; the game speaks English.
+    const CliRun wrong = s.run({"install", "abbey", "--language", "spanish", "--json"});
+    QCOMPARE(wrong.code, 1);
+    QVERIFY2(wrong.json.value("error").toString().contains("german, french"), qPrintable(wrong.out));
+    QVERIFY(!QFile::exists(s.t1 + "miss15.mis"));
+
+    const CliRun french = s.run({"install", "abbey", "--language", "French", "--json"});
+    QCOMPARE(french.code, 0);
+    QCOMPARE(french.json.value("language").toString(), QStringLiteral("french"));
+    QVERIFY(french.json.value("files").toArray().contains(s.t1 + "intrface\\goals.str"));
+    QCOMPARE(TestSupport::readFile(s.t1 + "intrface/goals.str"), QByteArray("f"));
+
+    // Without the option the choice the info panel offers first is taken; a mission
+    // without a choice accepts only the game's own language.
+    QCOMPARE(s.run({"install", "Original (Thief 1)"}).code, 0);
+    const CliRun first = s.run({"install", "abbey", "--json"});
+    QCOMPARE(first.code, 0);
+    QCOMPARE(first.json.value("language").toString(), QStringLiteral("german"));
+    QCOMPARE(TestSupport::readFile(s.t1 + "intrface/goals.str"), QByteArray("g"));
+    QCOMPARE(s.run({"install", "keep", "--language", "english"}).code, 0);
+    const CliRun noChoice = s.run({"install", "keep", "--language", "german", "--json"});
+    QCOMPARE(noChoice.code, 1);
+    QVERIFY(noChoice.json.value("error").toString().contains("no choice of language"));
+}
+
+void TestCli::installPlayStartsTheGame()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    // A game that says something on its standard output and leaves a trace.
+    TestSupport::writeFile(s.t2 + "thief2.exe", "#!/bin/sh\necho GAME OUTPUT\npwd > started.txt\n");
+    QFile::setPermissions(s.t2 + "thief2.exe", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(s.setupBoth().code, 0);
+    const CliRun r = s.run({"install", "keep", "--play", "--json"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.json.value("launched").toString(), s.t2 + "thief2.exe");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.t2 + "started.txt"), 10000);
+    QCOMPARE(TestSupport::readFile(s.t2 + "started.txt").trimmed(), QDir::cleanPath(s.t2).toUtf8());
+    // Standard output holds the JSON document alone.
+    QVERIFY(r.jsonValid);
+    QVERIFY(!r.out.contains("GAME OUTPUT"));
+    // A successful start stamps the day of the last play.
+    const QJsonObject keep = rowNamed(s.run({"list", "--json"}).json.value("rows").toArray(), "keep");
+    QVERIFY(keep.value("date").toString().toInt() > 40000);
+
+    // A game that cannot be started: the installation stays, the command fails.
+    QFile::remove(s.t2 + "thief2.exe");
+    const CliRun broken = s.run({"install", "keep", "--play", "--json"});
+    QCOMPARE(broken.code, 1);
+    QCOMPARE(broken.json.value("error").toString(), lang(22));
+    QCOMPARE(broken.json.value("alreadyInstalled").toBool(), true);
+}
+
+void TestCli::installRefusals()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    QCOMPARE(s.run({"setup", "--thief1", s.t1, "--missions", s.missions}).code, 0);
+    QCOMPARE(s.run({"show", "keep"}).code, 0); // finds it is for Thief 2
+    const CliRun noGame = s.run({"install", "keep", "--json"});
+    QCOMPARE(noGame.code, 1);
+    QVERIFY2(noGame.json.value("error").toString().contains("no Thief 2 folder"), qPrintable(noGame.out));
+    const CliRun noEditor = s.run({"install", "abbey", "--editor", "--json"});
+    QCOMPARE(noEditor.code, 1);
+    QVERIFY(noEditor.json.value("error").toString().contains("dromed.exe"));
+    QVERIFY(!QFile::exists(s.t1 + "Mossbarrow.Current"));
+    QCOMPARE(s.run({"install", "abbey", "--play", "--editor"}).code, 2);
+}
+
+void TestCli::settingsFallBackToUserFolder()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    // Installed system-wide: nobody may write in the program folder (root included, by
+    // its permission bits).
+    QFile::setPermissions(s.program, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                         QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(s.program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    const QString userSettings = s.config + "/mossbarrow/MSBSetting.ini";
+
+    const CliRun before = s.run({"status", "--json"});
+    QCOMPARE(before.code, 0);
+    QCOMPARE(before.json.value("settingsFile").toString(), userSettings);
+    QCOMPARE(before.json.value("settingsInProgramDir").toBool(), false);
+    QCOMPARE(before.json.value("setUp").toBool(), false);
+
+    QCOMPARE(s.setupBoth().code, 0);
+    QVERIFY(QFile::exists(userSettings));
+    QVERIFY(!QFile::exists(s.program + "MSBSetting.ini"));
+    IniFile settings(userSettings);
+    QCOMPARE(settings.ReadString("options", "thief2dir", ""), s.t2);
+    const CliRun after = s.run({"status"});
+    QVERIFY2(after.outText().contains("Settings file: " + userSettings + " (the program folder"), qPrintable(after.out));
+    QCOMPARE(s.run({"list"}).code, 0);
+}
+
+void TestCli::presetSettingsCarryOver()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    QCOMPARE(s.setupBoth({"--compression", "4"}).code, 0);
+    QFile::setPermissions(s.program + "MSBSetting.ini", QFileDevice::ReadOwner | QFileDevice::ReadOther);
+    QFile::setPermissions(s.program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(s.program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    // The first start after the folder became read-only copies the settings found there,
+    // and the copy is the user's to change.
+    QCOMPARE(s.run({"finished", "keep", "yes"}).code, 0);
+    IniFile copy(s.config + "/mossbarrow/MSBSetting.ini");
+    QCOMPARE(copy.ReadInteger("options", "compression level", 0), 4);
+    QCOMPARE(copy.ReadString("keep." + QString::number(QFileInfo(s.missions + "keep.zip").size()), "finished", ""),
+             QStringLiteral("1"));
+    IniFile preset(s.program + "MSBSetting.ini");
+    QCOMPARE(preset.ReadString("keep." + QString::number(QFileInfo(s.missions + "keep.zip").size()), "finished", "none"),
+             QStringLiteral("none"));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"
