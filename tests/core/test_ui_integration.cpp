@@ -17,6 +17,7 @@
 #include "platform/messageservice.h"
 #include "platform/ui/desktopservices.h"
 #include "platform/zipcomponent.h"
+#include "setup/ui/tsetupdlg.h"
 
 #include "audio_fixtures.h"
 #include "installsupport.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 
@@ -186,6 +188,7 @@ private slots:
     void columnChoiceSavedOnClose();
     void clickHandlerBackAfterAnError();
     void voteButtonOpensOnlyAConfiguredHost();
+    void setupOkRelocatesResourcesAndRebuilds();
 
     void playInstallsAndTheOriginalRowRestores();
     void installOnlyOnTheInstalledArchiveDoesNothing();
@@ -519,6 +522,38 @@ void TestUiIntegration::voteButtonOpensOnlyAConfiguredHost()
     f.VoteButtonClick();
     QCOMPARE(opened, QStringList({"https://votes.example.net/thief/vote"}));
     QVERIFY(!f.VoteButton->isVisibleTo(&f));
+}
+
+void TestUiIntegration::setupOkRelocatesResourcesAndRebuilds()
+{
+    Library lib;
+    writeFile(lib.t1 + "convict.osm", "x");
+    writeFile(lib.t1 + "art.crf", "resources");
+    writeFile(lib.t1 + "install.cfg", "language english\r\nresname_base c:\\thief\\\r\n");
+    auto f = startWindow();
+    QCOMPARE(f->QuestGrid->RowCount(), 3);
+    lib.keep(); // arrives while the program runs
+    lib.messages.answers = {MsgAnswer::Yes};
+    bool okPressed = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<TSetupDlg *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+        okPressed = true;
+    });
+    QTest::mouseClick(f->SetupButton, Qt::LeftButton);
+    QVERIFY(okPressed);
+    QVERIFY(!QApplication::activeModalWidget());
+    // The question was asked, the resources moved, and the hourglass is gone again.
+    QCOMPARE(lib.messages.texts(), QStringList({"E2\nE3"}));
+    QCOMPARE(TestSupport::readFile(lib.t1 + "crfs/art.crf"), QByteArray("resources"));
+    QVERIFY(!QFileInfo::exists(lib.t1 + "art.crf"));
+    QVERIFY(TestSupport::readFile(lib.t1 + "install.cfg").contains("crfs"));
+    QVERIFY(!QApplication::overrideCursor());
+    // The OK rebuilt the list in full.
+    QCOMPARE(f->QuestGrid->RowCount(), 4);
+    QVERIFY(rowNamed(*f->QuestGrid, "keep") > 0);
+    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + "  -  3 E15");
 }
 
 void TestUiIntegration::playInstallsAndTheOriginalRowRestores()
