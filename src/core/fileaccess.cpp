@@ -198,23 +198,8 @@ bool wildcardMatch(const QString &pattern, const QString &name)
 QStringList entries(const QString &dir, const QString &pattern, int kinds)
 {
     QStringList out;
-    const QString native = nativePath(dir);
-    if (native.isEmpty() || !QFileInfo(native).isDir())
-        return out;
-    QDir::Filters f = QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-    if (kinds & Files)
-        f |= QDir::Files;
-    if (kinds & Dirs)
-        f |= QDir::Dirs;
-    const WildcardMatcher matcher(pattern);
-    QDirIterator it(native, f);
-    while (it.hasNext()) {
-        it.next();
-        const QString name = it.fileName();
-        if (matcher.matches(name))
-            out << name;
-    }
-    out.sort();
+    for (const DirEntry &e : listEntries(dir, pattern, kinds))
+        out << e.name;
     return out;
 }
 
