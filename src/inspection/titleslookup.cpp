@@ -1,32 +1,9 @@
 #include "inspection/titleslookup.h"
 
-#include "core/textcodec.h"
+#include "catalogue/missionmetadata.h"
 
-#include <QStringDecoder>
 
-QByteArray DosUmlautBytesToAnsi(QByteArray bytes)
-{
-    for (char &c : bytes) {
-        switch (static_cast<unsigned char>(c)) {
-        case 0x81: c = char(0xFC); break; // ü
-        case 0x84: c = char(0xE4); break; // ä
-        case 0x8E: c = char(0xC4); break; // Ä
-        case 0x94: c = char(0xF6); break; // ö
-        case 0x99: c = char(0xD6); break; // Ö
-        case 0x9A: c = char(0xDC); break; // Ü
-        case 0xE1: c = char(0xDF); break; // ß
-        default: break;
-        }
-    }
-    return bytes;
-}
-
-QString DecodeTitlesText(const QByteArray &bytes)
-{
-    if (isValidUtf8(bytes))
-        return decodeTextBytes(bytes);
-    return decodeTextBytes(DosUmlautBytesToAnsi(bytes), "windows-1252");
-}
+QString DecodeTitlesText(const QByteArray &bytes) { return DecodeMissionText(bytes); }
 
 QStringList SplitTitleLines(const QString &text)
 {

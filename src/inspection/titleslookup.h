@@ -12,10 +12,8 @@
 // mark dropped), otherwise the legacy code page after the German DOS letters have been
 // mapped to their Windows values (0x81 -> ü, 0x84 -> ä, 0x8E -> Ä, 0x94 -> ö,
 // 0x99 -> Ö, 0x9A -> Ü, 0xE1 -> ß). The mapping never touches valid UTF-8.
+// The same rule as every mission text (DecodeMissionText).
 QString DecodeTitlesText(const QByteArray &bytes);
-
-// The raw byte mapping of the German DOS letters alone.
-QByteArray DosUmlautBytesToAnsi(QByteArray bytes);
 
 // The lines of a text: CR, LF, CR LF and the Unicode line separators end a line; NUL
 // characters are dropped (neither may reach the settings file).
