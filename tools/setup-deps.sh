@@ -11,7 +11,7 @@ packages=(
   zip unzip lame mpg123 hyperfine python3
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth
-  tzdata time
+  tzdata time ccache
 )
 
 missing=()
