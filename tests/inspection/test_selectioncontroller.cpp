@@ -1,6 +1,7 @@
 // The mission selection on archives built here with makeZip, read by the program's
 // archive component.
 
+#include "catalogue/missionmetadata.h"
 #include "core/archiveprogress.h"
 #include "core/errors.h"
 #include "core/fileaccess.h"
@@ -241,19 +242,34 @@ void TestSelectionController::missionRowSetsGameAndState()
 void TestSelectionController::refreshOnlyNewRows_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("storedType");
     QTest::addColumn<bool>("refresh");
-    QTest::newRow("newly scanned") << "01" << true;
-    QTest::newRow("game known") << "21" << false;
-    QTest::newRow("Thief 1 known") << "11" << false;
+    QTest::newRow("newly scanned") << "01" << 1 << true;
+    QTest::newRow("game known") << "21" << 1 << false;
+    QTest::newRow("Thief 1 known") << "11" << 1 << false;
+    // Cached by the first rule as Thief 2; the mission holds no marker.
+    QTest::newRow("decided anew by a newer rule") << "21" << 2 << true;
 }
 
 void TestSelectionController::refreshOnlyNewRows()
 {
     QFETCH(QString, kind);
+    QFETCH(int, storedType);
     QFETCH(bool, refresh);
     writeArchive("Keep", {{"miss20.mis", "x"}});
-    m_settings->WriteInteger("Keep.1000", "type", 1);
+    m_settings->WriteInteger("Keep.1000", "type", storedType);
     QCOMPARE(m_controller->select(missionRow("Keep", 1, kind)).refreshRow, refresh);
+    QCOMPARE(m_settings->ReadInteger("Keep.1000", "type", 0), 1);
+
+    // The player's word on the row, then the same row again: analysed again once the
+    // window forgets the row handled last.
+    SetChosenGame(*m_settings, "Keep.1000", 2);
+    QCOMPARE(m_controller->select(missionRow("Keep", 1, kind)).kind, SelectionOutcome::Kind::Skipped);
+    m_controller->forgetLastRow();
+    const SelectionOutcome again = m_controller->select(missionRow("Keep", 1, kind));
+    QCOMPARE(again.kind, SelectionOutcome::Kind::Mission);
+    QCOMPARE(SelectedGame, quint8(2));
+    QVERIFY(again.analysis->gameChosen);
 }
 
 void TestSelectionController::originalRow_data()
