@@ -467,6 +467,14 @@ void TestUiIntegration::rightClickSetsTheGame()
     // An Original row has no game to change.
     rightClickRowNamed(*f, kOriginal1);
     QVERIFY(!f->GameMenu->isVisible());
+
+    // The menu key opens the menu for the current row.
+    clickRowNamed(*f, "keep");
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), f->QuestGrid->mapToGlobal(QPoint()));
+    QApplication::sendEvent(f->QuestGrid->viewport(), &key);
+    QVERIFY(f->GameMenu->isVisible());
+    QVERIFY(f->GameMenuThief1->isChecked());
+    f->GameMenu->hide();
 }
 
 void TestUiIntegration::finishedBoxWritesSettingAndColumn()
