@@ -10,7 +10,7 @@ packages=(
   libbenchmark-dev
   zip unzip lame mpg123 hyperfine python3
   fonts-noto-cjk fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth openbox xdotool
   tzdata time ccache
 )
 

@@ -4,6 +4,7 @@
 #include "core/gamerecords.h"
 #include "core/inifile.h"
 #include "inspection/archiveanalysis.h"
+#include "inspection/gamedecision.h"
 #include "inspection/selectioncontroller.h"
 #include "missionarchivegenerator.h"
 #include "platform/zipcomponent.h"
@@ -44,6 +45,7 @@ struct Setup
             // Cached as a first selection leaves them.
             const QString section = QStringLiteral("Keep%1.1000").arg(i);
             settings->WriteInteger(section, "type", 2);
+            settings->WriteInteger(section, "game rule", GameRuleVersion);
             settings->WriteString(section, "title", "\"The Keep\"");
         }
     }

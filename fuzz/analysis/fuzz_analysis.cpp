@@ -5,9 +5,10 @@
 //     <settings line>\n
 //     @@<member path>\n<member bytes>
 //     \n@@<member path>\n<member bytes> ...
-// The settings line holds ";"-separated keys: type=<text> and title=<text> (stored in the
-// mission's section before the analysis), lang=<digit> (the game language index),
-// dir=0|1 (game directories configured), installed=0|1, name=<archive name>.
+// The settings line holds ";"-separated keys: type=<text>, title=<text>, rule=<text> and
+// chosen=<text> (stored in the mission's section before the analysis as "type", "title",
+// "game rule" and "chosen game"), lang=<digit> (the game language index), dir=0|1 (game
+// directories configured), installed=0|1, name=<archive name>.
 
 #include "core/errors.h"
 #include "core/gamerecords.h"
@@ -15,7 +16,10 @@
 #include "core/inifile.h"
 #include "core/languagetable.h"
 #include "core/progressview.h"
+#include "catalogue/missionmetadata.h"
 #include "inspection/archiveanalysis.h"
+#include "inspection/darktaggedfile.h"
+#include "inspection/gamedecision.h"
 #include "inspection/notesprobe.h"
 #include "inspection/streamcontains.h"
 #include "inspection/titleslookup.h"
@@ -99,18 +103,22 @@ void checkSearch(const QByteArray &hay, const QByteArray &needle)
 void checkContent(const QStringList &paths, const AnalysisResult &r)
 {
     AnalysisResult e;
+    QStringList titles;
     for (const QString &m : paths) {
         const QString p = m.toLower();
         auto has = [&](const char *s) { return p.contains(QLatin1String(s)); };
         for (int k = 1; k <= 4; ++k)
             if (p.contains(u'\\' + GameLanguageNames[k] + u'\\'))
                 e.languageflags[k] = true;
-        e.script = e.script || has(".osm");
+        const QString ext = ExtractFileExt(p);
+        const bool texture = ext == QLatin1String(".pcx") || ext == QLatin1String(".gif") || ext == QLatin1String(".png")
+                             || ext == QLatin1String(".dds") || ext == QLatin1String(".tga") || ext == QLatin1String(".bmp");
+        e.script = e.script || has(".osm") || (has("sq_scripts\\") && ext == QLatin1String(".nut"));
         e.goals = e.goals || has("goals.str");
         e.map = e.map || (has("intrface\\") && has(".pcx"));
         e.automap = e.automap || (has("intrface\\") && has("ra.bin"));
         e.booksCount += has("books\\") && has("str");
-        e.texturesCount += has("fam\\") && has(".pcx");
+        e.texturesCount += has("fam\\") && texture;
         e.creaturesCount += has("mesh\\");
         e.objectsCount += has("obj\\");
         e.moviesCount += has("movies\\") && has(".avi");
@@ -120,10 +128,12 @@ void checkContent(const QStringList &paths, const AnalysisResult &r)
         const bool control =
             std::any_of(m.begin(), m.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
         if (has("strings\\") && has("titles.str") && !control)
-            e.titlesfile = m;
+            titles << m;
         if (ExtractFileExt(p) == QLatin1String(".mis") && !control)
             e.misfile = m;
     }
+    const int language = GameRecords[r.game].gameLanguage <= 4 ? GameRecords[r.game].gameLanguage : 0;
+    e.titlesfile = OrderByLanguage(titles, u"strings", language).value(0);
     if (e.languageflags != r.languageflags || e.script != r.script || e.goals != r.goals || e.map != r.map
         || e.automap != r.automap || e.booksCount != r.booksCount || e.texturesCount != r.texturesCount
         || e.creaturesCount != r.creaturesCount || e.objectsCount != r.objectsCount
@@ -168,6 +178,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             g_settings->WriteString(Section, QStringLiteral("type"), in.header.value(QStringLiteral("type")));
         if (!titleAbsent)
             g_settings->WriteString(Section, QStringLiteral("title"), in.header.value(QStringLiteral("title")));
+        if (in.header.contains(QStringLiteral("rule")))
+            g_settings->WriteString(Section, GameRuleKey, in.header.value(QStringLiteral("rule")));
+        if (in.header.contains(QStringLiteral("chosen")))
+            g_settings->WriteString(Section, ChosenGameKey, in.header.value(QStringLiteral("chosen")));
     } catch (const SettingsValueError &) {
         return 0; // a value the settings file refuses: not an input the analysis can meet
     }
@@ -208,10 +222,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             fail("language items in table order");
     if (r.languageComboVisible && (r.languageItems.size() < 2 || !configured))
         fail("combo shown only with a choice");
+    const int chosen = ChosenGame(*g_settings, Section);
+    if (chosen != 0 && (r.game != chosen || !r.gameChosen))
+        fail("the player's choice wins");
     if (!r.misfile.isEmpty()) {
         const int type = g_settings->ReadInteger(Section, QStringLiteral("type"), 0) & 0xFF;
         if (type != r.game)
             fail("decided game is cached");
+        if (g_settings->ReadInteger(Section, GameRuleKey, 1) < GameRuleVersion)
+            fail("the rule's version is cached with the game");
         const QString lower = r.misfile.toLower();
         if (lower.startsWith(QLatin1String("miss")) && r.missnumber != MissionNumberFromPath(lower))
             fail("missnumber belongs to misfile");
@@ -219,8 +238,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     if (storedTitle == QLatin1String("_") && !r.titlesfile.isEmpty()) {
         if (r.title.size() > MaxTitleLength)
             fail("title length");
+        // Not cached only when none was found under a number the archive did not give.
         if (g_settings->ReadString(Section, QStringLiteral("title"), QStringLiteral("_")) == QLatin1String("_")
-            && r.title != QLatin1String("\"_\""))
+            && r.title != QLatin1String("\"_\"") && r.title != QLatin1String("\"\""))
             fail("title cached");
     }
     if (!configured && (r.playEnabled || r.installOnlyEnabled || r.dromedEnabled))
@@ -233,7 +253,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         fail("each member read a bounded number of times");
 
     // The pieces on their own.
+    for (const QString &path : in.paths)
+        (void)NotesPlaceOf(path.toLower());
     for (const QByteArray &blob : in.blobs) {
+        const DarkTaggedFile tagged(blob);
+        for (const QByteArray &name : tagged.chunkNames()) {
+            const QByteArrayView data = *tagged.chunk(name);
+            if (data.data() < blob.constData() || data.data() + data.size() > blob.constData() + blob.size())
+                fail("a chunk lies within its file");
+        }
+        (void)DarkGameSystemName(blob);
+        if (const std::optional<int> kinds = Thief2KindsInGameSystem(blob); kinds && (*kinds < 0 || *kinds > 5))
+            fail("Thief 2 kinds counted");
+        const QString text = ReadmeText(blob);
+        (void)GameDeclaredInReadme(text);
+        (void)GameDeclaredInFmIni(text);
+        (void)FmIniInfoFile(text);
+        (void)GameNamedInNewGameStrings(text);
         (void)NotesShowText(blob);
         (void)LookUpTitle(blob, r.missnumber);
         checkSearch(blob, QByteArrayLiteral("SKYOBJVAR"));

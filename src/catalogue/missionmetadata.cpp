@@ -32,6 +32,23 @@ constexpr std::array<unsigned char, 256> kUmlauts = makeUmlautTable();
 
 } // namespace
 
+const QString GameTypeKey = QStringLiteral("type");
+const QString GameRuleKey = QStringLiteral("game rule");
+const QString ChosenGameKey = QStringLiteral("chosen game");
+
+void SetChosenGame(IniFile &settings, const QString &section, int game)
+{
+    Q_ASSERT(game == 1 || game == 2);
+    settings.WriteInteger(section, ChosenGameKey, game);
+    settings.WriteInteger(section, GameTypeKey, game);
+}
+
+int ChosenGame(IniFile &settings, const QString &section)
+{
+    const int game = settings.ReadInteger(section, ChosenGameKey, 0);
+    return game == 1 || game == 2 ? game : 0;
+}
+
 QString ArchiveSectionName(const QString &name, const QString &sizeText)
 {
     const QString section = name + u'.' + sizeText;

@@ -25,6 +25,19 @@ QString ArchiveSectionName(const QString &name, const QString &sizeText);
 // The settings file holds readable text, so the title is taken as stored.
 void LoadRowMetadata(IniFile &settings, QStringList &row);
 
+// The game of a mission in its section: "type" holds the game the analysis decided (0
+// while undecided), "game rule" the version of the rule that decided it (absent: the
+// first rule), and "chosen game" the game the player said the mission is for.
+extern const QString GameTypeKey;   // "type"
+extern const QString GameRuleKey;   // "game rule"
+extern const QString ChosenGameKey; // "chosen game"
+
+// The player's word on the game of a mission (1 or 2): it wins over every rule of the
+// analysis and is kept. "type" follows it at once, so the list shows the game.
+void SetChosenGame(IniFile &settings, const QString &section, int game);
+// The game the player chose for the mission, 0 when none (or not 1 or 2).
+int ChosenGame(IniFile &settings, const QString &section);
+
 // Replaces, byte by byte, the DOS code page's German letters by their Latin-1 values
 // (0x81 ü, 0x84 ä, 0x8E Ä, 0x94 ö, 0x99 Ö, 0x9A Ü, 0xE1 ß); every other byte stays.
 // It applies to raw bytes from a mission only, never to text already decoded.

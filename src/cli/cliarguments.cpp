@@ -23,9 +23,9 @@ struct CommandSpec
     const char *description;
 };
 
-const std::array<CommandSpec, 6> &commands()
+const std::array<CommandSpec, 7> &commands()
 {
-    static const std::array<CommandSpec, 6> specs{{
+    static const std::array<CommandSpec, 7> specs{{
         {"setup", 0, 0,
          {{"thief1", Arity::One},
           {"thief2", Arity::One},
@@ -53,6 +53,9 @@ const std::array<CommandSpec, 6> &commands()
          "    when the mission offers a choice."},
         {"status", 0, 0, {}, "status", "The mission installed in each configured game, and where the settings file is."},
         {"finished", 2, 2, {}, "finished NAME yes|no", "Sets or clears the finished mark of row NAME."},
+        {"setgame", 2, 2, {}, "setgame NAME 1|2",
+         "Says that the mission of row NAME is for Thief 1 or Thief 2, as the list's right-click\n"
+         "    menu does. The choice wins over what the analysis decides and is kept."},
     }};
     return specs;
 }

@@ -126,7 +126,7 @@ CliCommands::~CliCommands() = default;
 bool CliCommands::needsSoleAccess(const QString &command)
 {
     return command == QLatin1String("setup") || command == QLatin1String("install") ||
-           command == QLatin1String("finished");
+           command == QLatin1String("finished") || command == QLatin1String("setgame");
 }
 
 CliOutcome CliCommands::run()
@@ -144,6 +144,8 @@ CliOutcome CliCommands::run()
         return status();
     if (c == QLatin1String("finished"))
         return finished();
+    if (c == QLatin1String("setgame"))
+        return setgame();
     throw CliUsageError(QStringLiteral("unknown command \"%1\"").arg(c));
 }
 
@@ -379,6 +381,7 @@ CliOutcome CliCommands::show()
     j[QStringLiteral("archive")] = original ? QString() : archive;
     j[QStringLiteral("original")] = original;
     j[QStringLiteral("game")] = game;
+    j[QStringLiteral("gameChosen")] = !original && a.gameChosen;
     j[QStringLiteral("title")] = title;
     j[QStringLiteral("questinfo")] = original ? QString() : a.questinfo;
     QJsonObject contents;
@@ -614,5 +617,33 @@ CliOutcome CliCommands::finished()
     out.text = QStringLiteral("%1 is %2.\n")
                    .arg(row[MissionColumn::Name].trimmed(),
                         *ticked ? QStringLiteral("marked as finished") : QStringLiteral("no longer marked as finished"));
+    return out;
+}
+
+// ---- setgame ----
+
+CliOutcome CliCommands::setgame()
+{
+    const QString gameText = m_args.positional.value(1).trimmed();
+    if (gameText != QLatin1String("1") && gameText != QLatin1String("2"))
+        throw CliUsageError(QStringLiteral("setgame takes 1 or 2 after the name, not \"%1\"")
+                                .arg(m_args.positional.value(1)));
+    const int game = gameText.toInt();
+    const int r = rowOfName(m_args.positional.value(0));
+    const QStringList row = m_list->rows()[r];
+    if (CliMissionList::isOriginal(row))
+        throw CliFailure(QStringLiteral("%1 stands for the game itself; only a mission can be said to be for "
+                                        "another game.")
+                             .arg(row[MissionColumn::Name].trimmed()));
+    const QString section = MissionSectionName(row);
+    SetChosenGame(settingsFile(), section, game);
+
+    CliOutcome out;
+    out.json[QStringLiteral("name")] = row[MissionColumn::Name];
+    out.json[QStringLiteral("game")] = game;
+    out.json[QStringLiteral("section")] = section;
+    out.text = QStringLiteral("%1 is for Thief %2 now. Mossbarrow keeps this choice.\n")
+                   .arg(row[MissionColumn::Name].trimmed())
+                   .arg(game);
     return out;
 }

@@ -69,6 +69,7 @@ public:
     CliOutcome install();
     CliOutcome status();
     CliOutcome finished();
+    CliOutcome setgame();
 
 private:
     void requireSetUp() const;

@@ -38,7 +38,9 @@ struct AnalysisResult
     std::array<bool, 5> languageflags{};
 
     // The game the mission is for (1 or 2) and the extraction base (its directory).
+    // gameChosen: the player said so, no rule decided it.
     quint8 game = 1;
+    bool gameChosen = false;
     QString extrBaseDir;
 
     // The title as quoted text ("\"The Keep\"", or "\"\"" when none) and the heading.
@@ -66,6 +68,10 @@ struct AnalysisResult
     bool dromedEnabled = false;
     bool installOnlyEnabled = true;
     bool origPanelVisible = false;
+
+    // The analysis wrote a new game or title into the mission's section: the list row
+    // shows them only after it is loaded again.
+    bool metadataChanged = false;
 
     // The analysis state handed to installation.
     QString misfile;

@@ -15,7 +15,9 @@ struct AnalysisState
     quint8 missnumber = 0;
     // The archive brings its own strings\missflag.str.
     bool hasmissflag = false;
-    // Path of the last member holding both "strings\" and "titles.str".
+    // The titles file read first for the title: of the members holding both "strings\"
+    // and "titles.str", the one of the game's language, else English, else the one at
+    // the top of strings\, else the first.
     QString titlesfile;
     // The language folders offered (LanguageCombo's items, table order) and the chosen
     // one (-1: none). No items: install the game's own language.

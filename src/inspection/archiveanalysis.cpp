@@ -1,15 +1,18 @@
 #include "inspection/archiveanalysis.h"
 
+#include "catalogue/missionmetadata.h"
 #include "core/fileaccess.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
 #include "core/progressview.h"
+#include "inspection/gamedecision.h"
 #include "inspection/notesprobe.h"
 #include "inspection/streamcontains.h"
 #include "inspection/titleslookup.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -56,6 +59,12 @@ QStringView extensionOf(QStringView path)
     return dot < 0 ? QStringView() : name.sliced(dot);
 }
 
+// The image formats the games load as textures (lower case, with the dot).
+bool isTextureExtension(QStringView ext)
+{
+    return ext == u".pcx" || ext == u".gif" || ext == u".png" || ext == u".dds" || ext == u".tga" || ext == u".bmp";
+}
+
 struct Walk
 {
     const AnalysisRequest &request;
@@ -82,11 +91,14 @@ struct Walk
         r.notesShown = NotesShowText(r.notes);
     }
 
-    // The first member with the extension (lower case, with its dot) that gives bytes.
-    void loadNotesByExt(const QString &ext)
+    // The first member in the place with the extension (lower case, with its dot) that
+    // gives bytes.
+    void loadNotesByExt(const QString &ext, NotesPlace place)
     {
+        QString lower;
         for (const QString &member : request.members) {
-            if (extensionOf(member).compare(ext, Qt::CaseInsensitive) != 0)
+            if (extensionOf(member).compare(ext, Qt::CaseInsensitive) != 0
+                || NotesPlaceOf(lowerCase(member, lower)) != place)
                 continue;
             loadNotes(member);
             if (!r.notes.isEmpty())
@@ -111,6 +123,22 @@ quint8 MissionNumberFromPath(const QString &lowerPath)
         n = n * 10 + (c.unicode() - u'0');
     }
     return n <= 255 ? quint8(n) : 0;
+}
+
+std::optional<int> MissionNumberMeant(const QString &lowerPath)
+{
+    if (!lowerPath.startsWith(QLatin1String("miss")) || !lowerPath.endsWith(QLatin1String(".mis")))
+        return std::nullopt;
+    const QStringView digits = QStringView(lowerPath).sliced(4, lowerPath.size() - 8);
+    if (digits.isEmpty() || digits.size() > 5)
+        return std::nullopt;
+    int n = 0;
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n;
 }
 
 bool EditorAvailable(const QString &gameDir)
@@ -142,6 +170,8 @@ AnalysisResult AnalyseArchive(const AnalysisRequest &request, const AnalysisCont
     for (int k = 1; k <= 4; ++k)
         languageFolders[k] = Backslash + GameLanguageNames[k];
 
+    QStringList titlesFiles; // every titles file, list order
+    std::optional<int> numberMeant; // the number the mission file's name gives, leading zeros and all
     QString lowerBuffer;
     for (const QString &member : request.members) {
         const QStringView p = lowerCase(member, lowerBuffer);
@@ -153,7 +183,7 @@ AnalysisResult AnalyseArchive(const AnalysisRequest &request, const AnalysisCont
         // backslash: a folder word followed by "\\" occurs exactly when the text before
         // some backslash ends with it, as none of the words holds a backslash itself.
         bool intrface = false, books = false, fam = false, mesh = false, obj = false, movies = false,
-             snd = false, strings = false;
+             snd = false, strings = false, squirrel = false;
         for (qsizetype sep = p.indexOf(u'\\'); sep >= 0; sep = p.indexOf(u'\\', sep + 1)) {
             const QStringView before = p.first(sep);
             intrface = intrface || before.endsWith(u"intrface");
@@ -164,6 +194,7 @@ AnalysisResult AnalyseArchive(const AnalysisRequest &request, const AnalysisCont
             movies = movies || before.endsWith(u"movies");
             snd = snd || before.endsWith(u"snd");
             strings = strings || before.endsWith(u"strings");
+            squirrel = squirrel || before.endsWith(u"sq_scripts");
             for (int k = 1; k <= 4; ++k)
                 if (before.endsWith(languageFolders[k]))
                     r.languageflags[k] = true;
@@ -176,7 +207,7 @@ AnalysisResult AnalyseArchive(const AnalysisRequest &request, const AnalysisCont
             walk.processEvents();
         }
 
-        if (p.contains(u".osm"))
+        if (p.contains(u".osm") || (squirrel && ext == u".nut"))
             r.script = true;
         if (p.contains(u"goals.str"))
             r.goals = true;
@@ -186,7 +217,7 @@ AnalysisResult AnalyseArchive(const AnalysisRequest &request, const AnalysisCont
             r.automap = true;
         if (books && p.contains(u"str"))
             ++r.booksCount;
-        if (fam && p.contains(u".pcx"))
+        if (fam && isTextureExtension(ext))
             ++r.texturesCount;
         if (mesh)
             ++r.creaturesCount;
@@ -203,15 +234,17 @@ AnalysisResult AnalyseArchive(const AnalysisRequest &request, const AnalysisCont
             if (p.contains(u"missflag.str"))
                 r.hasmissflag = true;
             if (p.contains(u"titles.str") && installable(member))
-                r.titlesfile = member;
+                titlesFiles << member;
         }
 
         // The mission file's path ends up in the editor script; a path the archive
         // component would refuse to install is never taken.
         if (ext == u".mis" && installable(member)) {
             r.misfile = member;
-            if (p.startsWith(u"miss"))
+            if (p.startsWith(u"miss")) {
                 r.missnumber = MissionNumberFromPath(p.toString());
+                numberMeant = MissionNumberMeant(p.toString());
+            }
         }
     }
 
@@ -229,29 +262,72 @@ AnalysisResult AnalyseArchive(const AnalysisRequest &request, const AnalysisCont
     r.sounds = r.soundsCount > 0;
     r.textures = r.texturesCount > 0;
 
-    // Decide the game. Only Thief 2 missions use sky objects; the decision is cached.
+    // Decide the game (DecideGame gives the rule). The player's choice wins; a decision
+    // of the current rule is cached; one of an older rule is made again, once.
+    const int ruleOfSection = settings.ReadInteger(section, GameRuleKey, 1);
+    const bool staleRule = ruleOfSection < GameRuleVersion;
     quint8 game = 1;
-    if (!r.misfile.isEmpty()) {
-        const quint8 stored = quint8(settings.ReadInteger(section, QStringLiteral("type"), 0) & 0xFF);
-        if (stored == 1 || stored == 2) {
+    const int chosen = ChosenGame(settings, section);
+    if (chosen != 0) {
+        game = quint8(chosen);
+        r.gameChosen = true;
+        if (!r.misfile.isEmpty() && quint8(settings.ReadInteger(section, GameTypeKey, 0) & 0xFF) != game) {
+            settings.WriteInteger(section, GameTypeKey, game);
+            r.metadataChanged = true;
+        }
+    } else if (!r.misfile.isEmpty()) {
+        const quint8 stored = quint8(settings.ReadInteger(section, GameTypeKey, 0) & 0xFF);
+        if ((stored == 1 || stored == 2) && !staleRule) {
             game = stored;
         } else {
-            // 0 (undecided) or a value no version of the program writes: decide afresh.
-            game = StreamContains("SKYOBJVAR", walk.read(r.misfile)) ? 2 : 1;
-            settings.WriteInteger(section, QStringLiteral("type"), game);
+            // 0 (undecided), a value no version of the program writes, or an older rule.
+            const GameDecision decision = DecideGame(GameEvidence{request.members, r.misfile, request.readMember});
+            game = decision.game;
+            settings.WriteInteger(section, GameTypeKey, game);
+            r.metadataChanged = game != stored;
         }
     }
     r.game = game;
     const thiefdata &record = context.games[game];
     r.extrBaseDir = record.gameDir;
+    const int ownLanguage = record.gameLanguage <= 4 ? record.gameLanguage : 0;
 
     // Title. "_" means never looked up; an empty quoted title means looked up, none found.
+    // The titles file of the game's language comes first, then English, then the one at
+    // the top of strings\, then the others, until one holds the title. The number is the
+    // one the mission file's name gives ("miss07.mis": 7), even where installation has to
+    // give the file another. An empty title cached by the first rule may have come from
+    // another language's file or another number, and one taken from several files from
+    // the wrong file: such a title is looked up once more.
+    const QStringList titlesOrder = OrderByLanguage(titlesFiles, u"strings", ownLanguage);
+    r.titlesfile = titlesOrder.value(0);
     const QString storedTitle = settings.ReadString(section, QStringLiteral("title"), QStringLiteral("_"));
     QString title = u'"' + storedTitle + u'"';
-    if (storedTitle == QLatin1String("_") && !r.titlesfile.isEmpty()) {
-        title = LookUpTitle(walk.read(r.titlesfile), r.missnumber);
-        settings.WriteString(section, QStringLiteral("title"), title);
+    const bool lookUp = storedTitle == QLatin1String("_")
+                        || (staleRule && (storedTitle.isEmpty() || titlesOrder.size() > 1));
+    if (lookUp && !titlesOrder.isEmpty()) {
+        const QString none = QStringLiteral("\"\"");
+        const int number = numberMeant.value_or(r.missnumber);
+        QString found = none;
+        for (const QString &file : titlesOrder) {
+            found = LookUpTitle(walk.read(file), number);
+            if (found != none)
+                break;
+        }
+        // A title found before is never traded for none; and no title under a number
+        // the archive did not give (a mission file without one) is cached, so a later
+        // look can still find one.
+        const bool hadTitle = !storedTitle.isEmpty() && storedTitle != QLatin1String("_");
+        if (found != none || !hadTitle)
+            title = found;
+        if ((found != none || (numberMeant && !hadTitle)) && title != u'"' + storedTitle + u'"') {
+            settings.WriteString(section, QStringLiteral("title"), title);
+            r.metadataChanged = true;
+        }
     }
+    // The cached game and title are now those of the current rule.
+    if (staleRule && (!r.misfile.isEmpty() || (lookUp && !titlesOrder.isEmpty())))
+        settings.WriteInteger(section, GameRuleKey, GameRuleVersion);
     r.title = title;
     const QString gameText = QString::number(game);
     r.questinfo = title.size() > 3 ? QStringLiteral("Thief ") + gameText + QStringLiteral(" : ") + title
@@ -259,11 +335,14 @@ AnalysisResult AnalyseArchive(const AnalysisRequest &request, const AnalysisCont
 
     r.origPanelVisible = false;
 
-    // Notes fallbacks.
-    for (const char *ext : {".rtf", ".txt", ".wri"}) {
-        if (r.notesShown)
-            break;
-        walk.loadNotesByExt(QLatin1String(ext));
+    // Notes fallbacks: a text at the top or in a documents folder before one anywhere
+    // else; never one of the game's own texts (books, strings, interface, subtitles).
+    for (const NotesPlace place : {NotesPlace::Documents, NotesPlace::Elsewhere}) {
+        for (const char *ext : {".rtf", ".txt", ".wri"}) {
+            if (r.notesShown)
+                break;
+            walk.loadNotesByExt(QLatin1String(ext), place);
+        }
     }
 
     if (context.progress) {
@@ -273,7 +352,6 @@ AnalysisResult AnalyseArchive(const AnalysisRequest &request, const AnalysisCont
 
     // Language folder choice.
     const QChar lf = u'\n';
-    const int ownLanguage = record.gameLanguage <= 4 ? record.gameLanguage : 0;
     const bool anyFolder = std::any_of(r.languageflags.begin() + 1, r.languageflags.end(), [](bool b) { return b; });
     const bool ownFolder = ownLanguage != 0 && r.languageflags[ownLanguage];
     if (!ownFolder && anyFolder) {

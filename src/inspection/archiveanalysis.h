@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
 
 class IniFile;
 class ProgressView;
@@ -39,8 +40,9 @@ struct AnalysisContext
 };
 
 // Looks at the member list of a mission archive and decides what the info panel shows:
-// the content check boxes, the game (cached under "type"), the title (cached under
-// "title", in double quotes), the notes, the language folder choice, the remarks and the
+// the content check boxes, the game (the player's choice, else DecideGame's, cached
+// under "type" with the rule's version), the title (cached under "title", in double
+// quotes), the notes, the language folder choice, the remarks and the
 // action buttons. Writes the content counters above 0 into the mission's section. Reads
 // at most the notes candidates, the mission file and the titles file into memory.
 // Settings errors (SettingsWriteError, SettingsValueError) pass through. A member whose
@@ -53,6 +55,12 @@ AnalysisResult AnalyseArchive(const AnalysisRequest &request, const AnalysisCont
 // (so "mission.mis", "missions\x.mis", "miss300.mis" and "miss07.mis" give 0, and
 // installation then gives the mission file a free number of its own).
 quint8 MissionNumberFromPath(const QString &lowerPath);
+
+// The number a top-level mission file's name gives, "missN.mis" with N of one to five
+// decimal digits, leading zeros and all ("miss07.mis": 7); nullopt for any other name.
+// The titles file is searched under this number even when installation has to give
+// the mission file another one.
+std::optional<int> MissionNumberMeant(const QString &lowerPath);
 
 // Whether the editor can be started for a game directory: it is configured and holds
 // dromed.exe (letter case as Windows would resolve it).

@@ -1,6 +1,8 @@
 #include "inspection/notesprobe.h"
 
 #include <QByteArrayView>
+#include <QList>
+#include <QStringView>
 #include <algorithm>
 #include <iterator>
 #include <string_view>
@@ -10,8 +12,9 @@ namespace {
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Groups that hold no shown text when they start with one of these words.
-bool isHiddenDestination(std::string_view w)
+} // namespace
+
+bool IsHiddenRtfDestination(std::string_view w)
 {
     static constexpr std::string_view names[] = {
         "fonttbl",   "colortbl",  "stylesheet", "info",    "pict",       "object",    "objdata",
@@ -21,6 +24,8 @@ bool isHiddenDestination(std::string_view w)
         "footerl",   "footerr",   "footerf",    "footnote", "annotation", "bkmkstart"};
     return std::ranges::find(names, w) != std::end(names);
 }
+
+namespace {
 
 // Control words that put a character (or a break) into the text.
 bool producesText(std::string_view w)
@@ -86,7 +91,7 @@ bool richTextShowsText(QByteArrayView b)
                 }
                 if (skipFrom >= 0)
                     continue;
-                if (atGroupStart && isHiddenDestination(word)) {
+                if (atGroupStart && IsHiddenRtfDestination(word)) {
                     skipFrom = depth;
                     continue;
                 }
@@ -134,4 +139,19 @@ bool NotesShowText(const QByteArray &bytes)
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
     return !view.isEmpty();
+}
+
+NotesPlace NotesPlaceOf(QStringView lowerPath)
+{
+    const qsizetype last = std::max(lowerPath.lastIndexOf(u'\\'), lowerPath.lastIndexOf(u'/'));
+    if (last < 0)
+        return NotesPlace::Documents;
+    const QList<QStringView> folders = lowerPath.first(last).split(u'\\');
+    for (QStringView folder : folders) {
+        for (QStringView word : folder.split(u'/'))
+            if (word == u"books" || word == u"strings" || word == u"intrface" || word == u"subtitles")
+                return NotesPlace::Never;
+    }
+    const QStringView first = folders.first().split(u'/').first();
+    return first == u"docs" || first == u"doc" || first == u"readme" ? NotesPlace::Documents : NotesPlace::Elsewhere;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringView>
+#include <string_view>
 
 // Questions about a notes file that the analysis must answer without the viewer.
 
@@ -15,3 +17,17 @@ bool IsRichTextNotes(const QByteArray &bytes);
 // destination that is not shown are ignored. Hostile input (unbalanced braces, deep
 // nesting, huge numbers) is scanned in one linear pass.
 bool NotesShowText(const QByteArray &bytes);
+
+// Whether a rich-text group that starts with this control word (without its backslash)
+// holds nothing that is shown: font and colour tables, style sheets, document
+// information, pictures, headers and footers and the like.
+bool IsHiddenRtfDestination(std::string_view word);
+
+// Where a text member lies, for the choice of the notes (and of the readmes that may
+// name the mission's game), from its lower-case path with "\" between folders.
+enum class NotesPlace {
+    Documents, // at the top of the archive, or in a folder for documents (docs\, doc\, readme\)
+    Elsewhere, // in any other folder
+    Never,     // under books\, strings\, intrface\ or subtitles\: the game's own texts
+};
+NotesPlace NotesPlaceOf(QStringView lowerPath);

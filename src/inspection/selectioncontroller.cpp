@@ -120,11 +120,15 @@ SelectionOutcome SelectionController::selectMission(const GridRowInfo &row)
     out.kind = SelectionOutcome::Kind::Mission;
     out.playEnabled = result.playEnabled;
     out.installOnlyEnabled = result.installOnlyEnabled;
-    out.refreshRow = row.kind == QLatin1String("01");
+    // A new mission, or one whose game or title the analysis has just decided again
+    // (a newer rule, the player's choice): its row shows what the settings hold now.
+    out.refreshRow = row.kind == QLatin1String("01") || result.metadataChanged;
     m_last = result;
     out.analysis = std::move(result);
     return out;
 }
+
+void SelectionController::forgetLastRow() { m_lastRowKey.clear(); }
 
 void SelectionController::setLanguageIndex(int index)
 {

@@ -49,7 +49,8 @@ struct SelectionOutcome
     bool installOnlyEnabled = false;
 
     // Mission row: the analysis to display, and whether the row must be refreshed from
-    // the settings (LoadRowMetadata) because its game was not known before.
+    // the settings (LoadRowMetadata) because its game was not known before or the
+    // analysis wrote a new game or title.
     std::optional<AnalysisResult> analysis;
     bool refreshRow = false;
 
@@ -72,7 +73,8 @@ struct SelectionOutcome
 //                       originalText; OrigPanel shown; noteslabel emptied.
 //   Mission:            the AnalysisResult in analysis (every check box, Questinfo,
 //                       questmemo, noteslabel, NotesCaption, LanguageCombo, OrigPanel
-//                       hidden, the three buttons); then LoadRowMetadata(row) when refreshRow.
+//                       hidden, the three buttons); then LoadRowMetadata(row) when refreshRow
+//                       (a new mission, or a game or title the analysis wrote anew).
 //   Vanished:           the message was shown; rebuild the list in full (rebuildList).
 class SelectionController
 {
@@ -95,6 +97,9 @@ public:
 
     // lastrowkey: column 3 + column 2 of the row handled last; empty at start.
     const QString &lastRowKey() const { return m_lastRowKey; }
+    // The next select() handles its row even when it is the row handled last (the row's
+    // game was changed by the player, so its analysis must run again).
+    void forgetLastRow();
     // How many archive analyses ran (tests and benchmarks).
     int analysisCount() const { return m_analyses; }
     // The analysis shown last, if any.

@@ -1,6 +1,10 @@
 #include "inspection/titleslookup.h"
 
 #include "catalogue/missionmetadata.h"
+#include "core/gamerecords.h"
+
+#include <algorithm>
+#include <array>
 
 
 QString DecodeTitlesText(const QByteArray &bytes) { return DecodeMissionText(bytes); }
@@ -50,4 +54,25 @@ QString LookUpTitle(const QStringList &lines, int missionNumber)
 QString LookUpTitle(const QByteArray &titlesBytes, int missionNumber)
 {
     return LookUpTitle(SplitTitleLines(DecodeTitlesText(titlesBytes)), missionNumber);
+}
+
+QStringList OrderByLanguage(const QStringList &paths, QStringView baseFolder, int gameLanguage)
+{
+    const QString own = gameLanguage >= 1 && gameLanguage <= 4 ? GameLanguageNames[size_t(gameLanguage)] : QString();
+    std::array<QStringList, 4> groups;
+    for (const QString &path : paths) {
+        const QString p = path.toLower();
+        const qsizetype last = p.lastIndexOf(u'\\');
+        const QStringView folder = last < 0 ? QStringView() : QStringView(p).first(last);
+        const QStringView parent = folder.sliced(folder.lastIndexOf(u'\\') + 1);
+        int group = 3;
+        if (!own.isEmpty() && parent == own)
+            group = 0;
+        else if (parent == u"english")
+            group = 1;
+        else if (folder == baseFolder)
+            group = 2;
+        groups[size_t(group)] << path;
+    }
+    return groups[0] + groups[1] + groups[2] + groups[3];
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // A mission's titles file (strings\titles.str) holds lines such as
 //     title_20: "The Keep"
@@ -27,3 +28,10 @@ QString LookUpTitle(const QStringList &lines, int missionNumber);
 QString LookUpTitle(const QByteArray &titlesBytes, int missionNumber);
 
 inline constexpr int MaxTitleLength = 256;
+
+// The language variants of one text file of a mission (titles.str, newgame.str, goals.str)
+// in the order they are to be read for a game language (1 to 4 as in GameLanguageNames,
+// 0 when none is known): those whose folder is that language, then English, then the
+// one directly in baseFolder ("strings\titles.str"), then the rest; each group keeps the
+// order of the list. Paths are compared in lower case, folders separated by "\".
+QStringList OrderByLanguage(const QStringList &paths, QStringView baseFolder, int gameLanguage);

@@ -84,6 +84,7 @@ private slots:
     void showOriginalAndUnknownName();
     void showVanishedArchive();
     void finishedMark();
+    void setGame();
     void status();
     void lockedWhileTheWindowRuns();
 
@@ -135,6 +136,8 @@ void TestCli::wrongUsage_data()
     QTest::newRow("show without name") << QStringList{"show"} << "missing argument";
     QTest::newRow("too many") << QStringList{"show", "a", "b"} << "too many arguments";
     QTest::newRow("finished maybe") << QStringList{"finished", "keep", "maybe"} << "yes or no";
+    QTest::newRow("setgame 3") << QStringList{"setgame", "keep", "3"} << "1 or 2";
+    QTest::newRow("setgame without game") << QStringList{"setgame", "keep"} << "missing argument";
     QTest::newRow("value missing") << QStringList{"setup", "--thief1"} << "--thief1 needs a value";
     QTest::newRow("missions empty") << QStringList{"setup", "--missions"} << "at least one";
     QTest::newRow("compression 12") << QStringList{"setup", "--compression", "12"} << "1 to 9";
@@ -169,7 +172,7 @@ void TestCli::helpIsNoMistake()
     CliSandbox s;
     const CliRun all = s.run({"--help"});
     QCOMPARE(all.code, 0);
-    for (const char *command : {"setup", "list", "show", "install", "status", "finished"})
+    for (const char *command : {"setup", "list", "show", "install", "status", "finished", "setgame"})
         QVERIFY2(all.outText().contains(QLatin1String(command)), command);
     const CliRun one = s.run({"install", "--help"});
     QCOMPARE(one.code, 0);
@@ -525,6 +528,43 @@ void TestCli::finishedMark()
     QCOMPARE(s.run({"finished", "Original (Thief 1)", "yes"}).code, 0);
     QCOMPARE(settings.ReadString("Original (Thief 1)", "finished", ""), QStringLiteral("1"));
     QCOMPARE(s.run({"finished", "nosuch", "yes"}).code, 1);
+}
+
+void TestCli::setGame()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    QCOMPARE(s.setupBoth().code, 0);
+    // keep holds the sky marker and nothing else that speaks: Thief 2 by the analysis.
+    const CliRun before = s.run({"show", "keep", "--json"});
+    QCOMPARE(before.json.value("game").toInt(), 2);
+    QCOMPARE(before.json.value("gameChosen").toBool(), false);
+
+    const CliRun chosen = s.run({"setgame", "KEEP", "1", "--json"});
+    QCOMPARE(chosen.code, 0);
+    const QString section = "keep." + QString::number(QFileInfo(s.missions + "keep.zip").size());
+    QCOMPARE(chosen.json.value("name").toString(), QStringLiteral("keep"));
+    QCOMPARE(chosen.json.value("game").toInt(), 1);
+    QCOMPARE(chosen.json.value("section").toString(), section);
+    IniFile settings(s.program + "MSBSetting.ini");
+    QCOMPARE(settings.ReadInteger(section, "chosen game", 0), 1);
+    QCOMPARE(rowNamed(s.run({"list", "--json"}).json.value("rows").toArray(), "keep").value("kind").toString(),
+             QStringLiteral("11"));
+    const CliRun after = s.run({"show", "keep", "--json"});
+    QCOMPARE(after.json.value("game").toInt(), 1);
+    QCOMPARE(after.json.value("gameChosen").toBool(), true);
+    QVERIFY(after.json.value("questinfo").toString().startsWith("Thief 1"));
+
+    const CliRun text = s.run({"setgame", "keep", "2"});
+    QCOMPARE(text.code, 0);
+    QVERIFY2(text.outText().contains("keep is for Thief 2 now"), qPrintable(text.outText()));
+    QCOMPARE(settings.ReadInteger(section, "type", 0), 2);
+
+    const CliRun original = s.run({"setgame", "Original (Thief 1)", "2"});
+    QCOMPARE(original.code, 1);
+    QVERIFY2(original.errText().contains("stands for the game itself"), qPrintable(original.errText()));
+    QVERIFY(!settings.ValueExists("Original (Thief 1)", "chosen game"));
+    QCOMPARE(s.run({"setgame", "nosuch", "1"}).code, 1);
 }
 
 void TestCli::status()

@@ -95,7 +95,7 @@ void TestLanguageTable::fallbacks()
     QCOMPARE(QStringList({Lang(1), Lang(2), Lang(5), Lang(81)}), expected);
     QCOMPARE(Lang(40), QString("E40"));
     QCOMPARE(Lang(0), QString());
-    QCOMPARE(Lang(82), QString());
+    QCOMPARE(Lang(LanguageSlotCount + 1), QString());
 }
 
 void TestLanguageTable::missingLanguageFileGivesEmptyTexts()

@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -149,6 +150,22 @@ void clickRowNamed(Tmainform &f, const QString &name)
 
 QString currentName(const Tmainform &f) { return f.QuestGrid->Cells(MissionColumn::Name, f.QuestGrid->Row()); }
 
+// A right click on a data row, as the window system reports it: the press, then the
+// context menu event the platform makes of it.
+void rightClickRowNamed(Tmainform &f, const QString &name)
+{
+    const int row = rowNamed(*f.QuestGrid, name);
+    QVERIFY2(row > 0, qPrintable(name));
+    TStringGridEx *g = f.QuestGrid;
+    const QModelIndex at = g->model()->index(row - 1, MissionColumn::Name);
+    g->scrollTo(at);
+    const QPoint pos = g->visualRect(at).center();
+    QTest::mousePress(g->viewport(), Qt::RightButton, {}, pos);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, g->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(g->viewport(), &menu);
+    QTest::mouseRelease(g->viewport(), Qt::RightButton, {}, pos);
+}
+
 bool failSettingsWrites(const QString &path) { return path.endsWith(QLatin1String("MSBSetting.ini")); }
 
 QStringList markerOf(const QString &gameDir) { return FileAccess::readTextLines(gameDir + "Mossbarrow.Current"); }
@@ -183,6 +200,7 @@ private slots:
     void languageChoiceReachesTheAnalysisState();
     void vanishedArchiveRebuildsTheList();
     void finishedBoxWritesSettingAndColumn();
+    void rightClickSetsTheGame();
     void headerClickSortsAndKeepsTheSelection();
     void drawnTextsFitTheirColumns();
     void columnChoiceSavedOnClose();
@@ -396,6 +414,67 @@ void TestUiIntegration::vanishedArchiveRebuildsTheList()
     clickRowNamed(*f, "keep");
     QCOMPARE(f->selection().analysisCount(), 2);
     QCOMPARE(f->Questinfo->text(), QStringLiteral("Thief 2 : \"The Keep\""));
+}
+
+void TestUiIntegration::rightClickSetsTheGame()
+{
+    Library lib;
+    lib.keep();
+    lib.bank();
+    auto f = startWindow();
+    clickRowNamed(*f, "keep");
+    QCOMPARE(SelectedGame, quint8(2));
+    const int analysesBefore = f->selection().analysisCount();
+
+    // The selected mission: the menu ticks its game; choosing the other one is kept and
+    // the panel follows at once.
+    rightClickRowNamed(*f, "keep");
+    QVERIFY(f->GameMenu->isVisible());
+    QCOMPARE(f->GameMenuThief1->text(), QStringLiteral("E82"));
+    QVERIFY(!f->GameMenuThief1->isChecked());
+    QVERIFY(f->GameMenuThief2->isChecked());
+    QCOMPARE(currentName(*f), QStringLiteral("keep")); // a right click selects nothing
+    f->GameMenuThief1->trigger();
+    f->GameMenu->hide();
+    const int keep = rowNamed(*f->QuestGrid, "keep");
+    QCOMPARE(f->QuestGrid->Cells(MissionColumn::Kind, keep), QStringLiteral("11"));
+    QCOMPARE(SelectedGame, quint8(1));
+    QCOMPARE(f->Questinfo->text(), QStringLiteral("Thief 1 : \"The Keep\""));
+    QCOMPARE(f->selection().analysisCount(), analysesBefore + 1);
+    const QString section = "keep." + QString::number(QFileInfo(lib.missions + "keep.zip").size());
+    QCOMPARE(settingsFile().ReadInteger(section, "chosen game", 0), 1);
+
+    // Another row than the selected one: only its row and its section change.
+    rightClickRowNamed(*f, "bank");
+    QVERIFY(f->GameMenu->isVisible());
+    // Never analysed yet: no game to tick.
+    QVERIFY(!f->GameMenuThief1->isChecked() && !f->GameMenuThief2->isChecked());
+    f->GameMenuThief2->trigger();
+    f->GameMenu->hide();
+    QCOMPARE(f->QuestGrid->Cells(MissionColumn::Kind, rowNamed(*f->QuestGrid, "bank")), QStringLiteral("21"));
+    QCOMPARE(currentName(*f), QStringLiteral("keep"));
+    QCOMPARE(SelectedGame, quint8(1));
+    QCOMPARE(f->selection().analysisCount(), analysesBefore + 1);
+    clickRowNamed(*f, "bank");
+    QCOMPARE(SelectedGame, quint8(2));
+
+    // The choice outlives the window: a new start shows it.
+    f.reset();
+    f = startWindow();
+    QCOMPARE(f->QuestGrid->Cells(MissionColumn::Kind, rowNamed(*f->QuestGrid, "keep")), QStringLiteral("11"));
+    QCOMPARE(f->QuestGrid->Cells(MissionColumn::Kind, rowNamed(*f->QuestGrid, "bank")), QStringLiteral("21"));
+
+    // An Original row has no game to change.
+    rightClickRowNamed(*f, kOriginal1);
+    QVERIFY(!f->GameMenu->isVisible());
+
+    // The menu key opens the menu for the current row.
+    clickRowNamed(*f, "keep");
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), f->QuestGrid->mapToGlobal(QPoint()));
+    QApplication::sendEvent(f->QuestGrid->viewport(), &key);
+    QVERIFY(f->GameMenu->isVisible());
+    QVERIFY(f->GameMenuThief1->isChecked());
+    f->GameMenu->hide();
 }
 
 void TestUiIntegration::finishedBoxWritesSettingAndColumn()

@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QAction>
 #include <QtTest>
 
 class TestMainForm : public QObject
@@ -252,6 +253,8 @@ void TestMainForm::captionsFromLanguageTable()
     QCOMPARE(f.VoteButton->toolTip(), slot(50));
     QCOMPARE(f.SetupButton->text(), slot(72));
     QCOMPARE(f.SetupButton->toolTip(), slot(67));
+    QCOMPARE(f.GameMenuThief1->text(), slot(82));
+    QCOMPARE(f.GameMenuThief2->text(), slot(83));
 }
 
 void TestMainForm::restoreGeometryDefaults()

@@ -21,10 +21,10 @@ inline QByteArray languageFile(const QStringList &extraLanguages = {})
     for (int i = 0; i < extraLanguages.size(); ++i)
         t += QByteArray::number(i + 3) + '=' + extraLanguages[i].toUtf8() + '\n';
     t += "[English]\n";
-    for (int n = 1; n <= 81; ++n)
+    for (int n = 1; n <= LanguageSlotCount; ++n)
         t += QByteArray::number(n) + "=E" + QByteArray::number(n) + '\n';
     t += "[Deutsch]\n";
-    for (int n = 1; n <= 81; n += 2)
+    for (int n = 1; n <= LanguageSlotCount; n += 2)
         t += QByteArray::number(n) + "=D" + QByteArray::number(n) + '\n';
     return t;
 }

@@ -5,10 +5,14 @@
 #include "core/languagetable.h"
 #include "core/progressview.h"
 #include "inspection/archiveanalysis.h"
+#include "inspection/darktaggedfile.h"
+#include "inspection/gamedecision.h"
 #include "inspection/notesprobe.h"
 #include "inspection/streamcontains.h"
 #include "platform/zipcomponent.h"
 #include "support/testsupport.h"
+
+#include "inspection/darkfixtures.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -53,6 +57,25 @@ const QString Section = QStringLiteral("Keep.1000");
 
 QString slot(int n) { return QStringLiteral("<%1>").arg(n); }
 
+// The real mission shipped beside the project (never inside it): the folder named by
+// MB_REALFM_DIR, else shared/data/realfm/ beside the source tree or one of its parents.
+QString realMissionArchive()
+{
+    const QString name = QStringLiteral("newbridge.zip");
+    const QString given = QString::fromLocal8Bit(qgetenv("MB_REALFM_DIR"));
+    if (!given.isEmpty())
+        return QFileInfo::exists(given + u'/' + name) ? given + u'/' + name : QString();
+    QDir dir(TestSupport::sourceDir());
+    for (int up = 0; up < 4 && !TestSupport::sourceDir().isEmpty(); ++up) {
+        const QString candidate = dir.absoluteFilePath(QStringLiteral("../shared/data/realfm/") + name);
+        if (QFileInfo::exists(candidate))
+            return QDir::cleanPath(candidate);
+        if (!dir.cdUp())
+            break;
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestArchiveAnalysis : public QObject
@@ -67,11 +90,18 @@ private slots:
     void archiveWithoutMissionFile();
     void gameDecision_data();
     void gameDecision();
+    void gameDecisionReadsTheEvidence_data();
+    void gameDecisionReadsTheEvidence();
+    void chosenGameWins();
     void missionFile_data();
     void missionFile();
     void title_data();
     void title();
     void titleIsLookedUpOnce();
+    void titleOfTheGameLanguage_data();
+    void titleOfTheGameLanguage();
+    void titleOfAnOlderRule_data();
+    void titleOfAnOlderRule();
     void languageFolders_data();
     void languageFolders();
     void notesChoice_data();
@@ -86,11 +116,14 @@ private slots:
     void streamContains();
     void notesShowText_data();
     void notesShowText();
+    void realMission();
 
 private:
     // Builds the archive Keep.zip from the members and analyses it; the members named in
     // failing cannot be unpacked.
     AnalysisResult analyse(const Members &members, const QStringList &failing = {});
+    // Analyses an archive that exists already.
+    AnalysisResult analyseArchive(const QString &path, const QStringList &failing = {});
 
     QTemporaryDir m_dir;
     std::unique_ptr<IniFile> m_settings;
@@ -131,6 +164,11 @@ AnalysisResult TestArchiveAnalysis::analyse(const Members &members, const QStrin
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!TestSupport::makeZip(path, members))
         qFatal("fixture archive not written");
+    return analyseArchive(path, failing);
+}
+
+AnalysisResult TestArchiveAnalysis::analyseArchive(const QString &path, const QStringList &failing)
+{
     m_archive = std::make_unique<FixtureArchive>(path);
     m_archive->failing = failing;
     AnalysisRequest request;
@@ -176,6 +214,14 @@ void TestArchiveAnalysis::contentChecksAndCounters_data()
         << "meshes=1 objects=1 sounds=1";
     QTest::newRow("gamesys only by extension")
         << QStringList{"dark.gam.bak", "gam\\x.txt"} << QStringList() << "";
+    QTest::newRow("every texture format the games load")
+        << QStringList{"fam\\a\\a.pcx", "fam\\a\\b.GIF", "fam\\a\\c.png", "fam\\a\\d.dds", "fam\\a\\e.tga",
+                       "fam\\a\\f.bmp", "fam\\a\\full.txt", "fam\\a\\g.jpg", "fam\\a\\h.pcx.bak", "x\\i.png"}
+        << QStringList{"textures"} << "textures=6";
+    QTest::newRow("Squirrel scripts")
+        << QStringList{"sq_scripts\\m20_city.nut"} << QStringList{"script"} << "";
+    QTest::newRow("Squirrel scripts only under sq_scripts")
+        << QStringList{"scripts\\m20_city.nut", "city.nut", "sq_scripts\\readme.txt"} << QStringList() << "";
     QTest::newRow("counts add up")
         << QStringList{"mesh\\a.bin", "mesh\\b.bin", "mesh\\c.bin", "obj\\a.bin", "obj\\b.bin"}
         << QStringList{"creatures", "objects"} << "meshes=3 objects=2";
@@ -223,43 +269,120 @@ void TestArchiveAnalysis::archiveWithoutMissionFile()
 void TestArchiveAnalysis::gameDecision_data()
 {
     QTest::addColumn<QString>("storedType"); // empty: absent
+    QTest::addColumn<QString>("storedRule"); // "game rule"; empty: absent (the first rule)
     QTest::addColumn<QByteArray>("mission");
     QTest::addColumn<bool>("unreadable");
     QTest::addColumn<int>("game");
     QTest::addColumn<bool>("extracted");
 
     const QByteArray t2 = QByteArray(5000, 'a') + "SKYOBJVAR" + QByteArray(100, '\0');
-    QTest::newRow("cached 2: nothing extracted") << "2" << t2 << false << 2 << false;
-    QTest::newRow("cached 1 wins over the file") << "1" << t2 << false << 1 << false;
-    QTest::newRow("cached 258 is 2 in its low byte") << "258" << QByteArray("x") << false << 2 << false;
-    QTest::newRow("0 and SKYOBJVAR") << "0" << t2 << false << 2 << true;
-    QTest::newRow("absent and SKYOBJVAR") << "" << t2 << false << 2 << true;
-    QTest::newRow("SKYOBJVAR after a broken match") << "0" << QByteArray("xxSSKYOBJVARxx") << false << 2 << true;
-    QTest::newRow("SKYOBJVAR at the very end") << "0" << QByteArray("SKYOBJVA SKYOBJVAR") << false << 2 << true;
-    QTest::newRow("only a prefix") << "0" << QByteArray("SKYOBJVA") << false << 1 << true;
-    QTest::newRow("lower case does not count") << "0" << QByteArray("skyobjvar") << false << 1 << true;
-    QTest::newRow("mission file unreadable") << "0" << t2 << true << 1 << true;
-    QTest::newRow("hand-edited 7 is decided afresh") << "7" << t2 << false << 2 << true;
-    QTest::newRow("text value decided afresh") << "abc" << QByteArray("none") << false << 1 << true;
+    const QString now = QString::number(GameRuleVersion);
+    QTest::newRow("cached 2: nothing extracted") << "2" << now << t2 << false << 2 << false;
+    QTest::newRow("cached 1 wins over the file") << "1" << now << t2 << false << 1 << false;
+    QTest::newRow("cached 258 is 2 in its low byte") << "258" << now << QByteArray("x") << false << 2 << false;
+    QTest::newRow("cached by a later rule") << "2" << "99" << QByteArray("x") << false << 2 << false;
+    QTest::newRow("0 and SKYOBJVAR") << "0" << now << t2 << false << 2 << true;
+    QTest::newRow("absent and SKYOBJVAR") << "" << "" << t2 << false << 2 << true;
+    QTest::newRow("SKYOBJVAR after a broken match") << "0" << "" << QByteArray("xxSSKYOBJVARxx") << false << 2 << true;
+    QTest::newRow("SKYOBJVAR at the very end") << "0" << "" << QByteArray("SKYOBJVA SKYOBJVAR") << false << 2 << true;
+    QTest::newRow("only a prefix") << "0" << "" << QByteArray("SKYOBJVA") << false << 1 << true;
+    QTest::newRow("lower case does not count") << "0" << "" << QByteArray("skyobjvar") << false << 1 << true;
+    QTest::newRow("mission file unreadable") << "0" << "" << t2 << true << 1 << true;
+    QTest::newRow("hand-edited 7 is decided afresh") << "7" << now << t2 << false << 2 << true;
+    QTest::newRow("text value decided afresh") << "abc" << now << QByteArray("none") << false << 1 << true;
+    QTest::newRow("2 of the first rule is decided again") << "2" << "" << QByteArray("none") << false << 1 << true;
+    QTest::newRow("1 of rule 1 is decided again") << "1" << "1" << t2 << false << 2 << true;
+    QTest::newRow("junk rule is the first rule") << "2" << "x" << QByteArray("none") << false << 1 << true;
 }
 
 void TestArchiveAnalysis::gameDecision()
 {
     QFETCH(QString, storedType);
+    QFETCH(QString, storedRule);
     QFETCH(QByteArray, mission);
     QFETCH(bool, unreadable);
     QFETCH(int, game);
     QFETCH(bool, extracted);
     if (!storedType.isEmpty())
         m_settings->WriteString(Section, "type", storedType);
+    if (!storedRule.isEmpty())
+        m_settings->WriteString(Section, "game rule", storedRule);
     const QString before = m_settings->ReadString(Section, "type", "-");
+    const QString ruleBefore = m_settings->ReadString(Section, "game rule", "-");
 
     const AnalysisResult r = analyse({{"miss20.mis", mission}}, unreadable ? QStringList{"miss20.mis"} : QStringList());
     QCOMPARE(m_archive->reads.contains("miss20.mis"), extracted);
     QCOMPARE(int(r.game), game);
     QCOMPARE(r.extrBaseDir, GameRecords[game].gameDir);
-    // A decision is cached; a cached value stays as it was.
+    // A decision is cached with the version of its rule; a cached value stays as it was.
     QCOMPARE(m_settings->ReadString(Section, "type", "-"), extracted ? QString::number(game) : before);
+    QCOMPARE(m_settings->ReadString(Section, "game rule", "-"),
+             extracted ? QString::number(GameRuleVersion) : ruleBefore);
+    QVERIFY(!r.gameChosen);
+}
+
+void TestArchiveAnalysis::gameDecisionReadsTheEvidence_data()
+{
+    using namespace DarkFixtures;
+    QTest::addColumn<Members>("members");
+    QTest::addColumn<int>("game");
+
+    QTest::newRow("Thief Gold game system over the marker")
+        << Members{{"miss20.mis", DarkFixtures::missionFile("fm.gam", true)}, {"fm.gam", thief1GameSystem()}} << 1;
+    QTest::newRow("Thief 2 game system")
+        << Members{{"miss20.mis", DarkFixtures::missionFile("fm.gam", false)}, {"fm.gam", thief2GameSystem()}} << 2;
+    QTest::newRow("readme over the marker")
+        << Members{{"miss20.mis", "SKYOBJVAR"}, {"readme.txt", "Game : Thief Gold, NewDark 1.26\r\n"}} << 1;
+    QTest::newRow("marker and nothing else") << Members{{"miss20.mis", "SKYOBJVAR"}} << 2;
+    QTest::newRow("nothing at all") << Members{{"miss20.mis", "x"}} << 1;
+}
+
+void TestArchiveAnalysis::gameDecisionReadsTheEvidence()
+{
+    QFETCH(Members, members);
+    QFETCH(int, game);
+    const AnalysisResult r = analyse(members);
+    QCOMPARE(int(r.game), game);
+    QCOMPARE(m_settings->ReadInteger(Section, "type", 0), game);
+    QCOMPARE(m_settings->ReadInteger(Section, "game rule", 0), GameRuleVersion);
+    QVERIFY(r.metadataChanged);
+    // Decided once: the next analysis reads no evidence, only the notes it shows.
+    const AnalysisResult again = analyse(members);
+    QCOMPARE(int(again.game), game);
+    QCOMPARE(m_archive->reads, again.notesMember.isEmpty() ? QStringList() : QStringList{again.notesMember});
+    QVERIFY(!again.metadataChanged);
+}
+
+void TestArchiveAnalysis::chosenGameWins()
+{
+    using namespace DarkFixtures;
+    const Members t2{{"miss20.mis", DarkFixtures::missionFile("fm.gam", true)}, {"fm.gam", thief2GameSystem()}};
+    m_settings->WriteInteger(Section, "type", 2);
+    m_settings->WriteInteger(Section, "chosen game", 1);
+    const AnalysisResult r = analyse(t2);
+    QCOMPARE(r.game, quint8(1));
+    QVERIFY(r.gameChosen);
+    QVERIFY(m_archive->reads.isEmpty());
+    QCOMPARE(m_settings->ReadInteger(Section, "type", 0), 1); // the list follows the choice
+    QVERIFY(r.metadataChanged);
+    QCOMPARE(r.extrBaseDir, GameRecords[1].gameDir);
+    QCOMPARE(r.remarks, slot(32) + "\n" + slot(33) + "\n"); // a Thief 1 mission without a map
+    // Kept: a newer rule does not touch it.
+    m_settings->WriteInteger(Section, "game rule", 1);
+    QCOMPARE(analyse(t2).game, quint8(1));
+    QCOMPARE(m_settings->ReadInteger(Section, "chosen game", 0), 1);
+
+    // Without a mission file the choice still names the game; "type" stays untouched.
+    init();
+    m_settings->WriteInteger(Section, "chosen game", 2);
+    QCOMPARE(analyse({{"readme.txt", "x"}}).game, quint8(2));
+    QVERIFY(!m_settings->ValueExists(Section, "type"));
+    // Anything but 1 or 2 is no choice.
+    init();
+    m_settings->WriteInteger(Section, "chosen game", 3);
+    const AnalysisResult none = analyse(t2);
+    QCOMPARE(none.game, quint8(2));
+    QVERIFY(!none.gameChosen);
 }
 
 void TestArchiveAnalysis::missionFile_data()
@@ -351,6 +474,16 @@ void TestArchiveAnalysis::title_data()
     QTest::newRow("NUL and Unicode line breaks cannot reach the settings")
         << none << "miss20.mis" << QByteArray("title_20: \"A\0B\"\xE2\x80\xA8title_20: \"C\xC2\x85", 23)
         << "Thief 1 : \"AB\"" << "AB" << true;
+    QTest::newRow("miss07.mis: the title of 7")
+        << none << "miss07.mis" << QByteArray("title_0: \"Zero\"\ntitle_7: \"Seven\"\n") << "Thief 1 : \"Seven\""
+        << "Seven" << true;
+    QTest::newRow("miss07.mis without a title of 7 caches none")
+        << none << "miss07.mis" << QByteArray("title_0: \"Zero\"\n") << "Thief 1 " + slot(47) << "" << true;
+    QTest::newRow("no number given: none found is not cached")
+        << none << "mission.mis" << QByteArray("title_20: \"Other\"\n") << "Thief 1 " + slot(47) << none << true;
+    QTest::newRow("mission file in a folder: none found is not cached")
+        << none << "maps\\miss20.mis" << QByteArray("title_20: \"Other\"\n") << "Thief 1 " + slot(47) << none
+        << true;
     QTest::newRow("at most 256 characters")
         << none << "miss20.mis" << QByteArray("title_20: \"") + QByteArray(400, 'x')
         << "Thief 1 : \"" + QString(255, u'x') << QString(255, u'x').prepend(u'"') << true;
@@ -368,6 +501,7 @@ void TestArchiveAnalysis::title()
     if (storedTitle != none)
         m_settings->WriteString(Section, "title", storedTitle);
     m_settings->WriteInteger(Section, "type", 1);
+    m_settings->WriteInteger(Section, "game rule", GameRuleVersion);
     Members members{{missionName, "m"}};
     if (!titles.isEmpty())
         members << FixtureMember{"strings\\english\\titles.str", titles};
@@ -388,6 +522,91 @@ void TestArchiveAnalysis::titleIsLookedUpOnce()
     const AnalysisResult second = analyse(members);
     QCOMPARE(second.questinfo, first.questinfo);
     QCOMPARE(second.game, quint8(2));
+    QVERIFY(m_archive->reads.isEmpty());
+}
+
+void TestArchiveAnalysis::titleOfTheGameLanguage_data()
+{
+    QTest::addColumn<int>("gameLanguage");
+    QTest::addColumn<Members>("titles");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("titlesfile");
+
+    // Windows-1251 bytes of a Russian title, which a Western code page turns into junk.
+    const QByteArray russian = "title_20: \"\xcf\xf0\xee \xf1\xf3\xe4\xfc\xe1\xf3\"\r\n";
+    const QByteArray english = "title_20: \"Making a Profit\"\r\n";
+    const QByteArray german = "title_20: \"Gewinn machen\"\r\n";
+    const QByteArray placeholder = "placeholder: the translation is not here\r\n";
+    const Members several{{"strings\\english\\TITLES.STR", english},
+                          {"strings\\german\\titles.str", german},
+                          {"strings\\russian\\TITLES.STR", russian}};
+    QTest::newRow("English game: English, not the last file")
+        << 1 << several << "Making a Profit" << "strings\\english\\TITLES.STR";
+    QTest::newRow("German game: German") << 2 << several << "Gewinn machen" << "strings\\german\\titles.str";
+    QTest::newRow("French game: English") << 3 << several << "Making a Profit" << "strings\\english\\TITLES.STR";
+    QTest::newRow("no language known: English") << 0 << several << "Making a Profit"
+                                                << "strings\\english\\TITLES.STR";
+    QTest::newRow("own language a placeholder: English")
+        << 2 << Members{{"strings\\german\\titles.str", placeholder}, {"strings\\english\\titles.str", english}}
+        << "Making a Profit" << "strings\\german\\titles.str";
+    QTest::newRow("no English: the one at the top")
+        << 1 << Members{{"strings\\russian\\titles.str", russian}, {"strings\\titles.str", german}}
+        << "Gewinn machen" << "strings\\titles.str";
+    QTest::newRow("only another language: the first")
+        << 1 << Members{{"strings\\russian\\titles.str", placeholder}, {"strings\\italian\\titles.str", german}}
+        << "Gewinn machen" << "strings\\russian\\titles.str";
+}
+
+void TestArchiveAnalysis::titleOfTheGameLanguage()
+{
+    QFETCH(int, gameLanguage);
+    QFETCH(Members, titles);
+    QFETCH(QString, title);
+    QFETCH(QString, titlesfile);
+    GameRecords[1].gameLanguage = quint8(gameLanguage);
+    const AnalysisResult r = analyse(Members{{"miss20.mis", "x"}} + titles);
+    QCOMPARE(r.title, u'"' + title + u'"');
+    QCOMPARE(m_settings->ReadString(Section, "title", "_"), title);
+    QCOMPARE(r.titlesfile, titlesfile);
+    QCOMPARE(r.state().titlesfile, titlesfile);
+}
+
+void TestArchiveAnalysis::titleOfAnOlderRule_data()
+{
+    QTest::addColumn<QString>("storedTitle");
+    QTest::addColumn<Members>("titles");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("looked");
+
+    const Members one{{"strings\\english\\titles.str", "title_20: \"Right\""}};
+    const Members two{{"strings\\english\\titles.str", "title_20: \"Right\""},
+                      {"strings\\russian\\titles.str", "title_20: \"\xcf\xf0\xee\""}};
+    const Members twoWithout{{"strings\\english\\titles.str", "x"}, {"strings\\russian\\titles.str", "y"}};
+    QTest::newRow("none found before: looked up again") << "" << one << "Right" << true;
+    QTest::newRow("found in one file before: kept") << "Cached" << one << "Cached" << false;
+    QTest::newRow("taken from one of several files: looked up again") << "Junk" << two << "Right" << true;
+    QTest::newRow("a title is never traded for none") << "Cached" << twoWithout << "Cached" << true;
+}
+
+void TestArchiveAnalysis::titleOfAnOlderRule()
+{
+    QFETCH(QString, storedTitle);
+    QFETCH(Members, titles);
+    QFETCH(QString, stored);
+    QFETCH(bool, looked);
+    // Cached by the first rule: no rule version in the section.
+    m_settings->WriteInteger(Section, "type", 1);
+    m_settings->WriteString(Section, "title", storedTitle.isEmpty() ? QStringLiteral("\"\"") : storedTitle);
+    const AnalysisResult r = analyse(Members{{"miss20.mis", "x"}} + titles);
+    QCOMPARE(m_settings->ReadString(Section, "title", "_"), stored);
+    QCOMPARE(r.title, u'"' + stored + u'"');
+    bool read = false;
+    for (const FixtureMember &m : titles)
+        read = read || m_archive->reads.contains(m.name);
+    QCOMPARE(read, looked);
+    QCOMPARE(m_settings->ReadInteger(Section, "game rule", 0), GameRuleVersion);
+    // Once: the next analysis reads no titles file.
+    analyse(Members{{"miss20.mis", "x"}} + titles);
     QVERIFY(m_archive->reads.isEmpty());
 }
 
@@ -475,6 +694,19 @@ void TestArchiveAnalysis::notesChoice_data()
     QTest::newRow("first rtf, else txt, else wri: wri") << Members{{"b.wri", "b"}, {"x.doc", "x"}} << QStringList()
                                                         << "b.wri" << false;
     QTest::newRow("no notes") << Members{{"x.doc", "x"}} << QStringList() << "" << false;
+    QTest::newRow("a text at the top before one deep in a folder")
+        << Members{{"extras\\notes.rtf", rtf}, {"books\\english\\dev.txt", "dev"}, {"readme.txt", "r"}}
+        << QStringList() << "readme.txt" << false;
+    QTest::newRow("a documents folder before another folder")
+        << Members{{"extras\\notes.txt", "e"}, {"docs\\info.txt", "d"}} << QStringList() << "docs\\info.txt"
+        << false;
+    QTest::newRow("another folder when nothing else")
+        << Members{{"extras\\notes.wri", "w"}, {"extras\\notes.txt", "e"}} << QStringList() << "extras\\notes.txt"
+        << false;
+    QTest::newRow("never the game's own texts")
+        << Members{{"books\\a.txt", "b"}, {"strings\\b.txt", "s"}, {"intrface\\c.rtf", rtf},
+                   {"subtitles\\english\\d.txt", "t"}}
+        << QStringList() << "" << false;
     QTest::newRow("unreadable named rtf clears the viewer")
         << Members{{"keep.txt", "k"}, {"keep.rtf", rtf}, {"other.rtf", rtf}} << QStringList{"keep.rtf"}
         << "other.rtf" << true;
@@ -644,6 +876,54 @@ void TestArchiveAnalysis::notesShowText()
     QFETCH(bool, shows);
     QCOMPARE(IsRichTextNotes(bytes), rtf);
     QCOMPARE(NotesShowText(bytes), shows);
+}
+
+// --- a real mission --------------------------------------------------------------------
+
+void TestArchiveAnalysis::realMission()
+{
+    const QString path = realMissionArchive();
+    if (path.isEmpty())
+        QSKIP("The real mission newbridge.zip is not here (shared/data/realfm/ beside the source tree or one of "
+              "its parent folders, or the folder MB_REALFM_DIR names).");
+
+    // Thief Gold made with NewDark: the marker the first rule went by is there, the
+    // mission's own game system says Thief 1.
+    {
+        FixtureArchive archive(path);
+        const QByteArray mission = archive.read("miss20.mis");
+        QVERIFY(StreamContains("SKYOBJVAR", mission));
+        QCOMPARE(DarkGameSystemName(mission), QString("newbridge.gam"));
+        QCOMPARE(Thief2KindsInGameSystem(archive.read("newbridge.gam")).value_or(-1), 0);
+        GameEvidence evidence{archive.paths(), "miss20.mis", [&archive](const QString &m) { return archive.read(m); }};
+        const GameDecision decision = DecideGame(evidence);
+        QCOMPARE(decision.game, quint8(1));
+        QCOMPARE(decision.witness, GameWitness::GameSystem);
+        QCOMPARE(decision.member, QString("newbridge.gam"));
+    }
+
+    for (const int language : {1, 2, 3}) {
+        init();
+        GameRecords[1].gameLanguage = quint8(language);
+        // Cached by the first rule as Thief 2: decided again.
+        m_settings->WriteInteger(Section, "type", 2);
+        const AnalysisResult r = analyseArchive(path);
+        QCOMPARE(r.game, quint8(1));
+        QCOMPARE(m_settings->ReadInteger(Section, "type", 0), 1);
+        QCOMPARE(r.extrBaseDir, GameRecords[1].gameDir);
+        // English, whatever the game's language: the other titles files are placeholders.
+        QCOMPARE(r.questinfo, QString("Thief 1 : \"Making a Profit\""));
+        QCOMPARE(r.misfile, QString("miss20.mis"));
+        QCOMPARE(int(r.missnumber), 20);
+        QVERIFY(r.hasmissflag);
+        QVERIFY(r.gamesys && r.goals && r.map && r.automap && r.books && r.creatures && r.objects && r.movies);
+        QVERIFY(r.textures);
+        QCOMPARE(r.texturesCount, 2); // fam\comm\ambsigns.dds, fam\comm\newbb.png
+        QVERIFY(r.script);            // Squirrel scripts only
+        QCOMPARE(r.notesMember, QString("readme.txt"));
+        QVERIFY(r.notesShown);
+        QVERIFY(r.languageItems.isEmpty()); // every game language has its folder
+    }
 }
 
 QTEST_GUILESS_MAIN(TestArchiveAnalysis)

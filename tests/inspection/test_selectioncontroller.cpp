@@ -1,6 +1,7 @@
 // The mission selection on archives built here with makeZip, read by the program's
 // archive component.
 
+#include "catalogue/missionmetadata.h"
 #include "core/archiveprogress.h"
 #include "core/errors.h"
 #include "core/fileaccess.h"
@@ -10,6 +11,7 @@
 #include "core/progressview.h"
 #include "inspection/analysisstate.h"
 #include "inspection/crc32.h"
+#include "inspection/gamedecision.h"
 #include "inspection/selectioncontroller.h"
 #include "platform/messageservice.h"
 #include "platform/zipcomponent.h"
@@ -22,6 +24,13 @@
 using TestSupport::FixtureMember;
 
 namespace {
+
+// The game as an analysis of this program leaves it cached: decided by the current rule.
+void cacheGame(IniFile &settings, const QString &section, int game)
+{
+    settings.WriteInteger(section, "type", game);
+    settings.WriteInteger(section, "game rule", GameRuleVersion);
+}
 
 QString slot(int n) { return QStringLiteral("<%1>").arg(n); }
 
@@ -181,8 +190,8 @@ void TestSelectionController::sameRowTwiceRunsOneAnalysis()
 {
     writeArchive("Keep", {{"miss20.mis", "x"}, {"intrface\\goals.str", "g"}});
     writeArchive("Cellar", {{"miss21.mis", "x"}});
-    m_settings->WriteInteger("Keep.1000", "type", 1);
-    m_settings->WriteInteger("Cellar.1000", "type", 1);
+    cacheGame(*m_settings, "Keep.1000", 1);
+    cacheGame(*m_settings, "Cellar.1000", 1);
 
     QCOMPARE(m_controller->select(missionRow("Keep")).kind, SelectionOutcome::Kind::Mission);
     QCOMPARE(m_controller->analysisCount(), 1);
@@ -218,7 +227,7 @@ void TestSelectionController::missionRowSetsGameAndState()
                           {"strings\\titles.str", "t"},
                           {"intrface\\german\\goals.str", "g"},
                           {"intrface\\french\\goals.str", "g"}});
-    m_settings->WriteInteger("Keep.1000", "type", 2);
+    cacheGame(*m_settings, "Keep.1000", 2);
     m_settings->WriteString("Keep.1000", "title", "\"The Keep\"");
     const SelectionOutcome out = m_controller->select(missionRow("Keep"));
     QCOMPARE(out.kind, SelectionOutcome::Kind::Mission);
@@ -241,19 +250,34 @@ void TestSelectionController::missionRowSetsGameAndState()
 void TestSelectionController::refreshOnlyNewRows_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("storedType");
     QTest::addColumn<bool>("refresh");
-    QTest::newRow("newly scanned") << "01" << true;
-    QTest::newRow("game known") << "21" << false;
-    QTest::newRow("Thief 1 known") << "11" << false;
+    QTest::newRow("newly scanned") << "01" << 1 << true;
+    QTest::newRow("game known") << "21" << 1 << false;
+    QTest::newRow("Thief 1 known") << "11" << 1 << false;
+    // Cached by the first rule as Thief 2; the mission holds no marker.
+    QTest::newRow("decided anew by a newer rule") << "21" << 2 << true;
 }
 
 void TestSelectionController::refreshOnlyNewRows()
 {
     QFETCH(QString, kind);
+    QFETCH(int, storedType);
     QFETCH(bool, refresh);
     writeArchive("Keep", {{"miss20.mis", "x"}});
-    m_settings->WriteInteger("Keep.1000", "type", 1);
+    m_settings->WriteInteger("Keep.1000", "type", storedType);
     QCOMPARE(m_controller->select(missionRow("Keep", 1, kind)).refreshRow, refresh);
+    QCOMPARE(m_settings->ReadInteger("Keep.1000", "type", 0), 1);
+
+    // The player's word on the row, then the same row again: analysed again once the
+    // window forgets the row handled last.
+    SetChosenGame(*m_settings, "Keep.1000", 2);
+    QCOMPARE(m_controller->select(missionRow("Keep", 1, kind)).kind, SelectionOutcome::Kind::Skipped);
+    m_controller->forgetLastRow();
+    const SelectionOutcome again = m_controller->select(missionRow("Keep", 1, kind));
+    QCOMPARE(again.kind, SelectionOutcome::Kind::Mission);
+    QCOMPARE(SelectedGame, quint8(2));
+    QVERIFY(again.analysis->gameChosen);
 }
 
 void TestSelectionController::originalRow_data()
@@ -277,7 +301,7 @@ void TestSelectionController::originalRow()
     QFETCH(int, selected);
     // A mission analysed before: the analysis state survives the Original row.
     writeArchive("Keep", {{"miss20.mis", "x"}});
-    m_settings->WriteInteger("Keep.1000", "type", 1);
+    cacheGame(*m_settings, "Keep.1000", 1);
     m_controller->select(missionRow("Keep"));
     QCOMPARE(m_zip->count(), 1);
     m_installedQueries.clear();
@@ -375,7 +399,7 @@ void TestSelectionController::editorButton()
     if (!configured)
         GameRecords[2].gameDir.clear();
     writeArchive("Keep", {{"miss20.mis", "x"}});
-    m_settings->WriteInteger("Keep.1000", "type", 2);
+    cacheGame(*m_settings, "Keep.1000", 2);
     const SelectionOutcome out = m_controller->select(original ? originalRow(2) : missionRow("Keep"));
     QCOMPARE(SelectedGame, quint8(2));
     QCOMPARE(out.dromedEnabled, enabled);
@@ -432,8 +456,8 @@ void TestSelectionController::reentrySkipped()
 {
     writeArchive("Keep", {{"miss20.mis", "x"}});
     writeArchive("Cellar", {{"miss21.mis", "x"}});
-    m_settings->WriteInteger("Keep.1000", "type", 1);
-    m_settings->WriteInteger("Cellar.1000", "type", 1);
+    cacheGame(*m_settings, "Keep.1000", 1);
+    cacheGame(*m_settings, "Cellar.1000", 1);
     QList<SelectionOutcome::Kind> inner;
     m_progress.onEvents = [&] { inner << m_controller->select(missionRow("Cellar", 2)).kind; };
     QCOMPARE(m_controller->select(missionRow("Keep")).kind, SelectionOutcome::Kind::Mission);
@@ -451,7 +475,7 @@ void TestSelectionController::errorLeavesControllerUsable()
 {
     writeArchive("Keep", {{"miss20.mis", "x"}, {"mesh\\a.bin", "m"}});
     writeArchive("Cellar", {{"miss21.mis", "x"}});
-    m_settings->WriteInteger("Cellar.1000", "type", 1);
+    cacheGame(*m_settings, "Cellar.1000", 1);
     FileAccess::setFaultInjector(failSettingsWrites);
     QVERIFY_THROWS_EXCEPTION(SettingsWriteError, m_controller->select(missionRow("Keep")));
     FileAccess::setFaultInjector(nullptr);
@@ -490,7 +514,7 @@ void TestSelectionController::nothingWrittenToDisk()
 void TestSelectionController::languageSelection()
 {
     writeArchive("Keep", {{"miss20.mis", "x"}, {"a\\german\\x", "x"}, {"a\\french\\x", "x"}});
-    m_settings->WriteInteger("Keep.1000", "type", 1);
+    cacheGame(*m_settings, "Keep.1000", 1);
     m_controller->select(missionRow("Keep"));
     QCOMPARE(CurrentAnalysis.selectedLanguage(), QString("german"));
     m_controller->setLanguageIndex(1);

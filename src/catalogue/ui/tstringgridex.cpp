@@ -5,6 +5,7 @@
 #include "catalogue/ui/gridheaderview.h"
 
 #include <QActionGroup>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -221,6 +222,27 @@ void TStringGridEx::mousePressEvent(QMouseEvent *event)
     QTableView::mousePressEvent(event);
     --m_operationDepth;
     flushClick();
+}
+
+void TStringGridEx::contextMenuEvent(QContextMenuEvent *event)
+{
+    int row = 0;
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        row = Row();
+        const QModelIndex current = currentIndex();
+        if (current.isValid())
+            at = viewport()->mapToGlobal(visualRect(current).center());
+    } else {
+        const QModelIndex index = indexAt(event->pos());
+        row = index.isValid() ? index.row() + 1 : 0;
+    }
+    if (row <= 0 || row >= RowCount() || !OnRowContextMenu) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    OnRowContextMenu(row, at);
 }
 
 void TStringGridEx::mouseReleaseEvent(QMouseEvent *event)

@@ -80,6 +80,9 @@ public:
     // current; OnClick follows a click on a data row and every change of the current row.
     std::function<bool(int col, int row)> OnSelectCell;
     std::function<void()> OnClick;
+    // A right click (or the menu key) on a data row: the row under the pointer (the
+    // current row for the key) and where a menu would open. The current row stays.
+    std::function<void(int row, const QPoint &globalPos)> OnRowContextMenu;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -88,6 +91,7 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     friend class GridHeaderView;

@@ -1,6 +1,7 @@
 #include "core/ui/tmainform.h"
 
 #include "catalogue/missioncolumns.h"
+#include "catalogue/missionmetadata.h"
 #include "catalogue/questgridselectcell.h"
 #include "catalogue/ui/missionlistpresenter.h"
 #include "catalogue/ui/tstringgridex.h"
@@ -33,6 +34,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QSignalBlocker>
@@ -160,6 +162,7 @@ void Tmainform::createControls()
     MissionListPresenter::ConfigureQuestGrid(*QuestGrid);
     QuestGrid->OnClick = [this] { QuestGridClick(); };
     QuestGrid->OnSelectCell = [this](int, int) { return ::QuestGridSelectCell(Zip); };
+    QuestGrid->OnRowContextMenu = [this](int row, const QPoint &at) { QuestGridContextMenu(row, at); };
     panel1Layout->addWidget(QuestGrid, 1);
 
     Panel3 = named(new QFrame(Panel1), "Panel3");
@@ -252,6 +255,16 @@ void Tmainform::createControls()
     finished->resize(MainFormLayout::FinishedWidth, 17);
     finished->raise();
     connect(finished, &QCheckBox::clicked, this, &Tmainform::finishedClick);
+
+    GameMenu = named(new QMenu(this), "GameMenu");
+    GameMenuThief1 = GameMenu->addAction(QStringLiteral("Thief 1"));
+    GameMenuThief1->setObjectName(QStringLiteral("GameMenuThief1"));
+    GameMenuThief2 = GameMenu->addAction(QStringLiteral("Thief 2"));
+    GameMenuThief2->setObjectName(QStringLiteral("GameMenuThief2"));
+    for (QAction *a : {GameMenuThief1, GameMenuThief2})
+        a->setCheckable(true);
+    connect(GameMenuThief1, &QAction::triggered, this, [this] { GameMenuClick(1); });
+    connect(GameMenuThief2, &QAction::triggered, this, [this] { GameMenuClick(2); });
 
     for (const char *icon : {"thief1", "thief2", "tick_green", "tick_yellow", "tick_red"})
         ImageList << QIcon(QStringLiteral(":/icons/") + QLatin1String(icon) + QStringLiteral(".svg"));
@@ -393,6 +406,8 @@ void Tmainform::LoadLanguageTable()
     SetupButton->setText(Lang(72));
     SetupButton->setToolTip(Lang(67));
     scriptcheck->setText(Lang(81));
+    GameMenuThief1->setText(Lang(82));
+    GameMenuThief2->setText(Lang(83));
     FormResize(); // the finished box and the buttons follow their captions' widths
 }
 
@@ -590,6 +605,37 @@ void Tmainform::showAnalysis(const AnalysisResult &a)
 }
 
 void Tmainform::LanguageComboChange(int index) { m_selection.setLanguageIndex(index); }
+
+void Tmainform::QuestGridContextMenu(int row, const QPoint &globalPos)
+{
+    const QString dir = QuestGrid->Cells(MissionColumn::Directory, row);
+    // An Original row stands for the game itself.
+    if (dir.isEmpty())
+        return;
+    m_gameMenuRowKey = dir + QuestGrid->Cells(MissionColumn::Name, row);
+    const QString kind = QuestGrid->Cells(MissionColumn::Kind, row);
+    GameMenuThief1->setChecked(kind.startsWith(u'1'));
+    GameMenuThief2->setChecked(kind.startsWith(u'2'));
+    GameMenu->popup(globalPos);
+}
+
+void Tmainform::GameMenuClick(int game)
+{
+    // The row is found again by its key: the list may have changed while the menu was open.
+    int row = 0;
+    for (int r = 1; r < QuestGrid->RowCount() && row == 0; ++r)
+        if (QuestGrid->Cells(MissionColumn::Directory, r) + QuestGrid->Cells(MissionColumn::Name, r) == m_gameMenuRowKey)
+            row = r;
+    m_gameMenuRowKey.clear();
+    if (row == 0 || (game != 1 && game != 2))
+        return;
+    SetChosenGame(settingsFile(), MissionSectionName(row), game);
+    LoadRowMetadata(row);
+    if (row == QuestGrid->Row()) {
+        m_selection.forgetLastRow();
+        QuestGridClick();
+    }
+}
 
 void Tmainform::InstallAndLaunch()
 {

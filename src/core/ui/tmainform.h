@@ -17,6 +17,8 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QMenu;
+class QAction;
 class QProgressBar;
 class QToolButton;
 class TStringGridEx;
@@ -63,6 +65,10 @@ public:
     QToolButton *AboutButton;
     QProgressBar *ProgressBar;
     QLabel *StatusBar;
+    // The list's right-click menu on a mission row: which game the mission is for.
+    QMenu *GameMenu;
+    QAction *GameMenuThief1;
+    QAction *GameMenuThief2;
 
     // --- non-visual parts ---
     ZipComponent Zip;
@@ -105,6 +111,12 @@ public:
     bool mapcheckMouseDown(QCheckBox *sender, Qt::MouseButton button);
     void finishedClick();
     void LanguageComboChange(int index);
+    // A right click on a row of the list: the game menu for a mission row (its game
+    // ticked), nothing for an Original row.
+    void QuestGridContextMenu(int row, const QPoint &globalPos);
+    // A game chosen in that menu: the player's choice for the row's mission; when the
+    // row is the selected one, its analysis runs again so the panel follows.
+    void GameMenuClick(int game);
     void ZipProgress(int kind, qint64 size, const QString &name);
     void Zip2Progress(int kind, qint64 size, const QString &name);
 
@@ -152,6 +164,7 @@ private:
     void updateProgressBar();
 
     QString m_applicationTitle;
+    QString m_gameMenuRowKey; // directory + name of the row the game menu is open for
     quint16 m_autoPlayMessageId = 0;
     qint64 m_progressPosition = 0;
     qint64 m_progressMaximum = 100;

@@ -20,7 +20,7 @@ class TSelectDirDlg;
 // What the setup dialog asks of the rest of the program.
 struct SetupCallbacks
 {
-    std::function<void()> LoadLanguageTable;        // refill the 81 texts, re-caption the main window
+    std::function<void()> LoadLanguageTable;        // refill the 83 texts, re-caption the main window
     std::function<void()> SaveWindowGeometry;       // the main window's position and size into "window"
     std::function<void()> MaximizeMainWindow;       // start-maximized mode chosen
     std::function<void(bool)> RebuildMissionList;   // full mode: false

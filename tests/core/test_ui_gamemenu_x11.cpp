@@ -1,0 +1,153 @@
+// The list's right-click menu under a real X server: Xvfb with the openbox window
+// manager, the pointer moved and clicked by xdotool. Offscreen, the platform never turns
+// a right press into a context menu, and menus never open under a pointer; here both
+// happen as on a desktop.
+//
+// The test starts itself again under xvfb-run; it is skipped with a message where
+// xvfb-run, openbox or xdotool are missing.
+
+#include "core/ui_fixture.h"
+
+#include "catalogue/missioncolumns.h"
+#include "catalogue/ui/tstringgridex.h"
+#include "core/inifile.h"
+#include "core/ui/tmainform.h"
+#include "inspection/analysisstate.h"
+#include "platform/messageservice.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+
+const char *UnderXvfb = "MB_UNDER_XVFB";
+
+// Moves the pointer to a point of the screen and clicks a button (1 left, 3 right).
+bool pointerClick(const QPoint &global, int button)
+{
+    const QString x = QString::number(global.x()), y = QString::number(global.y());
+    if (QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--sync", x, y}) != 0)
+        return false;
+    QTest::qWait(150);
+    return QProcess::execute(QStringLiteral("xdotool"), {"click", QString::number(button)}) == 0;
+}
+
+int rowNamed(const TStringGridEx &g, const QString &name)
+{
+    for (int r = 1; r < g.RowCount(); ++r)
+        if (g.Cells(MissionColumn::Name, r) == name)
+            return r;
+    return 0;
+}
+
+QPoint rowCentre(TStringGridEx &g, int row)
+{
+    const QModelIndex at = g.model()->index(row - 1, MissionColumn::Name);
+    g.scrollTo(at);
+    return g.viewport()->mapToGlobal(g.visualRect(at).center());
+}
+
+} // namespace
+
+class TestGameMenuX11 : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rightClickWithARealPointer();
+
+private:
+    void underXvfb();
+};
+
+void TestGameMenuX11::rightClickWithARealPointer()
+{
+    if (qEnvironmentVariableIsSet(UnderXvfb)) {
+        underXvfb();
+        return;
+    }
+    for (const char *tool : {"xvfb-run", "openbox", "xdotool"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed: the right-click menu is not tried under a real X "
+                                            "server (apt-get install xvfb openbox xdotool).")
+                                 .arg(QLatin1String(tool))));
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(UnderXvfb), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    // The window manager first, as on a desktop; the test itself after it.
+    const QString script = QStringLiteral(
+        "openbox >/dev/null 2>&1 & wm=$!; sleep 1; \"$1\" rightClickWithARealPointer; rc=$?; kill $wm; exit $rc");
+    run.start(QStringLiteral("xvfb-run"), {"-a", "-s", "-screen 0 1280x1024x24", "sh", "-c", script, "sh",
+                                           QCoreApplication::applicationFilePath()});
+    QVERIFY(run.waitForStarted());
+    QVERIFY2(run.waitForFinished(120000), "xvfb-run did not finish");
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output));
+    QVERIFY2(output.contains("PASS   : TestGameMenuX11::rightClickWithARealPointer()"), qPrintable(output));
+}
+
+void TestGameMenuX11::underXvfb()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    UiFixture::ProgramFolder program;
+    RecordingMessageService messages;
+    ScopedMessageService scopedMessages(&messages);
+    const QString t1 = program.file("thief1") + u'/', t2 = program.file("thief2") + u'/';
+    const QString missions = program.file("fms") + u'/';
+    for (const auto &[dir, exe] : {std::pair{t1, "thief.exe"}, std::pair{t2, "thief2.exe"}}) {
+        QVERIFY(TestSupport::writeFile(dir + exe, "MZ"));
+        QVERIFY(TestSupport::writeFile(dir + "install.cfg", "language english\r\n"));
+    }
+    QVERIFY(QDir().mkpath(missions));
+    QVERIFY(TestSupport::makeZip(missions + "keep.zip", {{"miss20.mis", "header SKYOBJVAR tail"},
+                                                          {"strings\\titles.str", "title_20: \"The Keep\"\r\n"}}));
+    ResetAnalysisState();
+    IniFile &s = settingsFile();
+    s.WriteString("options", "thief1dir", t1);
+    s.WriteString("options", "thief2dir", t2);
+    s.WriteInteger("options", "compression level", 5);
+    s.WriteString("mission directories", missions, "1");
+
+    Tmainform f;
+    f.LoadLanguageTable();
+    f.resize(900, 640);
+    f.show();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QTest::qWait(300); // the window manager places the window
+    f.RebuildMissionList(false);
+    const int keep = rowNamed(*f.QuestGrid, "keep");
+    QVERIFY(keep > 0);
+
+    // A left click selects and analyses: Thief 2 by its marker.
+    QVERIFY(pointerClick(rowCentre(*f.QuestGrid, keep), 1));
+    QTRY_COMPARE(f.QuestGrid->Row(), keep);
+    QTRY_COMPARE(f.Questinfo->text(), QStringLiteral("Thief 2 : \"The Keep\""));
+
+    // A right click opens the menu under the pointer, with the mission's game ticked.
+    QVERIFY(pointerClick(rowCentre(*f.QuestGrid, keep), 3));
+    QTRY_VERIFY(f.GameMenu->isVisible());
+    QVERIFY(f.GameMenuThief2->isChecked());
+    QVERIFY(!f.GameMenuThief1->isChecked());
+    QCOMPARE(f.GameMenuThief1->text(), QStringLiteral("E82"));
+    QVERIFY(f.GameMenu->geometry().contains(rowCentre(*f.QuestGrid, keep) + QPoint(2, 2)));
+
+    // Choosing Thief 1 with the pointer: kept, the row and the panel follow.
+    const QPoint item = f.GameMenu->mapToGlobal(f.GameMenu->actionGeometry(f.GameMenuThief1).center());
+    QVERIFY(pointerClick(item, 1));
+    QTRY_VERIFY(!f.GameMenu->isVisible());
+    QTRY_COMPARE(f.QuestGrid->Cells(MissionColumn::Kind, keep), QStringLiteral("11"));
+    QTRY_COMPARE(f.Questinfo->text(), QStringLiteral("Thief 1 : \"The Keep\""));
+    const QString section = "keep." + QString::number(QFileInfo(missions + "keep.zip").size());
+    QCOMPARE(settingsFile().ReadInteger(section, "chosen game", 0), 1);
+    QCOMPARE(f.QuestGrid->Row(), keep);
+}
+
+QTEST_MAIN(TestGameMenuX11)
+#include "test_ui_gamemenu_x11.moc"
