@@ -509,6 +509,12 @@ public:
             times[0].tv_nsec = times[1].tv_nsec = 0;
             ::futimens(m_fd, times);
         }
+        // On the disk before it takes the target's name: a restored game file may be the
+        // only copy once its backup archive is deleted.
+        if (::fsync(m_fd) != 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
         const int fd = m_fd;
         m_fd = -1;
         if (::close(fd) != 0) {
