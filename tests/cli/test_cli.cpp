@@ -554,18 +554,26 @@ void TestCli::lockedWhileTheWindowRuns()
     CliSandbox s;
     prepareMissions(s);
     QCOMPARE(s.setupBoth().code, 0);
-    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", s.runtime.toLocal8Bit());
     {
-        SingleInstance window(QStringLiteral("Mossbarrow"));
+        // This process stands for the window on the sandbox's settings file; the
+        // commands run with another environment, as through sudo or ssh.
+        SingleInstance window(s.program + "MSBSetting.ini");
         QVERIFY(window.claimed());
-        const CliRun r = s.run({"finished", "abbey", "yes", "--json"});
-        QCOMPARE(r.code, 1);
-        QVERIFY(r.json.value("error").toString().contains("is running"));
-        // Looking is allowed beside the window.
-        QCOMPARE(s.run({"list"}).code, 0);
+        const QByteArray before = TestSupport::readFile(s.program + "MSBSetting.ini");
+        // Every command that writes the settings file is refused; list and show write
+        // the scan's and the analysis's findings.
+        for (const QStringList &command : {QStringList{"finished", "abbey", "yes"}, QStringList{"list"},
+                                           QStringList{"show", "abbey"}, QStringList{"install", "abbey"}}) {
+            const CliRun r = s.run(command + QStringList{"--json"});
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.json.value("error").toString().contains("is running on the settings file " + s.program +
+                                                               "MSBSetting.ini"),
+                     r.out.constData());
+        }
+        QCOMPARE(TestSupport::readFile(s.program + "MSBSetting.ini"), before);
+        // Looking without writing is allowed beside the window.
+        QCOMPARE(s.run({"status"}).code, 0);
     }
-    qputenv("XDG_RUNTIME_DIR", before);
     QCOMPARE(s.run({"finished", "abbey", "yes"}).code, 0);
 }
 
