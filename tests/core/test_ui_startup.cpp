@@ -95,6 +95,7 @@ private slots:
     void firstStartOkContinuesWithSplashAndMainWindow();
     void laterStartSkipsSetupAndKeepsGeometry();
     void secondInstanceEndsSilently();
+    void unwritableSettingsAtStartEndCleanly();
 
 private:
     QTemporaryDir m_runtime;
@@ -255,6 +256,26 @@ void TestStartup::secondInstanceEndsSilently()
     third.setScript("mainform close\n");
     QCOMPARE(third.run(), 0);
     QVERIFY(indexOfPrefix(third.log(), "show mainform") >= 0);
+}
+
+void TestStartup::unwritableSettingsAtStartEndCleanly()
+{
+    // The first list build records a newly found mission in a read-only settings file:
+    // the player is told which file cannot be written, and the program ends cleanly.
+    Program p(m_runtime.path());
+    const QString missions = p.dir.filePath("fms");
+    QVERIFY(QDir().mkpath(missions) && TestSupport::makeZip(missions + "/keep.zip", {{"miss20.mis", "SKYOBJVAR"}}));
+    const QByteArray settings = "[options]\ncompression level=5\n[mission directories]\n" + missions.toUtf8() + "=1\n";
+    QVERIFY(TestSupport::writeFile(p.settings(), settings));
+    QVERIFY(QFile::setPermissions(p.settings(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    p.setScript("mainform close\n");
+    QCOMPARE(p.run(), 1);
+    const QStringList log = p.log();
+    const int message = indexOfPrefix(log, "message ");
+    QVERIFY2(message >= 0, qPrintable(log.join('\n')));
+    QVERIFY2(log[message].endsWith("Unable to write to " + QFileInfo(p.settings()).absoluteFilePath()), qPrintable(log[message]));
+    QCOMPARE(indexOfPrefix(log, "show mainform"), -1);
+    QCOMPARE(TestSupport::readFile(p.settings()), settings);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
