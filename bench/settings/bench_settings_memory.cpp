@@ -1,5 +1,5 @@
 // Peak memory of the settings file accessor on a very large settings file (about 50 MB,
-// 250,000 mission sections), as a ratio to the file's size.
+// 340,000 mission sections), as a ratio to the file's size.
 //
 // Each case runs in a child process of its own, so that its peak resident size
 // (ru_maxrss) is its own; the baseline is a child that starts the same way and never
@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kSections = 250000;
+constexpr int kSections = 340000;
 
 // Runs work in a forked child and returns the child's peak resident size in bytes.
 qint64 peakOfChild(const std::function<void()> &work)
