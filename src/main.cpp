@@ -1,3 +1,4 @@
+#include "core/programfiles.h"
 #include "core/ui/programentry.h"
 #include "platform/singleinstance.h"
 #include "platform/ui/mbapplication.h"
@@ -16,12 +17,15 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("TZ"))
         qputenv("TZ", ":/etc/localtime");
 #endif
-    // Before anything else: a second copy ends here, silently and successfully.
-    SingleInstance instance(QStringLiteral("Mossbarrow"));
+    MbApplication app(argc, argv);
+    // The program directory is the executable's; the command line is not read.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    // Before anything else is read or shown: a second copy on the same settings file
+    // ends here, silently and successfully.
+    SingleInstance instance(SettingsDirFor(programDir) + QLatin1String(SettingsFileName));
     if (instance.anotherInstanceRunning())
         return 0;
 
-    MbApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/mossbarrow.svg")));
     QtMessageService messageBoxes;
     SetMessageService(&messageBoxes);
@@ -29,8 +33,7 @@ int main(int argc, char **argv)
     // message boxes itself.
     TestDriver::installFromEnvironment();
 
-    // The program directory is the executable's; the command line is not read.
-    const int code = RunProgram(app, QCoreApplication::applicationDirPath());
+    const int code = RunProgram(app, programDir);
     SetMessageService(nullptr);
     return code;
 }

@@ -49,6 +49,7 @@ void writeDirectories(IniFile &ini)
     IniFile::BatchScope batch(ini);
     for (const QString &d : g_env->library.directories)
         ini.WriteBool(QStringLiteral("mission directories"), d, true);
+    batch.commit();
 }
 
 MissionCatalogue::Hooks hooks()
@@ -170,6 +171,7 @@ void BM_SettingsReadsOfWarmScan(benchmark::State &state)
             benchmark::DoNotOptimize(ini.ReadBool(s, QStringLiteral("finished"), false));
             benchmark::DoNotOptimize(ini.ReadString(s, QStringLiteral("date"), QString()));
         }
+        batch.commit();
     }
     state.counters["sections"] = double(sections.size());
 }

@@ -86,6 +86,7 @@ void BM_Batch2000(benchmark::State &state)
             IniFile::BatchScope batch(*ini);
             for (const QString &name : names)
                 ini->WriteInteger(name, key, 0);
+            batch.commit();
         }
         state.PauseTiming();
         if (ini->writeCount() != 1)

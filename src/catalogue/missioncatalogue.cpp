@@ -208,6 +208,7 @@ MissionListRebuild MissionCatalogue::RebuildMissionList(bool refreshOnly, const 
             } else if (hooks.showSetupDialog) {
                 // The dialog writes the settings on its own; whatever this rebuild wrote
                 // so far reaches the file first.
+                batch->commit();
                 batch.reset();
                 hooks.showSetupDialog();
                 if (g_fullRebuilds != generation) {
@@ -260,7 +261,9 @@ MissionListRebuild MissionCatalogue::RebuildMissionList(bool refreshOnly, const 
         m_settings.WriteString(kOptions, kLastSelection, result.lastOriginalName);
     result.lastSelection = m_settings.ReadString(kOptions, kLastSelection, kAbsent);
 
-    batch.reset(); // the writes reach the file before anything is shown
+    // The writes reach the file before anything is shown.
+    if (batch)
+        batch->commit();
     result.unreadableArchives = m_unreadable;
     reportUnreadable(m_unreadable);
     return result;

@@ -125,8 +125,11 @@ CliCommands::~CliCommands() = default;
 
 bool CliCommands::needsSoleAccess(const QString &command)
 {
+    // Every command but status writes the settings file: list and show as the mission
+    // scan and the analysis do (types, titles, the last selection).
     return command == QLatin1String("setup") || command == QLatin1String("install") ||
-           command == QLatin1String("finished") || command == QLatin1String("setgame");
+           command == QLatin1String("finished") || command == QLatin1String("setgame") ||
+           command == QLatin1String("list") || command == QLatin1String("show");
 }
 
 CliOutcome CliCommands::run()

@@ -59,8 +59,8 @@ public:
 
     CliOutcome run();
 
-    // Whether a command changes game folders or the configuration, and so must not run
-    // beside the window or another such command.
+    // Whether a command writes the settings file, and so must not run beside the window
+    // or another such command on the same settings file.
     static bool needsSoleAccess(const QString &command);
 
     CliOutcome setup();

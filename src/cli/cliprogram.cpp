@@ -90,15 +90,19 @@ int RunCli(const QStringList &arguments, const QString &defaultProgramDir)
         programDir = fi.absoluteFilePath();
     }
 
-    // Commands that change game folders or the configuration take the lock the window
-    // holds, so that the two never install into one game folder at the same time.
+    // Commands that write the settings file take the lock the window holds on it, so
+    // that two runs never rewrite one settings file over each other. (Game folders have
+    // locks of their own, taken by the installation.) Another command is waited for a
+    // moment; the window holds the file until it closes.
     std::unique_ptr<SingleInstance> sole;
     if (CliCommands::needsSoleAccess(args.command)) {
-        sole = std::make_unique<SingleInstance>(QStringLiteral("Mossbarrow"));
+        const QString settings = SettingsDirFor(programDir) + QLatin1String(SettingsFileName);
+        sole = std::make_unique<SingleInstance>(settings, 2000);
         if (sole->anotherInstanceRunning())
             return failure(args, messages,
-                           QStringLiteral("Mossbarrow is running (the window or another mossbarrow-cli command). "
-                                          "Close it and try again."),
+                           QStringLiteral("Mossbarrow is running on the settings file %1 (the window or another "
+                                          "mossbarrow-cli command). Close it and try again.")
+                               .arg(QDir::toNativeSeparators(settings)),
                            false);
     }
 

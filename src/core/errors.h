@@ -47,3 +47,11 @@ class UnsafePathError : public MbError
 public:
     using MbError::MbError;
 };
+
+// Another run of the program (the window, mossbarrow-cli) is changing the game folder
+// and did not let go of it in time; nothing was changed.
+class GameFolderBusyError : public MbError
+{
+public:
+    using MbError::MbError;
+};

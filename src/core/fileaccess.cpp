@@ -12,7 +12,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace FileAccess {
 
@@ -28,6 +33,32 @@ bool lexists(const QString &native)
 #else
     struct stat st;
     return ::lstat(QFile::encodeName(native).constData(), &st) == 0;
+#endif
+}
+
+// Puts the data of an open file on the disk; false when the disk refuses (full, gone).
+bool syncFile(QFileDevice &f)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(f);
+    return true;
+#else
+    const int fd = f.handle();
+    return fd >= 0 && ::fsync(fd) == 0;
+#endif
+}
+
+// The rename that put a file in place lives in its folder.
+void syncFolderOf(const QString &native)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(native);
+#else
+    const int fd = ::open(QFile::encodeName(QFileInfo(native).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 #endif
 }
 
@@ -274,15 +305,19 @@ bool copyFile(const QString &from, const QString &to, bool overwrite)
         if (!overwrite)
             return false;
     }
-    // Copy to a temporary file first so a failed copy never leaves half a file.
+    // Copy to a temporary file first so a failed copy never leaves half a file. Written
+    // unbuffered, so that a full disk fails the write where it is seen (a buffered
+    // QSaveFile may report success after its last flush failed), and put on the disk
+    // before the rename: the caller may delete the source next.
     QFile in(src);
     if (!in.open(QIODevice::ReadOnly))
         return false;
     QSaveFile out(dst);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     QByteArray buf;
     buf.resize(1 << 20);
+    qint64 copied = 0;
     for (;;) {
         const qint64 n = in.read(buf.data(), buf.size());
         if (n < 0)
@@ -291,9 +326,11 @@ bool copyFile(const QString &from, const QString &to, bool overwrite)
             break;
         if (out.write(buf.constData(), n) != n)
             return false;
+        copied += n;
     }
-    if (!out.commit())
+    if (copied != in.size() || out.size() != copied || !syncFile(out) || !out.commit())
         return false;
+    syncFolderOf(dst);
     QFile::setPermissions(dst, in.permissions());
     return true;
 }
@@ -306,11 +343,24 @@ bool moveEntry(const QString &from, const QString &to)
         return false;
     if (!lexists(src) || lexists(dst))
         return false;
-    if (QDir().rename(src, dst))
+    // A plain rename: QDir::rename falls back to a copy of its own across file systems,
+    // which leaves an empty target behind when the disk is full.
+    std::error_code error;
+#ifdef Q_OS_WIN
+    std::filesystem::rename(src.toStdWString(), dst.toStdWString(), error);
+#else
+    std::filesystem::rename(QFile::encodeName(src).toStdString(), QFile::encodeName(dst).toStdString(), error);
+#endif
+    if (!error)
         return true;
-    // Across file systems: copy then delete, files only.
-    if (QFileInfo(src).isFile() && copyFile(src, dst, false))
-        return QFile::remove(src);
+    // Across file systems: copy then delete, files only; the source goes only when the
+    // copy holds every byte of it.
+    const QFileInfo source(src);
+    if (source.isFile() && copyFile(src, dst, false)) {
+        if (QFileInfo(dst).size() == source.size())
+            return QFile::remove(src);
+        QFile::remove(dst);
+    }
     return false;
 }
 
@@ -409,11 +459,19 @@ void writeFileAtomic(const QString &path, const QByteArray &bytes)
         throw IoError(QStringLiteral("Cannot write %1: a folder of that name is in the way").arg(n));
     if (isReadOnly(n))
         throw IoError(QStringLiteral("Cannot write %1: the file is read-only").arg(n));
+    // Unbuffered: a full disk fails the write itself. Buffered, the bytes wait for the
+    // flush inside commit(), and Qt 6.4 reports a commit whose flush failed as done,
+    // leaving an empty file in place of the old one.
     QSaveFile f(n);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw IoError(QStringLiteral("Cannot write %1: %2").arg(n, f.errorString()));
-    if (f.write(bytes) != bytes.size() || !f.commit())
+    if (f.write(bytes) != bytes.size() || f.size() != bytes.size())
         throw IoError(QStringLiteral("Cannot write %1: %2").arg(n, f.errorString()));
+    if (!syncFile(f))
+        throw IoError(QStringLiteral("Cannot write %1: %2").arg(n, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!f.commit())
+        throw IoError(QStringLiteral("Cannot write %1: %2").arg(n, f.errorString()));
+    syncFolderOf(n);
 }
 
 void writeTextLinesAtomic(const QString &path, const QStringList &lines)

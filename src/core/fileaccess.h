@@ -64,8 +64,12 @@ bool removeFile(const QString &path);
 bool removeEmptyDir(const QString &path);
 bool makeDir(const QString &path);   // one level
 bool makePath(const QString &path);  // with every missing parent
+// A copy is complete and on the disk before it takes the target's name; a full disk
+// leaves the target as it was and returns false.
 bool copyFile(const QString &from, const QString &to, bool overwrite = true);
-bool moveEntry(const QString &from, const QString &to); // file or folder, same file system or not
+// File or folder, same file system or not. Across file systems a file is copied, and the
+// source is deleted only when the copy holds all of it.
+bool moveEntry(const QString &from, const QString &to);
 bool clearAttributes(const QString &path); // makes a read-only file writable again
 bool setReadOnly(const QString &path, bool readOnly);
 
@@ -80,8 +84,10 @@ QByteArray readFile(const QString &path);
 // Lines split on LF with a trailing CR dropped; decoded as UTF-8 or the legacy code page.
 QStringList readTextLines(const QString &path);
 // Writes to a temporary file beside the target and renames it into place, so the target
-// is either the old file or the new one, never half of it. A read-only target or a folder
-// in its place is refused (IoError), as Windows refuses to overwrite them.
+// is either the old file or the new one, never half of it: every byte must have reached
+// the disk (written unbuffered, then synced) before the rename, so a full disk fails
+// here (IoError) and leaves the old file. A read-only target or a folder in its place is
+// refused (IoError), as Windows refuses to overwrite them.
 void writeFileAtomic(const QString &path, const QByteArray &bytes);
 // Joins the lines, each ended by CR LF, as UTF-8, and writes them atomically.
 void writeTextLinesAtomic(const QString &path, const QStringList &lines);

@@ -66,6 +66,29 @@ QString shown(const QString &s)
     return out;
 }
 
+
+// Blanks at the ends of a piece of ASCII, as QChar::isSpace counts them.
+bool isAsciiBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+QByteArrayView trimmedAscii(QByteArrayView v)
+{
+    while (!v.isEmpty() && isAsciiBlank(v.front()))
+        v = v.sliced(1);
+    while (!v.isEmpty() && isAsciiBlank(v.back()))
+        v.chop(1);
+    return v;
+}
+
+bool isAscii(QByteArrayView v)
+{
+    for (char c : v)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+constexpr QByteArrayView kReplacement("\xEF\xBF\xBD"); // U+FFFD in UTF-8
+
 } // namespace
 
 IniFile::IniFile(QString path) : m_path(QFileInfo(path).absoluteFilePath()) {}
@@ -80,15 +103,73 @@ IniFile::~IniFile()
     }
 }
 
-qsizetype IniFile::Section::find(const QString &key) const
+QByteArrayView IniFile::piece(const Line &l) const
 {
-    // Stored keys carry no blanks at their ends (the parser trims them, writers may not
-    // add them), so only the key asked for needs trimming.
+    const bool added = (l.start & Line::Added) != 0;
+    const QByteArray &text = added ? m_added : m_text;
+    return QByteArrayView(text).sliced(l.start & ~Line::Added, l.length);
+}
+
+QString IniFile::sectionName(const Section &s) const
+{
+    return QString::fromUtf8(piece(s.header).sliced(s.nameOffset, s.nameLength));
+}
+
+QString IniFile::keyOf(const Line &l) const
+{
+    return QString::fromUtf8(piece(l).first(l.eq)).trimmed();
+}
+
+QString IniFile::valueOf(const Line &l) const
+{
+    return QString::fromUtf8(piece(l).sliced(l.eq + 1)).trimmed();
+}
+
+bool IniFile::keyMatches(const Line &l, const QString &trimmedKey) const
+{
+    const QByteArrayView raw = piece(l).first(l.eq);
+    const QByteArrayView k = trimmedAscii(raw);
+    if (isAscii(k))
+        return QLatin1StringView(k.data(), k.size()).compare(trimmedKey, Qt::CaseInsensitive) == 0;
+    return QString::fromUtf8(raw).trimmed().compare(trimmedKey, Qt::CaseInsensitive) == 0;
+}
+
+bool IniFile::isBlank(const Line &l) const
+{
+    const QByteArrayView v = piece(l);
+    return trimmedAscii(v).isEmpty() || QString::fromUtf8(v).trimmed().isEmpty();
+}
+
+IniFile::Line IniFile::addLine(const QByteArray &text, quint32 eq)
+{
+    Line l;
+    l.start = quint32(m_added.size()) | Line::Added;
+    l.length = quint32(text.size());
+    l.eq = eq;
+    m_added += text;
+    return l;
+}
+
+qsizetype IniFile::find(const Section &s, const QString &key) const
+{
+    // Stored keys carry no blanks at their ends as far as a reader can tell (they are
+    // trimmed when compared, writers may not add them), so the key asked for is trimmed.
     const QString k = key.trimmed();
-    for (qsizetype i = 0; i < qsizetype(entries.size()); ++i)
-        if (entries[i].isKey && entries[i].key.compare(k, Qt::CaseInsensitive) == 0)
+    for (qsizetype i = 0; i < qsizetype(s.entries.size()); ++i)
+        if (s.entries[i].isKey() && keyMatches(s.entries[i], k))
             return i;
     return -1;
+}
+
+void IniFile::clear()
+{
+    m_text.clear();
+    m_added.clear();
+    m_preamble.clear();
+    m_sections.clear();
+    m_sectionIndex.clear();
+    m_lookupValid = false;
+    m_damaged.clear();
 }
 
 void IniFile::ensureLoaded()
@@ -103,10 +184,7 @@ void IniFile::ensureLoaded()
     // A file that could not be read is tried again at every access: a lock goes away.
     if (m_loaded && !m_unreadable && stamp == m_stamp)
         return;
-    m_sections.clear();
-    m_sectionIndex.clear();
-    m_lookupValid = false;
-    m_preamble.clear();
+    clear();
     m_unreadable = false;
     if (stamp.exists) {
         if (!stamp.isFile) {
@@ -115,10 +193,7 @@ void IniFile::ensureLoaded()
             try {
                 parse(FileAccess::readFile(m_path));
             } catch (const IoError &) {
-                m_sections.clear();
-                m_sectionIndex.clear();
-    m_lookupValid = false;
-                m_preamble.clear();
+                clear();
                 m_unreadable = true;
             }
         }
@@ -130,85 +205,129 @@ void IniFile::ensureLoaded()
 
 void IniFile::parse(const QByteArray &bytes)
 {
-    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-    if (!utf16 && bytes.contains('\0'))
-        return; // not a profile file: reads as empty
-    const QString text = decodeTextBytes(bytes);
+    // Valid UTF-8 is used as it is (no second copy); anything else is decoded and kept
+    // as UTF-8, which is what the file is written in.
+    // Lines are indexed with 31-bit offsets: no settings file comes near that.
+    if (bytes.size() >= qsizetype(Line::Added))
+        throw IoError(QStringLiteral("Cannot read %1: the file is too large").arg(m_path));
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF") && isValidUtf8(bytes))
+        m_text = bytes.sliced(3);
+    else if (!view.startsWith("\xFF\xFE") && !view.startsWith("\xFE\xFF") && isValidUtf8(bytes))
+        m_text = bytes;
+    else
+        m_text = decodeTextBytes(bytes).toUtf8();
+    const bool damaged = m_text.contains('\0');
+
     Section *current = nullptr;
-    const qsizetype n = text.size();
-    const QChar *data = text.constData();
+    const char *data = m_text.constData();
+    const qsizetype n = m_text.size();
     qsizetype pos = 0;
     while (pos < n) {
         qsizetype end = pos;
-        while (end < n && data[end] != u'\n' && data[end] != u'\r')
+        while (end < n && data[end] != '\n' && data[end] != '\r')
             ++end;
-        const QStringView line(data + pos, end - pos);
-        pos = (end + 1 < n && data[end] == u'\r' && data[end + 1] == u'\n') ? end + 2 : end + 1;
-
-        const QStringView trimmed = line.trimmed();
-        if (trimmed.startsWith(u'[')) {
-            const qsizetype close = trimmed.indexOf(u']');
-            const QStringView name = close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1);
-            m_sections.push_back(Section{name.toString(), {}});
-            const QString folded = fold(m_sections.back().name);
-            if (!m_sectionIndex.contains(folded))
-                m_sectionIndex.insert(folded, int(m_sections.size()) - 1);
-            current = &m_sections.back();
+        const QByteArrayView line(data + pos, end - pos);
+        const quint32 start = quint32(pos);
+        pos = (end + 1 < n && data[end] == '\r' && data[end + 1] == '\n') ? end + 2 : end + 1;
+        if (damaged && line.contains('\0')) {
+            // A damaged line is not to be trusted: its key reads as absent (the copy kept
+            // before the first rewrite still holds it). A damaged section header still
+            // opens a section, under a name nobody asks for, so that its keys never fall
+            // into the section before it.
+            QByteArray repaired = line.toByteArray();
+            const QByteArrayView t = trimmedAscii(repaired.replace('\0', ' '));
+            if (t.startsWith('[')) {
+                repaired = line.toByteArray().replace(QByteArrayView("\0", 1), kReplacement);
+                const Line kept = addLine(repaired);
+                addParsedLine(piece(kept), kept.start, current);
+            }
             continue;
         }
-        if (current == nullptr) {
-            m_preamble.push_back(line.toString());
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        const QStringView key = eq < 0 ? QStringView() : line.left(eq).trimmed();
-        if (key.isEmpty())
-            current->entries.push_back(Entry{QString(), line.toString(), false});
-        else
-            current->entries.push_back(Entry{key.toString(), line.mid(eq + 1).trimmed().toString(), true});
+        addParsedLine(line, start, current);
     }
+    if (damaged)
+        m_damaged = bytes;
+    m_text.squeeze();
+}
+
+void IniFile::addParsedLine(QByteArrayView line, quint32 start, Section *&current)
+{
+    Line l;
+    l.start = start;
+    l.length = quint32(line.size());
+    const QByteArrayView trimmed = trimmedAscii(line);
+    if (trimmed.startsWith('[')) {
+        const qsizetype open = trimmed.data() - line.data() + 1;
+        const qsizetype close = line.indexOf(']', open);
+        Section s;
+        s.header = l;
+        s.nameOffset = quint32(open);
+        s.nameLength = quint32((close < 0 ? trimmed.data() - line.data() + trimmed.size() : close) - open);
+        m_sections.push_back(std::move(s));
+        indexSection(int(m_sections.size()) - 1);
+        current = &m_sections.back();
+        return;
+    }
+    if (current == nullptr) {
+        m_preamble.push_back(l);
+        return;
+    }
+    const qsizetype eq = line.indexOf('=');
+    if (eq >= 0 && !trimmedAscii(line.first(eq)).isEmpty())
+        l.eq = quint32(eq);
+    current->entries.push_back(l);
 }
 
 QByteArray IniFile::serialise() const
 {
-    QString out;
-    qsizetype estimate = 0;
+    const QByteArrayView eol(kEol.data(), kEol.size());
+    qsizetype estimate = 64;
+    for (const Line &l : m_preamble)
+        estimate += l.length + eol.size();
     for (const Section &s : m_sections) {
-        estimate += s.name.size() + 4;
-        for (const Entry &e : s.entries)
-            estimate += e.key.size() + e.value.size() + 3;
+        estimate += s.header.length + eol.size();
+        for (const Line &l : s.entries)
+            estimate += l.length + eol.size();
     }
-    out.reserve(estimate + 64);
-    for (const QString &l : m_preamble) {
-        out += l;
-        out += kEol;
+    QByteArray out;
+    out.reserve(estimate);
+    for (const Line &l : m_preamble) {
+        out += piece(l);
+        out += eol;
     }
     for (const Section &s : m_sections) {
-        out += u'[';
-        out += s.name;
-        out += u']';
-        out += kEol;
-        for (const Entry &e : s.entries) {
-            if (e.isKey) {
-                out += e.key;
-                out += u'=';
-            }
-            out += e.value;
-            out += kEol;
+        out += piece(s.header);
+        out += eol;
+        for (const Line &l : s.entries) {
+            out += piece(l);
+            out += eol;
         }
     }
-    return out.toUtf8();
+    return out;
+}
+
+void IniFile::indexSection(int i)
+{
+    const size_t h = qHash(fold(sectionName(m_sections[size_t(i)])));
+    if (!m_sectionIndex.contains(h))
+        m_sectionIndex.insert(h, i);
 }
 
 void IniFile::rebuildSectionIndex()
 {
     m_sectionIndex.clear();
     m_lookupValid = false;
-    for (int i = 0; i < int(m_sections.size()); ++i) {
-        const QString k = fold(m_sections[i].name);
-        if (!m_sectionIndex.contains(k))
-            m_sectionIndex.insert(k, i);
-    }
+    for (int i = 0; i < int(m_sections.size()); ++i)
+        indexSection(i);
+}
+
+int IniFile::scanForSection(const QString &folded) const
+{
+    for (int i = 0; i < int(m_sections.size()); ++i)
+        if (fold(sectionName(m_sections[size_t(i)])) == folded)
+            return i;
+    return -1;
 }
 
 IniFile::Section *IniFile::findSection(const QString &name)
@@ -216,40 +335,46 @@ IniFile::Section *IniFile::findSection(const QString &name)
     // Callers read several keys of one section in a row (a list row reads five):
     // the last lookup is remembered by its exact spelling, which is cheaper than folding.
     if (m_lookupValid && name == m_lookupName)
-        return m_lookupIndex < 0 ? nullptr : &m_sections[m_lookupIndex];
-    auto it = m_sectionIndex.constFind(fold(name));
+        return m_lookupIndex < 0 ? nullptr : &m_sections[size_t(m_lookupIndex)];
+    const QString folded = fold(name);
+    auto it = m_sectionIndex.constFind(qHash(folded));
+    int index = -1;
+    if (it != m_sectionIndex.constEnd())
+        index = fold(sectionName(m_sections[size_t(*it)])) == folded ? *it : scanForSection(folded);
     m_lookupName = name;
-    m_lookupIndex = it == m_sectionIndex.constEnd() ? -1 : *it;
+    m_lookupIndex = index;
     m_lookupValid = true;
-    return m_lookupIndex < 0 ? nullptr : &m_sections[m_lookupIndex];
+    return index < 0 ? nullptr : &m_sections[size_t(index)];
 }
 
 IniFile::Section &IniFile::sectionForWrite(const QString &name)
 {
-    const QString folded = fold(name);
-    auto it = m_sectionIndex.constFind(folded);
-    if (it != m_sectionIndex.constEnd())
-        return m_sections[*it];
+    if (Section *s = findSection(name))
+        return *s;
     // A blank line between sections keeps the file readable for people who open it.
     if (!m_sections.empty()) {
         Section &last = m_sections.back();
-        if (!last.entries.empty() && (last.entries.back().isKey || !last.entries.back().value.trimmed().isEmpty()))
-            last.entries.push_back(Entry{QString(), QString(), false});
+        if (!last.entries.empty() && (last.entries.back().isKey() || !isBlank(last.entries.back())))
+            last.entries.push_back(addLine(QByteArray()));
     }
-    m_sections.push_back(Section{name, {}});
-    m_sectionIndex.insert(folded, int(m_sections.size()) - 1);
+    Section s;
+    s.header = addLine("[" + name.toUtf8() + "]");
+    s.nameOffset = 1;
+    s.nameLength = s.header.length - 2;
+    m_sections.push_back(std::move(s));
+    indexSection(int(m_sections.size()) - 1);
     m_lookupValid = false;
     return m_sections.back();
 }
 
-const IniFile::Entry *IniFile::findEntry(const QString &section, const QString &key)
+const IniFile::Line *IniFile::findEntry(const QString &section, const QString &key)
 {
     ensureLoaded();
     Section *s = findSection(section);
     if (!s)
         return nullptr;
-    const qsizetype i = s->find(key);
-    return i < 0 ? nullptr : &s->entries[i];
+    const qsizetype i = find(*s, key);
+    return i < 0 ? nullptr : &s->entries[size_t(i)];
 }
 
 void IniFile::refuse(const QString &what, const QString &text, const QString &why) const
@@ -305,10 +430,29 @@ void IniFile::changed()
         flush();
 }
 
+void IniFile::keepBackup()
+{
+    // The file as it was, damaged lines and all, before the first rewrite drops its NULs.
+    const QString backup = m_path + QStringLiteral(".bak");
+    try {
+        FileAccess::writeFileAtomic(backup, m_damaged);
+    } catch (const IoError &) {
+        m_dirty = false;
+        m_loaded = false;
+        throw SettingsWriteError(QStringLiteral("The settings file %1 holds damaged lines, and no copy of it could be "
+                                                "kept as %2 before repairing it. It was not changed.")
+                                     .arg(m_path, backup));
+    }
+    m_damaged.clear();
+}
+
 void IniFile::flush()
 {
+    if (!m_damaged.isEmpty())
+        keepBackup();
+    QByteArray bytes = serialise();
     try {
-        FileAccess::writeFileAtomic(m_path, serialise());
+        FileAccess::writeFileAtomic(m_path, bytes);
     } catch (const IoError &) {
         // What is on disk is the truth again: drop the changes that did not land.
         m_dirty = false;
@@ -320,14 +464,20 @@ void IniFile::flush()
     m_stamp = FileAccess::fileStamp(m_path);
     m_loaded = true;
     m_unreadable = false;
+    // Lines written since loading pile up in m_added: when they are many, the file as
+    // written becomes the text in memory.
+    if (m_added.size() > 65536 && m_added.size() > m_text.size() / 4) {
+        clear();
+        parse(bytes);
+    }
 }
 
 QString IniFile::ReadString(const QString &section, const QString &key, const QString &def)
 {
-    const Entry *e = findEntry(section, key);
+    const Line *e = findEntry(section, key);
     if (!e)
         return def;
-    return cutValue(stripQuotes(e->value));
+    return cutValue(stripQuotes(valueOf(*e)));
 }
 
 void IniFile::WriteString(const QString &section, const QString &key, const QString &value)
@@ -340,25 +490,28 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
     // The reader trims blanks around a value; quotes keep them.
     const QString stored = hasBlankAtEnds(value) ? u'"' + value + u'"' : value;
     Section &s = sectionForWrite(section);
-    const qsizetype found = s.find(key);
+    const qsizetype found = find(s, key);
     if (found >= 0) {
-        Entry &e = s.entries[found];
-        if (e.value == stored)
+        Line &e = s.entries[size_t(found)];
+        if (valueOf(e) == stored)
             return;
-        e.value = stored;
+        // The key keeps the spelling it has in the file.
+        const QByteArray keyText = piece(e).first(e.eq).toByteArray();
+        e = addLine(keyText + '=' + stored.toUtf8(), quint32(keyText.size()));
     } else {
         // A new key goes right after the last key of its section, so that comments and
         // blank lines in front of the next section stay there. In a section without
         // keys it goes before the trailing blank lines.
         qsizetype pos = qsizetype(s.entries.size());
-        while (pos > 0 && !s.entries[pos - 1].isKey)
+        while (pos > 0 && !s.entries[size_t(pos - 1)].isKey())
             --pos;
         if (pos == 0) {
             pos = qsizetype(s.entries.size());
-            while (pos > 0 && s.entries[pos - 1].value.trimmed().isEmpty())
+            while (pos > 0 && isBlank(s.entries[size_t(pos - 1)]))
                 --pos;
         }
-        s.entries.insert(s.entries.begin() + pos, Entry{key, stored, true});
+        const QByteArray keyText = key.toUtf8();
+        s.entries.insert(s.entries.begin() + pos, addLine(keyText + '=' + stored.toUtf8(), quint32(keyText.size())));
     }
     changed();
 }
@@ -436,9 +589,9 @@ QStringList IniFile::ReadSection(const QString &section)
     QStringList out;
     ensureLoaded();
     if (const Section *s = findSection(section))
-        for (const Entry &e : s->entries)
-            if (e.isKey)
-                out << e.key;
+        for (const Line &e : s->entries)
+            if (e.isKey())
+                out << keyOf(e);
     return out;
 }
 
@@ -447,7 +600,7 @@ QStringList IniFile::ReadSections()
     ensureLoaded();
     QStringList out;
     for (const Section &s : m_sections)
-        out << s.name;
+        out << sectionName(s);
     return out;
 }
 
@@ -469,7 +622,7 @@ void IniFile::EraseSection(const QString &section)
         return;
     checkWritable();
     const QString f = fold(section);
-    std::erase_if(m_sections, [&](const Section &s) { return fold(s.name) == f; });
+    std::erase_if(m_sections, [&](const Section &s) { return fold(sectionName(s)) == f; });
     rebuildSectionIndex();
     changed();
 }
@@ -480,7 +633,7 @@ void IniFile::DeleteKey(const QString &section, const QString &key)
     Section *s = findSection(section);
     if (!s)
         return;
-    const qsizetype i = s->find(key);
+    const qsizetype i = find(*s, key);
     if (i < 0)
         return;
     checkWritable();
@@ -488,23 +641,33 @@ void IniFile::DeleteKey(const QString &section, const QString &key)
     changed();
 }
 
-IniFile::BatchScope::BatchScope(IniFile &file) : m_file(file), m_uncaught(std::uncaught_exceptions())
+IniFile::BatchScope::BatchScope(IniFile &file) : m_file(file)
 {
     ++m_file.m_batchDepth;
 }
 
-IniFile::BatchScope::~BatchScope() noexcept(false)
+bool IniFile::BatchScope::end()
 {
-    if (--m_file.m_batchDepth > 0 || !m_file.m_dirty)
-        return;
-    if (std::uncaught_exceptions() > m_uncaught) {
-        // An error is already on its way out: write what the batch did before it, and
-        // let that first error be the one the player sees.
+    if (m_ended)
+        return false;
+    m_ended = true;
+    return --m_file.m_batchDepth == 0 && m_file.m_dirty;
+}
+
+void IniFile::BatchScope::commit()
+{
+    if (end())
+        m_file.flush();
+}
+
+IniFile::BatchScope::~BatchScope()
+{
+    // Left without commit(): an error is on its way out. Write what the batch did before
+    // it, and let that first error be the one the player sees.
+    if (end()) {
         try {
             m_file.flush();
         } catch (...) {
         }
-        return;
     }
-    m_file.flush();
 }

@@ -2,6 +2,8 @@
 
 #include "core/fileaccess.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -19,13 +21,21 @@
 //
 // A missing, empty, binary or unreadable file reads as all defaults. A file that exists
 // but cannot be read is never overwritten: writing to it fails like any other failed
-// write, with "Unable to write to <full path>" (SettingsWriteError).
+// write, with "Unable to write to <full path>" (SettingsWriteError). A file that holds
+// damaged lines (NUL bytes, as a crash or a failing disk leaves them) keeps every line
+// that can be read; a damaged line reads as absent, and a damaged section header keeps
+// its keys apart under a name nobody asks for (NUL shown as U+FFFD). Before the first
+// rewrite of such a file, the file as it was is kept beside it as "<name>.bak"; when
+// that copy cannot be written, nothing is.
 //
 // Names and values can never change the file's layout: a name or value that holds a
 // line break, a section name holding "]", and a key that holds "=", begins with "[" or
 // begins or ends with a blank are refused with SettingsValueError before anything is
 // written. A value that begins or ends with a blank is stored in double quotes, so it
 // reads back exactly as written.
+//
+// The file is held in memory as its own UTF-8 text with an index of its lines, so a
+// large file costs a few times its size, not one string per key and value.
 class IniFile
 {
 public:
@@ -54,19 +64,25 @@ public:
     void DeleteKey(const QString &section, const QString &key);
 
     // Groups many writes into one rewrite of the file. Scopes nest; the file is
-    // written when the outermost one ends, also when an error leaves it (the error
-    // of that write is then swallowed so the first error is the one reported).
+    // written when the outermost one is committed, and the error of that write reaches
+    // the caller of commit(). A scope left without commit() (an error is on its way out)
+    // writes what the batch did before it and swallows the error of that write, so that
+    // the first error is the one reported; a destructor never throws.
     class BatchScope
     {
     public:
         explicit BatchScope(IniFile &file);
-        ~BatchScope() noexcept(false);
+        ~BatchScope();
         BatchScope(const BatchScope &) = delete;
         BatchScope &operator=(const BatchScope &) = delete;
 
+        // Ends the scope; the outermost one writes the file (SettingsWriteError).
+        void commit();
+
     private:
+        bool end();
         IniFile &m_file;
-        int m_uncaught;
+        bool m_ended = false;
     };
 
     // How many times the file was read from disk / written to disk (for tests and benchmarks).
@@ -76,31 +92,50 @@ public:
     static constexpr int MaxValueLength = 1023;
 
 private:
-    struct Entry
+    // One line of the file: a piece of the file's text as loaded (m_text) or of the
+    // lines written since (m_added).
+    struct Line
     {
-        QString key;   // with isKey == false: a line kept as it was (comment, blank, junk)
-        QString value; // as stored: quotes and all; the whole line when isKey == false
-        bool isKey = true;
+        static constexpr quint32 Added = 0x80000000u;
+        static constexpr quint32 NoKey = 0xFFFFFFFFu;
+        quint32 start = 0;      // with Added set: in m_added
+        quint32 length = 0;
+        quint32 eq = NoKey;     // where "=" is in a key line; NoKey: a line kept as it was
+        bool isKey() const { return eq != NoKey; }
     };
     struct Section
     {
-        QString name; // as written between the brackets
-        std::vector<Entry> entries;
-        // Position of the first entry with that key, -1 when there is none. Sections hold
-        // a handful of keys: a scan beats a hash table per section, which would cost
-        // thousands of allocations when a large file is loaded.
-        qsizetype find(const QString &key) const;
+        Line header;            // the whole line "[name]..."
+        quint32 nameOffset = 0; // where the name begins in the header line
+        quint32 nameLength = 0;
+        std::vector<Line> entries;
     };
 
+    QByteArrayView piece(const Line &l) const;
+    QString sectionName(const Section &s) const;
+    QString keyOf(const Line &l) const;
+    QString valueOf(const Line &l) const;
+    bool keyMatches(const Line &l, const QString &trimmedKey) const;
+    bool isBlank(const Line &l) const;
+    Line addLine(const QByteArray &text, quint32 eq = Line::NoKey);
+    // Position of the first entry with that key, -1 when there is none. Sections hold a
+    // handful of keys: a scan beats a hash table per section.
+    qsizetype find(const Section &s, const QString &key) const;
+
     void ensureLoaded();
+    void clear();
     void parse(const QByteArray &bytes);
+    void addParsedLine(QByteArrayView line, quint32 start, Section *&current);
     QByteArray serialise() const;
+    void indexSection(int i);
+    int scanForSection(const QString &folded) const;
     void rebuildSectionIndex();
     void changed();
     void flush();
+    void keepBackup();
     Section *findSection(const QString &name);
     Section &sectionForWrite(const QString &name);
-    const Entry *findEntry(const QString &section, const QString &key);
+    const Line *findEntry(const QString &section, const QString &key);
     void checkSectionName(const QString &name) const;
     void checkKey(const QString &key) const;
     void checkValue(const QString &value) const;
@@ -109,14 +144,19 @@ private:
     static QString fold(const QString &s) { return s.trimmed().toCaseFolded(); }
 
     QString m_path;
+    QByteArray m_text;                  // the file as loaded, as UTF-8
+    QByteArray m_added;                 // lines written since
+    std::vector<Line> m_preamble;       // lines before the first section
     std::vector<Section> m_sections;
-    QHash<QString, int> m_sectionIndex; // folded name -> first section of that name
+    // Hash of the folded name -> the first section of that name. Two names of one hash
+    // are told apart by a scan (findSection), which no real file will ever need.
+    QHash<size_t, int> m_sectionIndex;
     QString m_lookupName;               // the last section looked up, as spelt by the caller
     int m_lookupIndex = -1;
     bool m_lookupValid = false;
-    std::vector<QString> m_preamble;    // lines before the first section
     bool m_loaded = false;
     bool m_unreadable = false;          // the file is there but could not be read
+    QByteArray m_damaged;               // the bytes of a file with damaged lines, until kept as .bak
     FileAccess::FileStamp m_stamp;      // the version of the file the copy in memory is
     int m_batchDepth = 0;
     bool m_dirty = false;

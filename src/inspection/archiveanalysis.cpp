@@ -153,7 +153,8 @@ AnalysisResult AnalyseArchive(const AnalysisRequest &request, const AnalysisCont
     IniFile &settings = context.settings;
     const QString &section = request.sectionName;
     // Every settings write of one analysis reaches the file in one rewrite, when the
-    // analysis ends (also when an error ends it).
+    // analysis ends (also when an error ends it; then the error of that write is not
+    // the one reported).
     IniFile::BatchScope batch(settings);
 
     // Prepare.
@@ -383,5 +384,6 @@ AnalysisResult AnalyseArchive(const AnalysisRequest &request, const AnalysisCont
         r.dromedEnabled = false;
         r.installOnlyEnabled = false;
     }
+    batch.commit();
     return r;
 }

@@ -14,6 +14,7 @@
 #include "installation/memberpolicy.h"
 #include "installation/missionflags.h"
 #include "installation/mp3convert.h"
+#include "platform/folderlock.h"
 #include "platform/messageservice.h"
 #include "platform/zipcomponent.h"
 
@@ -22,6 +23,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -88,6 +90,19 @@ const QString IncompleteIdentity = QStringLiteral("incomplete");
 
 // Written and deleted again to learn whether the game folder can be written.
 const QString ProbeName = QStringLiteral("mossbarrow.probe");
+
+// Held for a whole installation or removal: no other run changes the folder meanwhile.
+// A folder that cannot be opened is not locked; checkGameFolder says what is wrong.
+std::unique_ptr<FolderLock> lockGameFolder(const QString &gameDir)
+{
+    auto lock = std::make_unique<FolderLock>(FileAccess::nativePath(gameDir));
+    if (lock->state() == FolderLock::State::Busy)
+        throw GameFolderBusyError(QStringLiteral("Another Mossbarrow (the window or a mossbarrow-cli command) is "
+                                                 "changing the game folder %1. Try again when it has finished; "
+                                                 "nothing was changed.")
+                                      .arg(FileAccess::nativePath(gameDir)));
+    return lock;
+}
 
 QString componentError(const ZipComponent &z)
 {
@@ -268,6 +283,7 @@ bool MissionInstaller::isInstalled(const InstallRequest &r) const
 void MissionInstaller::RemoveInstalledMission(const thiefdata &record, int compressionLevel)
 {
     const QString dir = WithTrailingBackslash(record.gameDir);
+    const auto lock = lockGameFolder(dir);
     checkGameFolder(dir);
     const GameDirGuard guard(dir);
 
@@ -464,6 +480,8 @@ InstallResult MissionInstaller::InstallAndLaunch(const InstallRequest &request)
 
     if (dir.isEmpty())
         throw MbError(QStringLiteral("No game folder is set for Thief %1.").arg(r.game));
+    // From the first look at what is installed to the game's start (the editor's files).
+    const auto lock = lockGameFolder(dir);
     if (isInstalled(r)) {
         result.alreadyInstalled = true;
         result.installed = true;

@@ -936,6 +936,25 @@ QString ZipComponent::unsafeMemberReason(const QString &memberPath)
     return QString();
 }
 
+namespace {
+
+bool syncFileSystemOf(const QString &nativeFolder)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(nativeFolder);
+    return true;
+#else
+    const int fd = ::open(QFile::encodeName(nativeFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
+#endif
+}
+
+} // namespace
+
 int ZipComponent::Extract()
 {
     if (d->refuseWhenBusy([] { return QStringLiteral("the extraction"); }))
@@ -1089,6 +1108,12 @@ int ZipComponent::Extract()
             targets.created(folder, name);
         ++written;
     }
+    // A restored game file may be the only copy once its backup archive is deleted: all
+    // of them reach the disk before the caller goes on, in one flush of the file system
+    // (one per file would make an extraction many times slower).
+    if (written > 0 && !syncFileSystemOf(nativeBase))
+        d->fail(QStringLiteral("The files extracted from %1 into %2 cannot be flushed to disk.")
+                    .arg(m_zipFileName, QDir::toNativeSeparators(nativeBase)));
     return written;
 }
 

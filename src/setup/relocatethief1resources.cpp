@@ -4,6 +4,7 @@
 #include "core/fileaccess.h"
 #include "core/helpers.h"
 #include "core/languagetable.h"
+#include "platform/folderlock.h"
 #include "platform/messageservice.h"
 
 #include <QList>
@@ -49,6 +50,13 @@ void RelocateThief1Resources(const QString &thief1Dir, const BusyCursorFactory &
     const std::shared_ptr<void> busy = busyCursor ? busyCursor() : nullptr;
 
     const QString d = WithTrailingBackslash(thief1Dir);
+    // No installation may change the game folder while its resources move.
+    const FolderLock lock(FileAccess::nativePath(d));
+    if (lock.state() == FolderLock::State::Busy)
+        throw GameFolderBusyError(QStringLiteral("Another Mossbarrow (the window or a mossbarrow-cli command) is "
+                                                 "changing the game folder %1. Try again when it has finished; "
+                                                 "nothing was changed.")
+                                      .arg(FileAccess::nativePath(d)));
     const QString installCfg = d + QStringLiteral("install.cfg");
     const QString oldInstallCfg = d + QStringLiteral("OLDinstall.cfg");
     const QString crfs = d + QStringLiteral("crfs");

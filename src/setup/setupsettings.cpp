@@ -107,4 +107,5 @@ void WriteSetupSettings(IniFile &settings, const QStringList &missionDirs, const
     settings.WriteString(kOptions, QStringLiteral("thief1dir"), t1dir);
     settings.WriteString(kOptions, QStringLiteral("thief2dir"), t2dir);
     settings.WriteInteger(kOptions, QStringLiteral("compression level"), ClampCompressLevel(compressLevel));
+    batch.commit();
 }

@@ -96,6 +96,10 @@ private slots:
     void settingsFallBackToUserFolder();
     void presetSettingsCarryOver();
 
+    void unwritableSettingsAreReported_data();
+    void unwritableSettingsAreReported();
+    void damagedSettingsAreNeverWrittenOver();
+
 private:
     void prepareMissions(CliSandbox &s) const;
     QString lang(int n) const { return m_lang.value(n); }
@@ -594,18 +598,26 @@ void TestCli::lockedWhileTheWindowRuns()
     CliSandbox s;
     prepareMissions(s);
     QCOMPARE(s.setupBoth().code, 0);
-    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", s.runtime.toLocal8Bit());
     {
-        SingleInstance window(QStringLiteral("Mossbarrow"));
+        // This process stands for the window on the sandbox's settings file; the
+        // commands run with another environment, as through sudo or ssh.
+        SingleInstance window(s.program + "MSBSetting.ini");
         QVERIFY(window.claimed());
-        const CliRun r = s.run({"finished", "abbey", "yes", "--json"});
-        QCOMPARE(r.code, 1);
-        QVERIFY(r.json.value("error").toString().contains("is running"));
-        // Looking is allowed beside the window.
-        QCOMPARE(s.run({"list"}).code, 0);
+        const QByteArray before = TestSupport::readFile(s.program + "MSBSetting.ini");
+        // Every command that writes the settings file is refused; list and show write
+        // the scan's and the analysis's findings.
+        for (const QStringList &command : {QStringList{"finished", "abbey", "yes"}, QStringList{"list"},
+                                           QStringList{"show", "abbey"}, QStringList{"install", "abbey"}}) {
+            const CliRun r = s.run(command + QStringList{"--json"});
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.json.value("error").toString().contains("is running on the settings file " + s.program +
+                                                               "MSBSetting.ini"),
+                     r.out.constData());
+        }
+        QCOMPARE(TestSupport::readFile(s.program + "MSBSetting.ini"), before);
+        // Looking without writing is allowed beside the window.
+        QCOMPARE(s.run({"status"}).code, 0);
     }
-    qputenv("XDG_RUNTIME_DIR", before);
     QCOMPARE(s.run({"finished", "abbey", "yes"}).code, 0);
 }
 
@@ -803,6 +815,70 @@ void TestCli::presetSettingsCarryOver()
     IniFile preset(s.program + "MSBSetting.ini");
     QCOMPARE(preset.ReadString("keep." + QString::number(QFileInfo(s.missions + "keep.zip").size()), "finished", "none"),
              QStringLiteral("none"));
+}
+
+void TestCli::unwritableSettingsAreReported_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("list: the scan records a new archive") << QStringList{"list"};
+    QTest::newRow("show: the analysis records the title") << QStringList{"show", "abbey"};
+    QTest::newRow("finished") << QStringList{"finished", "keep", "yes"};
+    QTest::newRow("install: the last selection") << QStringList{"install", "keep"};
+    QTest::newRow("setup") << QStringList{"setup", "--compression", "3"};
+}
+
+void TestCli::unwritableSettingsAreReported()
+{
+    QFETCH(QStringList, command);
+    CliSandbox s;
+    prepareMissions(s);
+    QCOMPARE(s.setupBoth().code, 0);
+    QVERIFY(TestSupport::makeZip(s.missions + "tower.zip", {{"miss21.mis", "SKYOBJVAR"}})); // found by the next scan
+    const QString settings = s.program + "MSBSetting.ini";
+    const QByteArray before = TestSupport::readFile(settings);
+    QVERIFY(QFile::setPermissions(settings, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const QStringList t2Before = QDir(s.t2).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    const CliRun r = s.run(command + QStringList{"--json"});
+    QCOMPARE(r.code, 1); // not an abort
+    QCOMPARE(r.json.value("error").toString(), "Unable to write to " + settings);
+    QVERIFY2(r.errText().contains("Unable to write to " + settings), r.err.constData());
+    QCOMPARE(TestSupport::readFile(settings), before);
+    QCOMPARE(QDir(s.t2).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), t2Before);
+}
+
+void TestCli::damagedSettingsAreNeverWrittenOver()
+{
+    // One NUL byte in a long-used settings file, then a setup that fails its checks
+    // (it writes the language first): the game folders, the mission folders and every
+    // finished mark are still there, and the file as it was is kept beside it.
+    CliSandbox s;
+    prepareMissions(s);
+    QCOMPARE(s.setupBoth().code, 0);
+    QCOMPARE(s.run({"finished", "keep", "yes"}).code, 0);
+    QCOMPARE(s.run({"finished", "abbey", "yes"}).code, 0);
+    const QString settings = s.program + "MSBSetting.ini";
+    QByteArray damaged = TestSupport::readFile(settings);
+    const qsizetype at = damaged.indexOf("last selection");
+    QVERIFY(at > 0);
+    damaged[at + 3] = '\0';
+    QVERIFY(TestSupport::writeFile(settings, damaged));
+
+    const CliRun failed = s.run({"setup", "--language", "2", "--thief1", s.path("nowhere")});
+    QCOMPARE(failed.code, 1);
+    QVERIFY(!TestSupport::readFile(settings).contains('\0'));
+    QCOMPARE(TestSupport::readFile(settings + ".bak"), damaged);
+    IniFile after(settings);
+    QCOMPARE(after.ReadString("options", "thief1dir", ""), s.t1);
+    QCOMPARE(after.ReadString("options", "thief2dir", ""), s.t2);
+    QCOMPARE(after.ReadSection("mission directories"), QStringList({s.missions}));
+    QCOMPARE(after.ReadInteger("options", "compression level", 0), 5);
+    QCOMPARE(after.ReadInteger("options", "language", 0), 2);
+    const CliRun list = s.run({"list", "--json"});
+    int finished = 0;
+    for (const QJsonValue &row : list.json.value("rows").toArray())
+        finished += row.toObject().value("finished").toBool() ? 1 : 0;
+    QCOMPARE(finished, 2);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

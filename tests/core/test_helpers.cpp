@@ -1,4 +1,5 @@
 #include "core/helpers.h"
+#include "core/textcodec.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -19,6 +20,8 @@ private slots:
     void pathParts();
     void trimBlanks_data();
     void trimBlanks();
+    void validUtf8InPieces_data();
+    void validUtf8InPieces();
 };
 
 void TestHelpers::withTrailingBackslash_data()
@@ -140,6 +143,32 @@ void TestHelpers::trimBlanks()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(TrimBlanks(text), expected);
+}
+
+void TestHelpers::validUtf8InPieces_data()
+{
+    // The check reads long texts in pieces of 64 KiB: characters across the seams.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+    const QByteArray euro("\xE2\x82\xAC");
+    const QByteArray face("\xF0\x9F\x98\x80");
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("ascii") << QByteArray("[options]\n") << true;
+    QTest::newRow("legacy byte") << QByteArray("caf\xe9") << false;
+    for (int shift = 1; shift <= 3; ++shift) {
+        QTest::addRow("euro across the seam, %d", shift) << QByteArray(65536 - shift, 'a') + euro + "tail" << true;
+        QTest::addRow("face across the seam, %d", shift) << QByteArray(65536 - shift, 'a') + face << true;
+    }
+    QTest::newRow("cut off at the end") << QByteArray(70000, 'a') + face.left(3) << false;
+    QTest::newRow("cut off at the seam") << QByteArray(65535, 'a') + euro.left(2) + "b" << false;
+    QTest::newRow("stray continuation after the seam") << QByteArray(65536, 'a') + "\x82" << false;
+}
+
+void TestHelpers::validUtf8InPieces()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    QCOMPARE(isValidUtf8(bytes), valid);
 }
 
 QTEST_GUILESS_MAIN(TestHelpers)

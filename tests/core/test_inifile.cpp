@@ -66,6 +66,9 @@ private slots:
     void readSectionHasNoByteLimit();
     void unusableFileReadsAsDefaults_data();
     void unusableFileReadsAsDefaults();
+    void damagedFileKeepsReadableLines_data();
+    void damagedFileKeepsReadableLines();
+    void damagedFileIsNotChangedWithoutItsCopy();
     void failedWrite_data();
     void failedWrite();
     void injection_data();
@@ -285,6 +288,7 @@ void TestIniFile::readSectionHasNoByteLimit()
             dirs << QStringLiteral("/home/player/fan missions/collection %1/somewhere deeper/").arg(i, 4, 10, QChar(u'0'));
             ini.WriteBool("mission directories", dirs.back(), true);
         }
+        batch.commit();
     }
     IniFile fresh(path);
     QCOMPARE(fresh.ReadSection("mission directories"), dirs);
@@ -308,7 +312,7 @@ void TestIniFile::unusableFileReadsAsDefaults()
     if (kind == "empty")
         QVERIFY(writeFile(path, ""));
     else if (kind == "binary")
-        QVERIFY(writeFile(path, QByteArray("[options]\ncompression level=7\n") + QByteArray("\0\x01\x02\xff", 4)));
+        QVERIFY(writeFile(path, QByteArray(300, '\0') + QByteArray("\x01\x02\xff\n\0\0[\0", 8)));
     else if (kind == "unreadable")
         QVERIFY(writeFile(path, "[options]\ncompression level=7\n"));
     else if (kind == "folder")
@@ -322,6 +326,114 @@ void TestIniFile::unusableFileReadsAsDefaults()
     QCOMPARE(ini.ReadString("options", "last selection", "@"), QString("@"));
     QCOMPARE(ini.ReadBool("m.1", "finished", true), true);
     QCOMPARE(ini.ReadSection("mission directories"), QStringList());
+}
+
+namespace {
+
+// A player's settings as the program writes them.
+const QByteArray kPlayerSettings = "[options]\n"
+                                   "thief1dir=/games/Thief Gold\n"
+                                   "thief2dir=/games/Thief 2\n"
+                                   "compression level=5\n"
+                                   "\n[mission directories]\n"
+                                   "/fm/one=1\n"
+                                   "/fm/two=1\n"
+                                   "\n[Calendra.1234]\n"
+                                   "type=2\n"
+                                   "title=\"Calendra's Legacy\"\n"
+                                   "finished=1\n"
+                                   "\n[Rocksbourg.5678]\n"
+                                   "type=1\n"
+                                   "finished=1\n";
+
+} // namespace
+
+void TestIniFile::damagedFileKeepsReadableLines_data()
+{
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::addColumn<QString>("lostSection"); // the key that can no longer be read
+    QTest::addColumn<QString>("lostKey");
+    QByteArray oneByte = kPlayerSettings;
+    oneByte[oneByte.indexOf("Legacy")] = '\0';
+    QTest::newRow("one NUL in a title") << oneByte << "Calendra.1234"
+                                        << "title";
+    QByteArray tail = kPlayerSettings + QByteArray(4096, '\0');
+    QTest::newRow("a block of NULs after a crash") << tail << QString() << QString();
+    QByteArray header = kPlayerSettings;
+    header[header.indexOf("Rocksbourg") + 3] = '\0';
+    // The header is damaged: its keys must not fall into the section before it.
+    QTest::newRow("NUL in a section header") << header << "Rocksbourg.5678"
+                                             << "type";
+    QByteArray legacy = kPlayerSettings;
+    legacy.replace(QByteArrayView("Legacy"), QByteArrayView("L\xe9gacy\0", 8)); // not UTF-8 either
+    QTest::newRow("NUL in a legacy code page file") << legacy << "Calendra.1234"
+                                                    << "title";
+}
+
+void TestIniFile::damagedFileKeepsReadableLines()
+{
+    QFETCH(QByteArray, damaged);
+    QFETCH(QString, lostSection);
+    QFETCH(QString, lostKey);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("MSBSetting.ini");
+    QVERIFY(writeFile(path, damaged));
+
+    auto checkReadable = [&](IniFile &ini) {
+        QCOMPARE(ini.ReadString("options", "thief1dir", ""), QString("/games/Thief Gold"));
+        QCOMPARE(ini.ReadString("options", "thief2dir", ""), QString("/games/Thief 2"));
+        QCOMPARE(ini.ReadSection("mission directories"), QStringList({"/fm/one", "/fm/two"}));
+        QCOMPARE(ini.ReadBool("Calendra.1234", "finished", false), true);
+        QCOMPARE(ini.ReadInteger("Calendra.1234", "type", 0), 2);
+        if (lostKey != "title")
+            QCOMPARE(ini.ReadString("Calendra.1234", "title", "_"), QString("Calendra's Legacy"));
+        if (lostSection != "Rocksbourg.5678")
+            QCOMPARE(ini.ReadInteger("Rocksbourg.5678", "type", 0), 1);
+        if (!lostKey.isEmpty())
+            QCOMPARE(ini.ReadString(lostSection, lostKey, "default"), QString("default"));
+    };
+    IniFile ini(path);
+    checkReadable(ini);
+    QCOMPARE(ini.ReadInteger("Calendra.1234", "finished", 0), 1);
+    QCOMPARE(ini.ReadString("Calendra.1234", "finished", ""), QString("1"));
+    QCOMPARE(ini.ReadSection("Calendra.1234").contains("type"), true);
+
+    // The first write keeps the file as it was beside it, then repairs it.
+    ini.WriteInteger("options", "language", 2);
+    QCOMPARE(readFile(path + ".bak"), damaged);
+    QVERIFY(!readFile(path).contains('\0'));
+    IniFile fresh(path);
+    checkReadable(fresh);
+    QCOMPARE(fresh.ReadInteger("options", "language", 0), 2);
+    // The copy is made once: a later write leaves it as it is.
+    QVERIFY(writeFile(path + ".bak", "older"));
+    fresh.WriteInteger("options", "language", 3);
+    QCOMPARE(readFile(path + ".bak"), QByteArray("older"));
+}
+
+void TestIniFile::damagedFileIsNotChangedWithoutItsCopy()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("MSBSetting.ini");
+    QByteArray damaged = kPlayerSettings;
+    damaged[damaged.indexOf("Legacy")] = '\0';
+    QVERIFY(writeFile(path, damaged));
+    IniFile ini(path);
+    const QString backup = QFileInfo(path).absoluteFilePath() + ".bak";
+    {
+        ScopedFault fault(backup, false);
+        try {
+            ini.WriteInteger("options", "language", 2);
+            QFAIL("the damaged file was rewritten without a copy");
+        } catch (const SettingsWriteError &e) {
+            QVERIFY2(e.text().contains(QFileInfo(path).absoluteFilePath()), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(backup), qPrintable(e.text()));
+        }
+    }
+    QCOMPARE(readFile(path), damaged);
+    QVERIFY(!QFile::exists(backup));
+    QCOMPARE(ini.ReadInteger("options", "language", 0), 0);
+    QCOMPARE(ini.ReadString("options", "thief2dir", ""), QString("/games/Thief 2"));
 }
 
 void TestIniFile::failedWrite_data()
@@ -485,9 +597,13 @@ void TestIniFile::batchWritesOnce()
         for (int i = 0; i < 100; ++i) {
             IniFile::BatchScope inner(ini); // nested scopes write with the outermost
             ini.WriteInteger(QString("m%1.%2").arg(i).arg(i * 10), "type", 0);
+            inner.commit();
         }
         QVERIFY(!QFile::exists(path));
         QCOMPARE(ini.ReadInteger("m5.50", "type", -1), 0); // reads see the batch's writes
+        batch.commit();
+        QVERIFY(QFile::exists(path));
+        batch.commit(); // once only
     }
     QCOMPARE(ini.writeCount(), 1);
     IniFile again(path);
@@ -529,12 +645,22 @@ void TestIniFile::batchFailureKeepsFirstError()
     } catch (const IoError &e) {
         QCOMPARE(e.text(), QString("first"));
     }
-    // Without an error in flight, the failed rewrite is reported.
+    // The commit reports the failed rewrite to its caller.
     QVERIFY_THROWS_EXCEPTION(SettingsWriteError, [&] {
         IniFile::BatchScope batch(ini);
         ini.WriteInteger("a.1", "type", 0);
+        batch.commit();
     }());
     QCOMPARE(readFile(path), QByteArray("[options]\nlanguage=1\n"));
+    // A scope that ends without commit and without an error in flight never throws from
+    // its destructor: the write fails quietly and what is on disk stays the truth.
+    {
+        IniFile::BatchScope batch(ini);
+        ini.WriteInteger("a.1", "type", 0);
+    }
+    QCOMPARE(readFile(path), QByteArray("[options]\nlanguage=1\n"));
+    QCOMPARE(ini.ReadInteger("a.1", "type", -1), -1);
+    static_assert(std::is_nothrow_destructible_v<IniFile::BatchScope>);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

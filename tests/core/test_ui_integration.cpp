@@ -16,6 +16,7 @@
 #include "platform/launcher.h"
 #include "platform/messageservice.h"
 #include "platform/ui/desktopservices.h"
+#include "platform/ui/mbapplication.h"
 #include "platform/zipcomponent.h"
 #include "setup/ui/tsetupdlg.h"
 
@@ -213,6 +214,8 @@ private slots:
     void mp3MemberEndsAsWav();
     void failedInstallationGivesTheWindowBack_data();
     void failedInstallationGivesTheWindowBack();
+    void unwritableSettingsAreReportedAndTheWindowGoesOn_data();
+    void unwritableSettingsAreReportedAndTheWindowGoesOn();
 };
 
 void TestUiIntegration::cleanup()
@@ -799,5 +802,82 @@ void TestUiIntegration::failedInstallationGivesTheWindowBack()
     QVERIFY2(differences.isEmpty(), qPrintable(differences.join('|')));
 }
 
-QTEST_MAIN(TestUiIntegration)
+void TestUiIntegration::unwritableSettingsAreReportedAndTheWindowGoesOn_data()
+{
+    QTest::addColumn<QString>("where"); // the event whose batch or write ends on the read-only file
+    QTest::newRow("analysis of a row") << "analysis";
+    QTest::newRow("finished box") << "finished";
+    QTest::newRow("play button") << "install";
+    QTest::newRow("setup dialog's OK") << "setup";
+    QTest::newRow("rebuild after a vanished archive") << "rebuild";
+}
+
+void TestUiIntegration::unwritableSettingsAreReportedAndTheWindowGoesOn()
+{
+    QFETCH(QString, where);
+    Library lib;
+    const QString keep = lib.keep();
+    auto f = startWindow();
+    // The analysis of the row a case needs runs while the file can be written.
+    if (where == "rebuild")
+        clickRowNamed(*f, kOriginal2);
+    else if (where != "analysis")
+        clickRowNamed(*f, "keep");
+    const QString settings = QFileInfo(lib.program.file("MSBSetting.ini")).absoluteFilePath();
+    const QByteArray before = TestSupport::readFile(settings);
+    const InstallTest::Snapshot game = InstallTest::snapshot(lib.t2);
+    QVERIFY(FileAccess::setReadOnly(settings, true));
+    lib.messages.clear();
+
+    if (where == "analysis") {
+        clickRowNamed(*f, "keep");
+    } else if (where == "finished") {
+        QTest::mouseClick(f->finished, Qt::LeftButton, {}, QPoint(6, f->finished->height() / 2));
+    } else if (where == "install") {
+        QTest::mouseClick(f->playbutton, Qt::LeftButton);
+        verifyWindowGivenBack(*f);
+        QVERIFY(lib.launcher.starts.isEmpty());
+    } else if (where == "setup") {
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<TSetupDlg *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+            stayedOpen = QApplication::activeModalWidget() == dialog;
+            // Cancel closes, even though it cannot write the language back either.
+            QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(f->SetupButton, Qt::LeftButton);
+        QVERIFY(stayedOpen);
+        QVERIFY(!QApplication::activeModalWidget());
+    } else if (where == "rebuild") {
+        // The archive is gone and another one came: the rebuild records the new one.
+        QVERIFY(QFile::remove(keep));
+        lib.bank();
+        clickRowNamed(*f, "keep");
+    }
+
+    QVERIFY2(lib.messages.texts().contains("Unable to write to " + settings), qPrintable(lib.messages.texts().join('|')));
+    QCOMPARE(TestSupport::readFile(settings), before);
+    QCOMPARE(InstallTest::allDifferences(game, InstallTest::snapshot(lib.t2)), QStringList());
+    // The program goes on: with the file writable again, the next click works.
+    QVERIFY(f->isVisible() && f->isEnabled());
+    QVERIFY(FileAccess::setReadOnly(settings, false));
+    lib.messages.clear();
+    lib.bank();
+    f->RebuildMissionList(false);
+    clickRowNamed(*f, "bank");
+    QVERIFY2(lib.messages.shown.isEmpty(), qPrintable(lib.messages.texts().join('|')));
+    QCOMPARE(settingsFile().ReadInteger(f->MissionSectionName(f->QuestGrid->Row()), "type", -1), 1);
+}
+
+// Errors that leave an event handler reach the player as the program's own application
+// object reports them, and the program goes on.
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    MbApplication app(argc, argv);
+    TestUiIntegration t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "test_ui_integration.moc"

@@ -89,12 +89,13 @@ class TestStartup : public QObject
     Q_OBJECT
 private slots:
     void init();
-    void lockIsHeldOncePerName();
+    void lockIsHeldOncePerSettingsFile();
     void firstStartCancelEndsWithoutMainWindow();
     void firstStartCloseButtonEndsWithoutMainWindow();
     void firstStartOkContinuesWithSplashAndMainWindow();
     void laterStartSkipsSetupAndKeepsGeometry();
     void secondInstanceEndsSilently();
+    void unwritableSettingsAtStartEndCleanly();
 
 private:
     QTemporaryDir m_runtime;
@@ -105,22 +106,26 @@ void TestStartup::init()
     QVERIFY(QFile::exists(TestSupport::programDir() + QStringLiteral("/mossbarrow")));
 }
 
-void TestStartup::lockIsHeldOncePerName()
+void TestStartup::lockIsHeldOncePerSettingsFile()
 {
-    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+    QTemporaryDir dir;
+    const QString settings = dir.filePath("program/MSBSetting.ini");
+    const QString other = dir.filePath("portable/MSBSetting.ini");
     {
-        SingleInstance first(QStringLiteral("MossbarrowTest"));
+        SingleInstance first(settings);
         QVERIFY(first.claimed());
         QVERIFY(!first.anotherInstanceRunning());
-        SingleInstance second(QStringLiteral("MossbarrowTest"));
+        // The environment has no say: another runtime folder meets the same lock.
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+        SingleInstance second(dir.filePath("program/../program/MSBSetting.ini"), 200);
         QVERIFY(second.anotherInstanceRunning());
         QVERIFY(!second.claimed());
-        SingleInstance otherName(QStringLiteral("MossbarrowOther"));
-        QVERIFY(otherName.claimed());
+        SingleInstance portable(other);
+        QVERIFY(portable.claimed());
     }
-    SingleInstance again(QStringLiteral("MossbarrowTest"));
+    SingleInstance again(settings);
     QVERIFY(again.claimed());
-    QCOMPARE(SingleInstance::lockFilePath(QStringLiteral("X")), m_runtime.path() + QStringLiteral("/X.lock"));
+    QCOMPARE(SingleInstance::lockFilePath(settings), settings + QStringLiteral(".lock"));
 }
 
 void TestStartup::firstStartCancelEndsWithoutMainWindow()
@@ -213,14 +218,31 @@ void TestStartup::secondInstanceEndsSilently()
     first.start(a);
     QVERIFY(first.waitForLogLine("show mainform"));
 
-    // Another copy, even from another folder, ends at once with 0 and shows nothing.
+    // A second start on the same program folder ends at once with 0 and shows nothing,
+    // also from another session's environment (another runtime folder).
+    const int logged = first.log().size();
+    QTemporaryDir otherRuntime;
+    QProcess b;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", otherRuntime.path());
+    env.insert("MOSSBARROW_TEST_SCRIPT", first.script());
+    b.setProcessEnvironment(env);
+    b.start(first.exe(), {});
+    QVERIFY(b.waitForFinished(10000));
+    QCOMPARE(b.exitCode(), 0);
+    QCOMPARE(first.log().size(), logged);
+    QCOMPARE(a.state(), QProcess::Running);
+
+    // A copy in another folder has a settings file of its own and runs beside it.
     Program second(m_runtime.path());
-    second.setScript("SetupDlg click CancelBtn\n");
-    QElapsedTimer t;
-    t.start();
-    QCOMPARE(second.run(10000), 0);
-    QVERIFY(second.log().isEmpty());
-    QVERIFY(!QFile::exists(second.settings()));
+    {
+        IniFile settings(second.settings());
+        settings.WriteInteger("options", "compression level", 5);
+    }
+    second.setScript("mainform close\n");
+    QCOMPARE(second.run(), 0);
+    QVERIFY(indexOfPrefix(second.log(), "show mainform") >= 0);
     QCOMPARE(a.state(), QProcess::Running);
 
     // The first dies without cleaning up: the system releases the lock.
@@ -234,6 +256,26 @@ void TestStartup::secondInstanceEndsSilently()
     third.setScript("mainform close\n");
     QCOMPARE(third.run(), 0);
     QVERIFY(indexOfPrefix(third.log(), "show mainform") >= 0);
+}
+
+void TestStartup::unwritableSettingsAtStartEndCleanly()
+{
+    // The first list build records a newly found mission in a read-only settings file:
+    // the player is told which file cannot be written, and the program ends cleanly.
+    Program p(m_runtime.path());
+    const QString missions = p.dir.filePath("fms");
+    QVERIFY(QDir().mkpath(missions) && TestSupport::makeZip(missions + "/keep.zip", {{"miss20.mis", "SKYOBJVAR"}}));
+    const QByteArray settings = "[options]\ncompression level=5\n[mission directories]\n" + missions.toUtf8() + "=1\n";
+    QVERIFY(TestSupport::writeFile(p.settings(), settings));
+    QVERIFY(QFile::setPermissions(p.settings(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    p.setScript("mainform close\n");
+    QCOMPARE(p.run(), 1);
+    const QStringList log = p.log();
+    const int message = indexOfPrefix(log, "message ");
+    QVERIFY2(message >= 0, qPrintable(log.join('\n')));
+    QVERIFY2(log[message].endsWith("Unable to write to " + QFileInfo(p.settings()).absoluteFilePath()), qPrintable(log[message]));
+    QCOMPARE(indexOfPrefix(log, "show mainform"), -1);
+    QCOMPARE(TestSupport::readFile(p.settings()), settings);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

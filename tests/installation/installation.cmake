@@ -31,3 +31,12 @@ target_compile_definitions(test_installcrash PRIVATE MB_CRASH_HELPER="$<TARGET_F
 
 mb_add_test(test_installfaults SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_installfaults.cpp)
 target_link_libraries(test_installfaults PRIVATE mb_installsupport)
+
+# Two processes on one game folder: the lock held by a helper process of its own.
+add_executable(folder_lock_helper ${CMAKE_CURRENT_LIST_DIR}/folderlockhelper.cpp)
+target_link_libraries(folder_lock_helper PRIVATE mossbarrow_core)
+set_target_properties(folder_lock_helper PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+mb_add_test(test_gamefolderlock SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_gamefolderlock.cpp)
+target_link_libraries(test_gamefolderlock PRIVATE mb_testsupport)
+add_dependencies(test_gamefolderlock folder_lock_helper mossbarrow-cli)
+target_compile_definitions(test_gamefolderlock PRIVATE MB_FOLDER_LOCK_HELPER="$<TARGET_FILE:folder_lock_helper>")

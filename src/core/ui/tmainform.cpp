@@ -329,6 +329,7 @@ void Tmainform::SaveWindowGeometry()
     s.WriteInteger(kWindow, QStringLiteral("left"), r.left());
     s.WriteInteger(kWindow, QStringLiteral("height"), r.height());
     s.WriteInteger(kWindow, QStringLiteral("width"), r.width());
+    batch.commit();
 }
 
 void Tmainform::RestoreWindowGeometry()

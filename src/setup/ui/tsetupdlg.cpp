@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 
 namespace {
@@ -227,10 +228,12 @@ void TSetupDlg::OKBtnClick()
 
 void TSetupDlg::CancelBtnClick()
 {
+    // Cancel always closes: a settings file that cannot be written is reported, and
+    // the dialog goes all the same.
+    const auto close = qScopeGuard([this] { reject(); });
     settingsFile().WriteInteger(QStringLiteral("options"), QStringLiteral("language"), m_languageTag + 1);
     if (m_callbacks.LoadLanguageTable)
         m_callbacks.LoadLanguageTable();
-    reject();
 }
 
 void TSetupDlg::keyPressEvent(QKeyEvent *event)
