@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -15,9 +17,37 @@
 namespace FileAccess {
 
 // The native form of a path: separators converted, and every existing component
-// replaced by the entry of the same name (without regard to case) that exists on disk.
-// Components that do not exist yet are kept as given.
+// replaced by the entry of the same name (without regard to case) that exists on disk,
+// chosen by chooseSpelling. Components that do not exist yet are kept as given.
 QString nativePath(const QString &path);
+
+// The one spelling rule. Linux allows "Snd" and "SND" side by side, Windows does not:
+// a name means the entry spelt exactly so when there is one, else the lowest in
+// code-point order of those equal to it without regard to case, so that the plan, the
+// backup, the extraction, the marker file and the removal always reach the same entry.
+// Returns a null text when no name matches.
+QString chooseSpelling(const QString &wanted, const QStringList &names);
+// The names of one folder, listed once and asked many times, with the same rule.
+class FolderNames
+{
+public:
+    void add(const QString &name);
+    bool isEmpty() const { return m_exact.isEmpty(); }
+    // The name on disk that wanted means; a null text when there is none.
+    QString find(const QString &wanted) const;
+
+private:
+    QSet<QString> m_exact;
+    QHash<QString, QString> m_lowest; // case-folded name -> lowest spelling
+};
+// Two names mean one entry on Windows when these are equal.
+QString nameKey(const QString &name);
+
+// The one normal form of a path inside a folder (an archive member, a game-relative
+// path): "\" separators, no "." and no empty components. ".." components stay: whoever
+// writes refuses them. Every rule about such a path is applied to this form, and the
+// extractor writes exactly there.
+QString normalRelativePath(const QString &path);
 
 bool exists(const QString &path);      // any kind of entry
 bool fileExists(const QString &path);  // a file (not a folder)
@@ -85,6 +115,18 @@ QStringList readTextLines(const QString &path);
 void writeFileAtomic(const QString &path, const QByteArray &bytes);
 // Joins the lines, each ended by CR LF, as UTF-8, and writes them atomically.
 void writeTextLinesAtomic(const QString &path, const QStringList &lines);
+
+// Bytes the current user may still write on the file system that holds path (a test
+// hook can stand in for the system's answer); -1 when it cannot be told.
+qint64 freeSpace(const QString &path);
+using FreeSpaceProbe = qint64 (*)(const QString &nativePath);
+void setFreeSpaceProbe(FreeSpaceProbe probe);
+// The longest file name (one component, in bytes as stored) and the longest whole path
+// the file system that holds dir accepts.
+int maxNameBytes(const QString &dir);
+int maxPathBytes(const QString &dir);
+// A name's length as the file system counts it.
+int nameBytes(const QString &name);
 
 QString currentDir();
 bool setCurrentDir(const QString &path);
