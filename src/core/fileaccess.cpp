@@ -53,8 +53,11 @@ QString chooseSpelling(const QString &wanted, const QStringList &names)
 
 void FolderNames::add(const QString &name)
 {
+    if (m_exact.contains(name))
+        return;
     m_exact.insert(name);
     const QString key = nameKey(name);
+    m_keys.insert(key, name);
     const auto hit = m_lowest.find(key);
     if (hit == m_lowest.end())
         m_lowest.insert(key, name);
@@ -303,6 +306,13 @@ bool makeDir(const QString &path)
     if (injectedFault(n))
         return false;
     return QDir().mkdir(n);
+}
+
+bool makeDirAsSpelt(const QString &nativePath)
+{
+    if (injectedFault(nativePath))
+        return false;
+    return QDir().mkdir(nativePath);
 }
 
 bool makePath(const QString &path)

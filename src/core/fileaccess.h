@@ -21,6 +21,9 @@ namespace FileAccess {
 // chosen by chooseSpelling. Components that do not exist yet are kept as given.
 QString nativePath(const QString &path);
 
+// Two names mean one entry on Windows when these are equal.
+QString nameKey(const QString &name);
+
 // The one spelling rule. Linux allows "Snd" and "SND" side by side, Windows does not:
 // a name means the entry spelt exactly so when there is one, else the lowest in
 // code-point order of those equal to it without regard to case, so that the plan, the
@@ -33,15 +36,17 @@ class FolderNames
 public:
     void add(const QString &name);
     bool isEmpty() const { return m_exact.isEmpty(); }
+    bool contains(const QString &name) const { return m_exact.contains(name); }
+    // How many names mean the same entry as name (0 when none does).
+    int spellings(const QString &name) const { return int(m_keys.count(nameKey(name))); }
     // The name on disk that wanted means; a null text when there is none.
     QString find(const QString &wanted) const;
 
 private:
     QSet<QString> m_exact;
     QHash<QString, QString> m_lowest; // case-folded name -> lowest spelling
+    QMultiHash<QString, QString> m_keys; // case-folded name -> every spelling
 };
-// Two names mean one entry on Windows when these are equal.
-QString nameKey(const QString &name);
 
 // The one normal form of a path inside a folder (an archive member, a game-relative
 // path): "\" separators, no "." and no empty components. ".." components stay: whoever
@@ -94,6 +99,9 @@ bool removeFile(const QString &path);
 bool removeEmptyDir(const QString &path);
 bool makeDir(const QString &path);   // one level
 bool makePath(const QString &path);  // with every missing parent
+// One level, named exactly as given (a native path whose parent exists), also where a
+// folder of another spelling exists beside it.
+bool makeDirAsSpelt(const QString &nativePath);
 bool copyFile(const QString &from, const QString &to, bool overwrite = true);
 bool moveEntry(const QString &from, const QString &to); // file or folder, same file system or not
 bool clearAttributes(const QString &path); // makes a read-only file writable again

@@ -80,6 +80,16 @@ QString GameFolderOnDisk::existingFile(const QString &relPath) const
     return folder ? QString() : spelt;
 }
 
+bool GameFolderOnDisk::hasOtherSpelling(const QString &relPath) const
+{
+    bool folder = false;
+    const QString spelt = resolve(relPath, &folder);
+    if (spelt.isNull())
+        return false;
+    const qsizetype cut = spelt.lastIndexOf(u'\\');
+    return listing(cut < 0 ? QString() : spelt.left(cut)).names.spellings(spelt.mid(cut + 1)) > 1;
+}
+
 bool GameFolderOnDisk::isFolder(const QString &relPath) const
 {
     bool folder = false;
@@ -110,7 +120,8 @@ GameFolderAfterRemoval::GameFolderAfterRemoval(QString gameDir, const GameFolder
         if (onDisk.isNull())
             continue;
         const QString key = relativeKey(onDisk);
-        m_removed.insert(key);
+        m_removed.insert(FileAccess::normalRelativePath(onDisk));
+        m_removedKeys.insert(key);
         for (const QString &f : folderKeysAbove(key))
             m_prunable.insert(f);
     }
@@ -129,7 +140,8 @@ QString GameFolderAfterRemoval::existingFile(const QString &relPath) const
     const auto restored = m_restored.constFind(relativeKey(onDisk.isNull() ? relPath : onDisk));
     if (restored != m_restored.constEnd())
         return onDisk.isNull() ? *restored : onDisk;
-    if (!onDisk.isNull() && m_removed.contains(relativeKey(onDisk)))
+    // Spelt exactly as on disk: of two files differing only in case, only the listed one goes.
+    if (!onDisk.isNull() && m_removed.contains(FileAccess::normalRelativePath(onDisk)))
         return QString();
     return onDisk;
 }
@@ -150,7 +162,7 @@ bool GameFolderAfterRemoval::survives(const QString &relFolder) const
     for (const FileAccess::DirEntry &e : FileAccess::listEntries(m_gameDir + relFolder)) {
         const QString rel = relFolder + u'\\' + e.name;
         const QString key = FileAccess::nameKey(rel);
-        if (!e.isDir && !m_removed.contains(key))
+        if (!e.isDir && !m_removedKeys.contains(key))
             return true;
         if (e.isDir && (!m_prunable.contains(key) || m_restoredFolders.contains(key) || survives(rel)))
             return true;
@@ -213,6 +225,13 @@ InstallPlan PlanInstallation(const InstallPlanInput &in, const GameFolderView &f
         const QString onDisk = folder.existingFile(rel);
         if (onDisk.isNull())
             return;
+        // Which of two files differing only in case a name means changes once one of them
+        // is moved into the backup: the mission could then write over the other.
+        if (folder.hasOtherSpelling(onDisk))
+            throw MbError(QStringLiteral("The mission cannot be installed: it would write over %1 in the game folder "
+                                         "%2, beside which lies another file whose name differs only in letter case, "
+                                         "and one of the two could be lost.")
+                              .arg(onDisk, dir));
         // Linux lets "SND\door.wav" and "snd\door.wav" stand side by side; the backup
         // archive, like Windows, takes them for one file and could give back only one.
         const QString other = backup.add(onDisk);

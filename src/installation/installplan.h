@@ -20,6 +20,13 @@ public:
     virtual QString existingFile(const QString &relPath) const = 0;
     // Is there a folder at relPath?
     virtual bool isFolder(const QString &relPath) const = 0;
+    // Does the existing entry relPath names stand beside another whose name differs only
+    // in letter case (which Linux allows and Windows does not)?
+    virtual bool hasOtherSpelling(const QString &relPath) const
+    {
+        Q_UNUSED(relPath);
+        return false;
+    }
 };
 
 // The view of a real game folder through the file access layer. Names are found by its
@@ -31,6 +38,7 @@ public:
     explicit GameFolderOnDisk(QString gameDir) : m_gameDir(std::move(gameDir)) {}
     QString existingFile(const QString &relPath) const override;
     bool isFolder(const QString &relPath) const override;
+    bool hasOtherSpelling(const QString &relPath) const override;
 
 private:
     struct Listing
@@ -61,12 +69,14 @@ public:
                            const QStringList &restored);
     QString existingFile(const QString &relPath) const override;
     bool isFolder(const QString &relPath) const override;
+    bool hasOtherSpelling(const QString &relPath) const override { return m_now.hasOtherSpelling(relPath); }
 
 private:
     bool survives(const QString &relFolder) const;
     QString m_gameDir;
     const GameFolderView &m_now;
-    QSet<QString> m_removed;            // name keys of the files that go
+    QSet<QString> m_removed;            // the files that go, spelt as on disk
+    QSet<QString> m_removedKeys;        // ... and their name keys
     QSet<QString> m_prunable;           // name keys of the folders that hold them
     QHash<QString, QString> m_restored; // name key -> the path restored
     QSet<QString> m_restoredFolders;    // name keys of the folders restored files need

@@ -125,6 +125,21 @@ bool deleteFile(const QString &path)
     return !FileAccess::exists(path);
 }
 
+// Does the folder (or file) that path names have another spelling beside it?
+bool hasOtherSpelling(QString path)
+{
+    while (path.endsWith(u'\\') || path.endsWith(u'/'))
+        path.chop(1);
+    const QString native = FileAccess::nativePath(path);
+    const qsizetype cut = native.lastIndexOf(u'/');
+    if (cut < 0)
+        return false;
+    FileAccess::FolderNames names;
+    for (const QString &n : FileAccess::entries(native.left(cut + 1)))
+        names.add(n);
+    return names.spellings(native.mid(cut + 1)) > 1;
+}
+
 QString markerPath(const QString &gameDir) { return gameDir + QLatin1String(MarkerFileName); }
 
 QStringList originalMarker() { return {OriginalArchiveName, QStringLiteral("-1")}; }
@@ -501,7 +516,12 @@ void MissionInstaller::RemoveInstalledMission(const thiefdata &record, int compr
         m_progress.processEvents();
         m_zip.FSpecArgs = QStringList{QStringLiteral("*.*")};
         m_zip.ExtrBaseDir = dir;
+        // The archive holds each game file under its spelling on disk: it goes back to
+        // exactly that name, also where another spelling of it stands beside it.
+        const int options = m_zip.ExtrOptions;
+        m_zip.ExtrOptions = ZipComponent::ExtrDirNames | ZipComponent::ExtrOverWrite | ZipComponent::ExtrExactNames;
         const int restored = m_zip.Extract();
+        m_zip.ExtrOptions = options;
         finishProgress();
         if (restored < m_zip.count() || !m_zip.lastError().isEmpty())
             throw IoError(QStringLiteral("Cannot restore the game files from the backup archive %1; it is kept.\n%2")
@@ -745,7 +765,11 @@ InstallResult MissionInstaller::InstallAndLaunch(const InstallRequest &request)
         FileAccess::makePath(ExtractFilePath(mv.to));
         if (!FileAccess::moveEntry(mv.from, mv.to))
             throw IoError(QStringLiteral("Cannot move %1 to %2.").arg(native(mv.from), native(mv.to)));
-        FileAccess::removeEmptyDir(ExtractFilePath(mv.from));
+        // A folder with another spelling beside it stays: without it the marker's and the
+        // backup's names for it would mean that other folder.
+        const QString emptied = ExtractFilePath(mv.from);
+        if (!hasOtherSpelling(emptied))
+            FileAccess::removeEmptyDir(emptied);
     }
 
     if (!plan.mp3List.isEmpty()) {

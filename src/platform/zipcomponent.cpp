@@ -348,7 +348,8 @@ private:
 class TargetResolver
 {
 public:
-    explicit TargetResolver(const QString &nativeBase) : m_base(nativeBase)
+    // exactNames: every name is taken as it is stored, never matched to another spelling.
+    TargetResolver(const QString &nativeBase, bool exactNames) : m_base(nativeBase), m_exactNames(exactNames)
     {
         while (m_base.size() > 1 && (m_base.endsWith(u'/') || m_base.endsWith(u'\\')))
             m_base.chop(1);
@@ -376,7 +377,8 @@ public:
                 return QString();
             }
         } else {
-            if (!FileAccess::makeDir(path) && !QFileInfo(path).isDir()) {
+            const bool made = m_exactNames ? FileAccess::makeDirAsSpelt(path) : FileAccess::makeDir(path);
+            if (!made && !QFileInfo(path).isDir()) {
                 *error = QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(path));
                 return QString();
             }
@@ -398,7 +400,7 @@ public:
                 names.add(n);
             it = m_listings.insert(nativeFolder, names);
         }
-        const QString hit = it->find(name);
+        const QString hit = m_exactNames ? (it->contains(name) ? name : QString()) : it->find(name);
         *exists = !hit.isNull();
         return nativeFolder + QLatin1Char('/') + (*exists ? hit : name);
     }
@@ -410,6 +412,7 @@ public:
 
 private:
     QString m_base;
+    bool m_exactNames;
     QHash<QString, QString> m_folders;                  // relative folder as written -> native path
     QHash<QString, FileAccess::FolderNames> m_listings; // native folder -> its names
 };
@@ -1101,7 +1104,7 @@ int ZipComponent::Extract()
                     .arg(QDir::toNativeSeparators(nativeBase), m_zipFileName));
         return 0;
     }
-    TargetResolver targets(nativeBase);
+    TargetResolver targets(nativeBase, ExtrOptions & ExtrExactNames);
     const bool dirNames = ExtrOptions & ExtrDirNames;
     const bool overwrite = ExtrOptions & ExtrOverWrite;
 

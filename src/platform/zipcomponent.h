@@ -25,7 +25,10 @@ struct ZipMember
 class ZipComponent
 {
 public:
-    enum ExtrOption { ExtrDirNames = 1, ExtrOverWrite = 2 };
+    // ExtrExactNames: every stored name is written exactly as it is spelt, never into an
+    // existing file or folder of another spelling (for archives the program wrote itself
+    // from names on disk, such as the backup archive).
+    enum ExtrOption { ExtrDirNames = 1, ExtrOverWrite = 2, ExtrExactNames = 4 };
     enum AddOption { AddDirNames = 1, AddMove = 2 };
     // OnProgress kinds.
     enum ProgressKind { NewFile = 0, ProgressUpdate = 1, TotalSize = 4 };

@@ -137,6 +137,18 @@ void Sequence::buildGame()
             m_gameFiles << rel;
         }
     }
+    // And a file beside another of the same name in other letter case.
+    if (chance(0.3) && !m_gameFiles.isEmpty()) {
+        const QString original = m_gameFiles[pick(m_gameFiles.size())];
+        const qsizetype cut = original.lastIndexOf(u'\\');
+        const QString name = original.mid(cut + 1);
+        const QString other = name.toLower() == name ? name.toUpper() : name.toLower();
+        if (other != name && ExtractFileExt(name).toLower() != ".exe") {
+            const QString rel = original.left(cut + 1) + other;
+            m_game.file(QString(rel).replace(u'\\', u'/'), bytes(3000));
+            m_gameFiles << rel;
+        }
+    }
     static const QStringList empties{"empty", "fam\\blank", "obj\\void", "snd\\sub\\none"};
     for (const QString &e : empties)
         if (chance(0.3))
@@ -267,7 +279,7 @@ QStringList Sequence::run()
         } catch (const MbError &e) {
             // A mission that would replace two game files whose names differ only in
             // letter case is refused before anything changes; nothing else may fail.
-            if (!last && e.text().contains(QLatin1String("differ only in letter case"))
+            if (!last && e.text().contains(QLatin1String("only in letter case"))
                 && e.text().contains(QLatin1String("Nothing was changed"))) {
                 log << QStringLiteral("  refused: %1").arg(e.text());
                 continue;
