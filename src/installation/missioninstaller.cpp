@@ -755,6 +755,11 @@ InstallResult MissionInstaller::InstallAndLaunch(const InstallRequest &request)
     FileAccess::makeDir(dir + SavesFolder);
     restoreSaves(dir, r.archivePath);
     moveLegacySaves(dir, r.archivePath, result);
+    {
+        // Zip names the selected archive again, as the window expects of it.
+        QuietComponent quiet(m_zip);
+        m_zip.setZipFileName(r.archivePath);
+    }
 
     for (const LanguageMove &mv : plan.moves) {
         if (!FileAccess::fileExists(mv.from))

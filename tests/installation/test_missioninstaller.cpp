@@ -806,6 +806,7 @@ void TestMissionInstaller::missionThatShipsASave()
     // Installed again, the player's save wins over the one the mission ships.
     m_inst->install(*m_game, fm);
     QCOMPARE(readFile(d + "SAVES/game0007.sav"), QByteArray("the player's progress"));
+    QCOMPARE(m_inst->zip.zipFileName(), fm); // the window's Zip names the selected archive again
     m_inst->install(*m_game, OriginalArchiveName);
     QCOMPARE(memberData(d + "allsaves/Shipped_saves.zip", "game0007.sav"), QByteArray("the player's progress"));
 }
