@@ -581,8 +581,18 @@ CliOutcome CliCommands::status()
         o[QStringLiteral("installed")] = installedText(rec.installedArchive);
         o[QStringLiteral("identity")] = rec.installedIdentity;
         o[QStringLiteral("original")] = rec.installedArchive == OriginalArchiveName;
-        games.append(o);
+        const bool complete = IsInstallationComplete(rec);
+        o[QStringLiteral("complete")] = complete;
         out.text += QStringLiteral("%1 (%2): %3\n").arg(gameName(g), rec.gameDir, installedText(rec.installedArchive));
+        if (!complete) {
+            const QString repair = QStringLiteral("The last installation in %1 was cut short and is incomplete; choose "
+                                                  "Original (install \"Original (%2)\") to put the game back as it "
+                                                  "was.")
+                                       .arg(QDir::toNativeSeparators(rec.gameDir), gameName(g));
+            o[QStringLiteral("repair")] = repair;
+            out.text += repair + u'\n';
+        }
+        games.append(o);
     }
     out.json[QStringLiteral("games")] = games;
     out.json[QStringLiteral("setUp")] =

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -68,6 +69,57 @@ void setFaultInjector(FaultInjector f) { g_fault = f; }
 void setReadFaultInjector(FaultInjector f) { g_readFault = f; }
 bool injectedFault(const QString &nativePath) { return g_fault && g_fault(nativePath); }
 
+QString nameKey(const QString &name) { return name.toCaseFolded(); }
+
+QString chooseSpelling(const QString &wanted, const QStringList &names)
+{
+    FolderNames f;
+    for (const QString &n : names)
+        f.add(n);
+    return f.find(wanted);
+}
+
+void FolderNames::add(const QString &name)
+{
+    if (m_exact.contains(name))
+        return;
+    m_exact.insert(name);
+    const QString key = nameKey(name);
+    m_keys.insert(key, name);
+    const auto hit = m_lowest.find(key);
+    if (hit == m_lowest.end())
+        m_lowest.insert(key, name);
+    else if (name < *hit)
+        *hit = name;
+}
+
+QString FolderNames::find(const QString &wanted) const
+{
+    if (m_exact.contains(wanted))
+        return wanted;
+    return m_lowest.value(nameKey(wanted));
+}
+
+QString normalRelativePath(const QString &path)
+{
+    QString out;
+    out.reserve(path.size());
+    qsizetype start = 0;
+    while (start <= path.size()) {
+        qsizetype end = start;
+        while (end < path.size() && path[end] != u'\\' && path[end] != u'/')
+            ++end;
+        const QStringView part = QStringView(path).mid(start, end - start);
+        start = end + 1;
+        if (part.isEmpty() || part == u".")
+            continue;
+        if (!out.isEmpty())
+            out += u'\\';
+        out += part;
+    }
+    return out;
+}
+
 QString nativePath(const QString &path)
 {
     if (path.isEmpty())
@@ -90,15 +142,14 @@ QString nativePath(const QString &path)
             const QString candidate = base + comp;
             if (!lexists(candidate)) {
                 const QString dir = base.isEmpty() ? QStringLiteral(".") : base;
-                // Linux allows "Snd" and "SND" side by side, Windows does not; when several
-                // spellings exist, take the lowest in code-point order, so the same one
-                // is chosen every time.
+                // No entry is spelt exactly so: the one spelling rule picks among the others.
+                const QString key = nameKey(comp);
                 QString found;
                 QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
                 while (it.hasNext()) {
                     it.next();
                     const QString name = it.fileName();
-                    if (name.compare(comp, Qt::CaseInsensitive) == 0 && (found.isEmpty() || name < found))
+                    if ((found.isEmpty() || name < found) && nameKey(name) == key)
                         found = name;
                 }
                 if (found.isEmpty())
@@ -283,6 +334,13 @@ bool makeDir(const QString &path)
     if (injectedFault(n))
         return false;
     return QDir().mkdir(n);
+}
+
+bool makeDirAsSpelt(const QString &nativePath)
+{
+    if (injectedFault(nativePath))
+        return false;
+    return QDir().mkdir(nativePath);
 }
 
 bool makePath(const QString &path)
@@ -483,6 +541,47 @@ void writeTextLinesAtomic(const QString &path, const QStringList &lines)
     }
     writeFileAtomic(path, out);
 }
+
+namespace {
+FreeSpaceProbe g_freeSpace = nullptr;
+} // namespace
+
+void setFreeSpaceProbe(FreeSpaceProbe probe) { g_freeSpace = probe; }
+
+qint64 freeSpace(const QString &path)
+{
+    const QString n = nativePath(path);
+    if (g_freeSpace)
+        return g_freeSpace(n);
+    const QStorageInfo info(n);
+    if (!info.isValid() || !info.isReady())
+        return -1;
+    return info.bytesAvailable();
+}
+
+int maxNameBytes(const QString &dir)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(dir);
+    return 255;
+#else
+    const long n = ::pathconf(QFile::encodeName(nativePath(dir)).constData(), _PC_NAME_MAX);
+    return n > 0 && n < 65536 ? int(n) : 255;
+#endif
+}
+
+int maxPathBytes(const QString &dir)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(dir);
+    return 32767;
+#else
+    const long n = ::pathconf(QFile::encodeName(nativePath(dir)).constData(), _PC_PATH_MAX);
+    return n > 0 && n < (1 << 20) ? int(n) : 4096;
+#endif
+}
+
+int nameBytes(const QString &name) { return int(QFile::encodeName(name).size()); }
 
 QString currentDir() { return QDir::currentPath(); }
 

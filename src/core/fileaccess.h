@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -15,9 +17,42 @@
 namespace FileAccess {
 
 // The native form of a path: separators converted, and every existing component
-// replaced by the entry of the same name (without regard to case) that exists on disk.
-// Components that do not exist yet are kept as given.
+// replaced by the entry of the same name (without regard to case) that exists on disk,
+// chosen by chooseSpelling. Components that do not exist yet are kept as given.
 QString nativePath(const QString &path);
+
+// Two names mean one entry on Windows when these are equal.
+QString nameKey(const QString &name);
+
+// The one spelling rule. Linux allows "Snd" and "SND" side by side, Windows does not:
+// a name means the entry spelt exactly so when there is one, else the lowest in
+// code-point order of those equal to it without regard to case, so that the plan, the
+// backup, the extraction, the marker file and the removal always reach the same entry.
+// Returns a null text when no name matches.
+QString chooseSpelling(const QString &wanted, const QStringList &names);
+// The names of one folder, listed once and asked many times, with the same rule.
+class FolderNames
+{
+public:
+    void add(const QString &name);
+    bool isEmpty() const { return m_exact.isEmpty(); }
+    bool contains(const QString &name) const { return m_exact.contains(name); }
+    // How many names mean the same entry as name (0 when none does).
+    int spellings(const QString &name) const { return int(m_keys.count(nameKey(name))); }
+    // The name on disk that wanted means; a null text when there is none.
+    QString find(const QString &wanted) const;
+
+private:
+    QSet<QString> m_exact;
+    QHash<QString, QString> m_lowest; // case-folded name -> lowest spelling
+    QMultiHash<QString, QString> m_keys; // case-folded name -> every spelling
+};
+
+// The one normal form of a path inside a folder (an archive member, a game-relative
+// path): "\" separators, no "." and no empty components. ".." components stay: whoever
+// writes refuses them. Every rule about such a path is applied to this form, and the
+// extractor writes exactly there.
+QString normalRelativePath(const QString &path);
 
 bool exists(const QString &path);      // any kind of entry
 bool fileExists(const QString &path);  // a file (not a folder)
@@ -64,6 +99,9 @@ bool removeFile(const QString &path);
 bool removeEmptyDir(const QString &path);
 bool makeDir(const QString &path);   // one level
 bool makePath(const QString &path);  // with every missing parent
+// One level, named exactly as given (a native path whose parent exists), also where a
+// folder of another spelling exists beside it.
+bool makeDirAsSpelt(const QString &nativePath);
 // A copy is complete and on the disk before it takes the target's name; a full disk
 // leaves the target as it was and returns false.
 bool copyFile(const QString &from, const QString &to, bool overwrite = true);
@@ -91,6 +129,18 @@ QStringList readTextLines(const QString &path);
 void writeFileAtomic(const QString &path, const QByteArray &bytes);
 // Joins the lines, each ended by CR LF, as UTF-8, and writes them atomically.
 void writeTextLinesAtomic(const QString &path, const QStringList &lines);
+
+// Bytes the current user may still write on the file system that holds path (a test
+// hook can stand in for the system's answer); -1 when it cannot be told.
+qint64 freeSpace(const QString &path);
+using FreeSpaceProbe = qint64 (*)(const QString &nativePath);
+void setFreeSpaceProbe(FreeSpaceProbe probe);
+// The longest file name (one component, in bytes as stored) and the longest whole path
+// the file system that holds dir accepts.
+int maxNameBytes(const QString &dir);
+int maxPathBytes(const QString &dir);
+// A name's length as the file system counts it.
+int nameBytes(const QString &name);
 
 QString currentDir();
 bool setCurrentDir(const QString &path);

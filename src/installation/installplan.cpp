@@ -11,22 +11,26 @@ namespace {
 
 QString lowerExt(const QString &path) { return ExtractFileExt(path).toLower(); }
 
-// Collects game-relative paths once each, however they are spelt.
+// Collects game-relative paths (as spelt on disk) once each. Returns the path already
+// listed under another spelling of the same name, or a null text.
 class UniqueList
 {
 public:
-    void add(const QString &path)
+    QString add(const QString &path)
     {
-        const QString key = path.toLower().replace(u'/', u'\\');
-        if (m_seen.contains(key))
-            return;
-        m_seen.insert(key);
+        const QString spelt = QString(path).replace(u'/', u'\\');
+        const QString key = FileAccess::nameKey(spelt);
+        const auto hit = m_seen.constFind(key);
+        if (hit != m_seen.constEnd())
+            return *hit == spelt ? QString() : *hit;
+        m_seen.insert(key, spelt);
         m_list << path;
+        return QString();
     }
     const QStringList &list() const { return m_list; }
 
 private:
-    QSet<QString> m_seen;
+    QHash<QString, QString> m_seen; // name key -> the spelling listed
     QStringList m_list;
 };
 
@@ -39,14 +43,9 @@ const GameFolderOnDisk::Listing &GameFolderOnDisk::listing(const QString &relFol
         return *hit;
     Listing l;
     const QString dir = m_gameDir + relFolder;
-    for (int kind : {int(FileAccess::Files), int(FileAccess::Dirs)}) {
-        for (const QString &name : FileAccess::entries(dir, QStringLiteral("*"), kind)) {
-            l.exact.insert(name, kind == FileAccess::Dirs);
-            const QString key = name.toCaseFolded();
-            const auto f = l.folded.constFind(key);
-            if (f == l.folded.constEnd() || name < *f)
-                l.folded.insert(key, name);
-        }
+    for (const FileAccess::DirEntry &e : FileAccess::listEntries(dir)) {
+        l.isDir.insert(e.name, e.isDir);
+        l.names.add(e.name);
     }
     return *m_listings.insert(relFolder, l);
 }
@@ -62,16 +61,10 @@ QString GameFolderOnDisk::resolve(const QString &relPath, bool *folder) const
         if (!isDir || part == QLatin1String(".") || part == QLatin1String(".."))
             return QString();
         const Listing &l = listing(spelt);
-        QString name = part;
-        auto e = l.exact.constFind(name);
-        if (e == l.exact.constEnd()) {
-            const auto f = l.folded.constFind(part.toCaseFolded());
-            if (f == l.folded.constEnd())
-                return QString();
-            name = *f;
-            e = l.exact.constFind(name);
-        }
-        isDir = *e;
+        const QString name = l.names.find(part);
+        if (name.isNull())
+            return QString();
+        isDir = l.isDir.value(name);
         spelt = spelt.isEmpty() ? name : spelt + u'\\' + name;
     }
     if (parts.isEmpty())
@@ -87,15 +80,104 @@ QString GameFolderOnDisk::existingFile(const QString &relPath) const
     return folder ? QString() : spelt;
 }
 
+bool GameFolderOnDisk::hasOtherSpelling(const QString &relPath) const
+{
+    bool folder = false;
+    const QString spelt = resolve(relPath, &folder);
+    if (spelt.isNull())
+        return false;
+    const qsizetype cut = spelt.lastIndexOf(u'\\');
+    return listing(cut < 0 ? QString() : spelt.left(cut)).names.spellings(spelt.mid(cut + 1)) > 1;
+}
+
 bool GameFolderOnDisk::isFolder(const QString &relPath) const
 {
     bool folder = false;
     return !resolve(relPath, &folder).isNull() && folder;
 }
 
+namespace {
+
+// Name keys of the folders above a game-relative path, the deepest last.
+QStringList folderKeysAbove(const QString &key)
+{
+    QStringList out;
+    for (qsizetype cut = key.indexOf(u'\\'); cut > 0; cut = key.indexOf(u'\\', cut + 1))
+        out << key.left(cut);
+    return out;
+}
+
+QString relativeKey(const QString &relPath) { return FileAccess::nameKey(FileAccess::normalRelativePath(relPath)); }
+
+} // namespace
+
+GameFolderAfterRemoval::GameFolderAfterRemoval(QString gameDir, const GameFolderView &now, const QStringList &removed,
+                                               const QStringList &restored)
+    : m_gameDir(std::move(gameDir)), m_now(now)
+{
+    for (const QString &rel : removed) {
+        const QString onDisk = now.existingFile(rel);
+        if (onDisk.isNull())
+            continue;
+        const QString key = relativeKey(onDisk);
+        m_removed.insert(FileAccess::normalRelativePath(onDisk));
+        m_removedKeys.insert(key);
+        for (const QString &f : folderKeysAbove(key))
+            m_prunable.insert(f);
+    }
+    for (const QString &rel : restored) {
+        const QString normal = FileAccess::normalRelativePath(rel);
+        const QString key = FileAccess::nameKey(normal);
+        m_restored.insert(key, normal);
+        for (const QString &f : folderKeysAbove(key))
+            m_restoredFolders.insert(f);
+    }
+}
+
+QString GameFolderAfterRemoval::existingFile(const QString &relPath) const
+{
+    const QString onDisk = m_now.existingFile(relPath);
+    const auto restored = m_restored.constFind(relativeKey(onDisk.isNull() ? relPath : onDisk));
+    if (restored != m_restored.constEnd())
+        return onDisk.isNull() ? *restored : onDisk;
+    // Spelt exactly as on disk: of two files differing only in case, only the listed one goes.
+    if (!onDisk.isNull() && m_removed.contains(FileAccess::normalRelativePath(onDisk)))
+        return QString();
+    return onDisk;
+}
+
+bool GameFolderAfterRemoval::isFolder(const QString &relPath) const
+{
+    const QString key = relativeKey(relPath);
+    if (m_restoredFolders.contains(key))
+        return true;
+    if (!m_now.isFolder(relPath))
+        return false;
+    // Only the folders above a removed file are pruned, and only when nothing is left.
+    return !m_prunable.contains(key) || survives(FileAccess::normalRelativePath(relPath));
+}
+
+bool GameFolderAfterRemoval::survives(const QString &relFolder) const
+{
+    for (const FileAccess::DirEntry &e : FileAccess::listEntries(m_gameDir + relFolder)) {
+        const QString rel = relFolder + u'\\' + e.name;
+        const QString key = FileAccess::nameKey(rel);
+        if (!e.isDir && !m_removedKeys.contains(key))
+            return true;
+        if (e.isDir && (!m_prunable.contains(key) || m_restoredFolders.contains(key) || survives(rel)))
+            return true;
+    }
+    return false;
+}
+
 bool IsSkippedMember(const QString &memberPath)
 {
-    const QString ext = lowerExt(memberPath);
+    // Judged where the member lands ("tool.exe\." is tool.exe), and as Windows reads the
+    // name, which drops dots and blanks at its end.
+    QString name = ExtractFileName(FileAccess::normalRelativePath(memberPath));
+    while (name.endsWith(u'.') || name.endsWith(u' '))
+        name.chop(1);
+    const QString ext = lowerExt(name);
     return ext == QLatin1String(".exe") || ext == QLatin1String(".dll");
 }
 
@@ -141,26 +223,49 @@ InstallPlan PlanInstallation(const InstallPlanInput &in, const GameFolderView &f
 
     auto backUpIfPresent = [&](const QString &rel) {
         const QString onDisk = folder.existingFile(rel);
-        if (!onDisk.isNull())
-            backup.add(onDisk);
+        if (onDisk.isNull())
+            return;
+        // Which of two files differing only in case a name means changes once one of them
+        // is moved into the backup: the mission could then write over the other.
+        if (folder.hasOtherSpelling(onDisk))
+            throw MbError(QStringLiteral("The mission cannot be installed: it would write over %1 in the game folder "
+                                         "%2, beside which lies another file whose name differs only in letter case, "
+                                         "and one of the two could be lost.")
+                              .arg(onDisk, dir));
+        // Linux lets "SND\door.wav" and "snd\door.wav" stand side by side; the backup
+        // archive, like Windows, takes them for one file and could give back only one.
+        const QString other = backup.add(onDisk);
+        if (!other.isNull())
+            throw MbError(QStringLiteral("The mission cannot be installed: it would replace both %1 and %2 in the game "
+                                         "folder %3, whose names differ only in letter case, and the backup archive "
+                                         "can keep only one of them.")
+                              .arg(other, onDisk, dir));
     };
 
     for (const ZipMember &m : in.members) {
-        const QString &path = m.path;
-        if (IsSkippedMember(path))
+        if (IsSkippedMember(m.path))
             continue;
+        // Every place below is the member's normal form: where the extractor writes it.
+        const QString path = FileAccess::normalRelativePath(m.path);
         if (folder.isFolder(path))
             throw MbError(QStringLiteral("The mission cannot be installed: its file \"%1\" would replace the folder "
                                          "of that name in the game folder %2.")
                               .arg(path, dir));
-        plan.extractList << path;
+        for (qsizetype cut = path.indexOf(u'\\'); cut > 0; cut = path.indexOf(u'\\', cut + 1))
+            if (!folder.existingFile(path.left(cut)).isNull())
+                throw MbError(QStringLiteral("The mission cannot be installed: its file \"%1\" needs a folder \"%2\", "
+                                             "and the game folder %3 has a file of that name.")
+                                  .arg(path, path.left(cut), dir));
+        plan.extractList << m.path;
         plan.expectedTotal += m.size;
         backUpIfPresent(path);
 
         QString t = path;
         const QString lower = path.toLower();
         if (!lang.isEmpty() && lower.contains(u'\\' + lang + u'\\')) {
-            const QString from = dir + lower;
+            // Moved from where the extractor wrote it: the member's own spelling, which
+            // in a folder with two spellings may be another entry than the lower-case one.
+            const QString from = dir + path;
             t = WithoutLanguageFolder(lower, lang);
             plan.moves.append({from, dir + t});
             plan.fileLines << dir + path;
@@ -171,7 +276,7 @@ InstallPlan PlanInstallation(const InstallPlanInput &in, const GameFolderView &f
             backUpIfPresent(t);
         }
         if (lowerExt(t) == QLatin1String(".mp3")) {
-            plan.mp3List << dir + t.toLower();
+            plan.mp3List << dir + t; // where the mp3 is after extraction and move
             plan.mp3Total += m.size;
             plan.fileLines << dir + t;
             t = t.left(t.size() - 4) + QStringLiteral(".wav");

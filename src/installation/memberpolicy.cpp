@@ -1,9 +1,24 @@
 #include "installation/memberpolicy.h"
 
+#include "core/fileaccess.h"
 #include "core/gamerecords.h"
+#include "installation/missioninstaller.h"
 #include "platform/zipcomponent.h"
 
 #include <QStringList>
+
+namespace {
+
+// A name as Windows compares it: without regard to case, and without the dots and
+// blanks at its end, which Windows drops ("Mossbarrow.Current." is the marker file).
+bool sameWindowsName(QString name, const QString &reserved)
+{
+    while (name.endsWith(u'.') || name.endsWith(u' '))
+        name.chop(1);
+    return FileAccess::nameKey(name) == FileAccess::nameKey(reserved);
+}
+
+} // namespace
 
 QString InstallMemberProblem(const QString &memberPath)
 {
@@ -13,17 +28,16 @@ QString InstallMemberProblem(const QString &memberPath)
     for (const QChar c : memberPath)
         if (QStringLiteral("*?\"<>|").contains(c))
             return QStringLiteral("the name holds the character %1, which no Windows file name can hold").arg(c);
-    QString p = memberPath;
-    p.replace(u'/', u'\\');
-    const QStringList parts = p.split(u'\\', Qt::SkipEmptyParts);
-    if (parts.isEmpty())
-        return QStringLiteral("the name is empty");
+    // Every rule below is about the place the extractor writes to: the normal form, so
+    // that "./Mossbarrow.Current", "a/../x" or "ALLSAVES\\x" meet the same rule as the
+    // plain name.
+    const QStringList parts = FileAccess::normalRelativePath(memberPath).split(u'\\');
     const QString first = parts.first();
     if (parts.size() == 1
-        && (first.compare(QLatin1String(MarkerFileName), Qt::CaseInsensitive) == 0
-            || first.compare(QLatin1String("mossbarrow_backup.zip"), Qt::CaseInsensitive) == 0))
+        && (sameWindowsName(first, QLatin1String(MarkerFileName))
+            || sameWindowsName(first, QLatin1String(BackupArchiveName))))
         return QStringLiteral("it would overwrite the program's own record of the game folder");
-    if (first.compare(QLatin1String("allsaves"), Qt::CaseInsensitive) == 0)
+    if (sameWindowsName(first, QStringLiteral("allsaves")))
         return QStringLiteral("it would overwrite the program's archive of saved games");
     return QString();
 }

@@ -71,7 +71,27 @@ public:
     ExpectedTotalScope &operator=(const ExpectedTotalScope &) = delete;
 };
 
+// While a mission is extracted, the extractor applies the installation's own rules to
+// every member it writes, on the same normal form as the checks before.
+class MemberPolicyScope
+{
+public:
+    explicit MemberPolicyScope(ZipComponent &z) : m_zip(z) { z.MemberPolicy = InstallMemberProblem; }
+    ~MemberPolicyScope() { m_zip.MemberPolicy = nullptr; }
+    MemberPolicyScope(const MemberPolicyScope &) = delete;
+    MemberPolicyScope &operator=(const MemberPolicyScope &) = delete;
+
+private:
+    ZipComponent &m_zip;
+};
+
 QString native(const QString &path) { return FileAccess::nativePath(path); }
+
+// Whole megabytes, rounded up, for messages about space.
+qint64 megabytes(qint64 bytes) { return (std::max<qint64>(bytes, 0) + 1024 * 1024 - 1) / (1024 * 1024); }
+
+// An mp3 becomes a wav about eleven times its size (128 kbit/s against CD quality).
+constexpr qint64 WavPerMp3 = 11;
 
 void setPrefix(const QString &text) { ArchiveProgress::progressprefix = text; }
 
@@ -79,7 +99,7 @@ void setPrefix(const QString &text) { ArchiveProgress::progressprefix = text; }
 QString printable(QString s)
 {
     for (QChar &c : s)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+        if (c.category() == QChar::Other_Control)
             c = u'?';
     return s;
 }
@@ -120,6 +140,21 @@ bool deleteFile(const QString &path)
     return !FileAccess::exists(path);
 }
 
+// Does the folder (or file) that path names have another spelling beside it?
+bool hasOtherSpelling(QString path)
+{
+    while (path.endsWith(u'\\') || path.endsWith(u'/'))
+        path.chop(1);
+    const QString native = FileAccess::nativePath(path);
+    const qsizetype cut = native.lastIndexOf(u'/');
+    if (cut < 0)
+        return false;
+    FileAccess::FolderNames names;
+    for (const QString &n : FileAccess::entries(native.left(cut + 1)))
+        names.add(n);
+    return names.spellings(native.mid(cut + 1)) > 1;
+}
+
 QString markerPath(const QString &gameDir) { return gameDir + QLatin1String(MarkerFileName); }
 
 QStringList originalMarker() { return {OriginalArchiveName, QStringLiteral("-1")}; }
@@ -137,7 +172,8 @@ QStringList foldersToPrune(const QStringList &files, const GameDirGuard &guard)
             if (cut <= 0)
                 break;
             s = s.left(cut);
-            const QString key = s.toLower().replace(u'/', u'\\');
+            // Two spellings are two folders here, each pruned when empty.
+            const QString key = QString(s).replace(u'/', u'\\');
             if (seen.contains(key))
                 break; // its parents are in the set already
             seen.insert(key);
@@ -204,6 +240,15 @@ void removeLitter(const QString &gameDir, const QStringList &files, const GameDi
 
 } // namespace
 
+bool IsInstallationComplete(const thiefdata &record)
+{
+    if (record.installedIdentity == IncompleteIdentity)
+        return false;
+    // Without a mission no backup archive (or half of one) is left in the game folder.
+    return record.installedArchive != OriginalArchiveName || record.gameDir.isEmpty()
+           || FileAccess::entries(record.gameDir, QLatin1String(BackupArchiveName) + u'*').isEmpty();
+}
+
 QString SavesName(const QString &archivePath)
 {
     QString name = TrimBlanks(ExtractFileName(archivePath));
@@ -268,13 +313,121 @@ void MissionInstaller::checkArchiveReadable(ZipComponent &component, const QStri
     }
 }
 
+InstallPlanInput MissionInstaller::planInput(const InstallRequest &r) const
+{
+    const int l = ChooseLanguage(r.record.gameLanguage, r.languageItems, r.selectedLanguage);
+    InstallPlanInput in;
+    in.gameDir = r.record.gameDir;
+    in.members = m_zip.members();
+    in.languageName = (!r.languageItems.isEmpty() && l >= 1 && l <= 4) ? GameLanguageNames[size_t(l)] : QString();
+    in.misfile = r.misfile;
+    in.missnumber = r.missnumber;
+    in.hasmissflag = r.hasmissflag;
+    return in;
+}
+
+void MissionInstaller::checkInsideGameFolder(const InstallPlan &plan, const QString &gameDir, bool beforeAnything)
+{
+    const GameDirGuard guard(gameDir);
+    for (const QString &f : plan.fileLines) {
+        if (guard.contains(f))
+            continue;
+        if (beforeAnything)
+            throw UnsafePathError(QStringLiteral("The mission would write %1, outside the game folder %2; nothing "
+                                                 "was changed.")
+                                      .arg(native(f), native(gameDir)));
+        throw UnsafePathError(QStringLiteral("The mission would write %1, outside the game folder %2; nothing more "
+                                             "was changed.")
+                                  .arg(native(f), native(gameDir)));
+    }
+}
+
+void MissionInstaller::checkBeforeRemoval(const InstallRequest &r)
+{
+    const QString dir = r.record.gameDir;
+    const GameDirGuard guard(dir);
+
+    // What the removal of the mission installed now takes away and brings back.
+    QStringList removed;
+    qint64 freed = 0;
+    const QString marker = markerPath(dir);
+    if (FileAccess::fileExists(marker)) {
+        for (const QString &f : FileAccess::readTextLines(marker).mid(2)) {
+            if (!f.startsWith(dir) || !guard.contains(f))
+                continue;
+            removed << f.mid(dir.size());
+            freed += std::max<qint64>(0, FileAccess::fileSize(f));
+        }
+    }
+    for (const QString &name : FileAccess::entries(dir + SavesFolder, QStringLiteral("*.sav"), FileAccess::Files))
+        removed << SavesFolder + u'\\' + name;
+    QStringList restored;
+    qint64 restoredBytes = 0;
+    qint64 savesBytes = 0;
+    {
+        QuietComponent quiet(m_zip2);
+        const QString savesArchive = SavesArchivePath(dir, r.archivePath);
+        if (FileAccess::fileExists(savesArchive)) {
+            m_zip2.setZipFileName(savesArchive);
+            for (const ZipMember &m : m_zip2.members())
+                savesBytes += m.size;
+        }
+        const QString backup = dir + QLatin1String(BackupArchiveName);
+        if (FileAccess::fileExists(backup)) {
+            m_zip2.setZipFileName(backup);
+            for (const ZipMember &m : m_zip2.members()) {
+                restored << m.path;
+                restoredBytes += m.size;
+            }
+            freed += std::max<qint64>(0, FileAccess::fileSize(backup));
+        }
+    }
+
+    // The installation planned on the game folder as the removal will leave it: whatever
+    // refuses it refuses it now, while nothing has changed.
+    const GameFolderOnDisk now(dir);
+    const GameFolderAfterRemoval after(dir, now, removed, restored);
+    InstallPlan plan;
+    try {
+        plan = PlanInstallation(planInput(r), after);
+    } catch (const MbError &e) {
+        throw MbError(e.text() + QStringLiteral(" Nothing was changed."));
+    }
+    checkInsideGameFolder(plan, dir, true);
+    {
+        QuietComponent quiet(m_zip);
+        MemberPolicyScope policy(m_zip);
+        m_zip.FSpecArgs = plan.extractList;
+        m_zip.ExtrBaseDir = dir;
+        const QString why = m_zip.CheckExtraction();
+        if (!why.isEmpty())
+            throw IoError(QStringLiteral("The mission archive %1 cannot be installed; nothing was changed.\n%2")
+                              .arg(native(r.archivePath), why));
+    }
+
+    // Room for the mission and for the backup of the game files it replaces (a fair
+    // estimate: the backup is compressed, and removal frees and restores files first).
+    qint64 need = plan.expectedTotal + plan.mp3Total * (WavPerMp3 - 1) + savesBytes;
+    for (const QString &rel : plan.backupList)
+        need += std::max<qint64>(0, FileAccess::fileSize(dir + rel));
+    const qint64 free = FileAccess::freeSpace(dir);
+    if (free < 0)
+        return; // the system cannot tell: the writes themselves will find out
+    const qint64 available = std::max<qint64>(0, free + freed - restoredBytes);
+    if (need > available)
+        throw IoError(QStringLiteral("The game folder %1 has not enough free space for the mission %2: it needs about "
+                                     "%3 MB and about %4 MB are free. Nothing was changed.")
+                          .arg(native(dir), native(r.archivePath))
+                          .arg(megabytes(need))
+                          .arg(megabytes(available)));
+}
+
 bool MissionInstaller::isInstalled(const InstallRequest &r) const
 {
     // The Original row names no file: it is installed when no mission is, and no backup
     // archive (or half of one) is left from an installation or removal cut short.
     if (r.archivePath == OriginalArchiveName)
-        return r.record.installedArchive == OriginalArchiveName && r.record.installedIdentity != IncompleteIdentity
-               && FileAccess::entries(r.record.gameDir, QLatin1String(BackupArchiveName) + u'*').isEmpty()
+        return r.record.installedArchive == OriginalArchiveName && IsInstallationComplete(r.record)
                && FileAccess::entries(r.record.gameDir, QLatin1String(MarkerFileName) + QStringLiteral(".*")).isEmpty()
                && FileAccess::entries(r.record.gameDir, ProbeName + u'*').isEmpty();
     return IsInstalledArchive(r.archivePath, r.record);
@@ -318,25 +471,9 @@ void MissionInstaller::RemoveInstalledMission(const thiefdata &record, int compr
     if (underWay != markerLines)
         FileAccess::writeTextLinesAtomic(marker, underWay);
 
-    // Files of the mission. Lines that do not name a file inside this game folder are
-    // never acted upon, whatever the marker file says.
-    const QStringList files = markerLines.mid(2);
-    QStringList inside;
-    for (const QString &f : files)
-        if (guard.contains(f))
-            inside << f;
-    for (const QString &f : inside)
-        if (!deleteFile(f))
-            throw IoError(QStringLiteral("Cannot delete %1, a file of the installed mission %2. Close any program "
-                                         "that uses it and try again.")
-                              .arg(native(f), installed));
-    // Leftovers of an installation that was cut short go before their folders.
-    removeLitter(dir, inside, guard);
-    for (const QString &folder : foldersToPrune(inside, guard))
-        if (guard.containsFolder(folder))
-            FileAccess::removeEmptyDir(folder);
-
-    // Saves of the mission into its saves archive.
+    // Saves of the mission into its saves archive, before anything in SAVES is deleted:
+    // a mission that ships a save file lists it among its files, and the player may have
+    // saved over it since.
     setPrefix(Lang(24));
     m_progress.setProgressPosition(0);
     m_progress.setProgressVisible(true);
@@ -371,6 +508,19 @@ void MissionInstaller::RemoveInstalledMission(const thiefdata &record, int compr
     savedMembers = m_zip2.members();
     finishProgress();
 
+    // Files of the mission. Lines that do not name a file inside this game folder are
+    // never acted upon, whatever the marker file says.
+    const QStringList files = markerLines.mid(2);
+    QStringList inside;
+    for (const QString &f : files)
+        if (guard.contains(f))
+            inside << f;
+    for (const QString &f : inside)
+        if (!deleteFile(f))
+            throw IoError(QStringLiteral("Cannot delete %1, a file of the installed mission %2. Close any program "
+                                         "that uses it and try again.")
+                              .arg(native(f), installed));
+
     // Game files the mission had replaced.
     const bool hasBackup = FileAccess::fileExists(backup);
     if (hasBackup) {
@@ -382,19 +532,30 @@ void MissionInstaller::RemoveInstalledMission(const thiefdata &record, int compr
         m_progress.processEvents();
         m_zip.FSpecArgs = QStringList{QStringLiteral("*.*")};
         m_zip.ExtrBaseDir = dir;
+        // The archive holds each game file under its spelling on disk: it goes back to
+        // exactly that name, also where another spelling of it stands beside it.
+        const int options = m_zip.ExtrOptions;
+        m_zip.ExtrOptions = ZipComponent::ExtrDirNames | ZipComponent::ExtrOverWrite | ZipComponent::ExtrExactNames;
         const int restored = m_zip.Extract();
+        m_zip.ExtrOptions = options;
         finishProgress();
         if (restored < m_zip.count() || !m_zip.lastError().isEmpty())
             throw IoError(QStringLiteral("Cannot restore the game files from the backup archive %1; it is kept.\n%2")
                               .arg(native(backup), componentError(m_zip)));
     }
-    // Leftovers of a restore that was cut short.
-    QStringList written;
+    // Leftovers of an installation or a restore that was cut short.
+    QStringList written = inside;
     for (const ZipMember &m : backupMembers)
         written << dir + m.path;
     for (const ZipMember &m : savedMembers)
         written << dir + SavesFolder + u'\\' + m.path;
     removeLitter(dir, written, guard);
+    // Folders are pruned only once the game's own files are back: a folder emptied by the
+    // deletions may be the one they return to, and removing it first would send them to
+    // another spelling of it.
+    for (const QString &folder : foldersToPrune(inside, guard))
+        if (guard.containsFolder(folder))
+            FileAccess::removeEmptyDir(folder);
 
     // From here on the game files are in their original state; the marker says so
     // before the backup goes, so that removing again never deletes a restored game file.
@@ -509,6 +670,8 @@ InstallResult MissionInstaller::InstallAndLaunch(const InstallRequest &request)
         }
     }
     checkArchiveReadable(m_zip2, SavesArchivePath(dir, r.archivePath), QStringLiteral("saves archive"), true);
+    if (!original)
+        checkBeforeRemoval(r);
 
     RemoveInstalledMission(r.record, r.compressionLevel);
 
@@ -535,24 +698,10 @@ InstallResult MissionInstaller::InstallAndLaunch(const InstallRequest &request)
                               .arg(native(r.archivePath), m_zip.lastError()));
     }
 
-    // The lists of this installation.
-    const int l = ChooseLanguage(r.record.gameLanguage, r.languageItems, r.selectedLanguage);
-    InstallPlanInput in;
-    in.gameDir = dir;
-    in.members = m_zip.members();
-    in.languageName = (!r.languageItems.isEmpty() && l >= 1 && l <= 4) ? GameLanguageNames[size_t(l)] : QString();
-    in.misfile = r.misfile;
-    in.missnumber = r.missnumber;
-    in.hasmissflag = r.hasmissflag;
+    // The lists of this installation, on the game folder as the removal left it.
     const GameFolderOnDisk folder(dir);
-    const InstallPlan plan = PlanInstallation(in, folder);
-
-    const GameDirGuard guard(dir);
-    for (const QString &f : plan.fileLines)
-        if (!guard.contains(f))
-            throw UnsafePathError(QStringLiteral("The mission would write %1, outside the game folder %2; nothing "
-                                                 "more was changed.")
-                                      .arg(native(f), native(dir)));
+    const InstallPlan plan = PlanInstallation(planInput(r), folder);
+    checkInsideGameFolder(plan, dir, false);
 
     m_progress.setProgressPosition(0);
     m_progress.setProgressVisible(true);
@@ -576,13 +725,14 @@ InstallResult MissionInstaller::InstallAndLaunch(const InstallRequest &request)
             throw IoError(QStringLiteral("Cannot back up the game files into %1; the mission was not installed and "
                                          "the game files are untouched.\n%2")
                               .arg(native(backup), componentError(m_zip2)));
-        // The archive must really hold every file before the mission may overwrite it.
+        // The archive must really hold every file before the mission may overwrite it,
+        // each under its own spelling.
         m_zip2.setZipFileName(backup);
         QSet<QString> held;
         for (const ZipMember &m : m_zip2.members())
-            held.insert(m.path.toLower().replace(u'/', u'\\'));
+            held.insert(QString(m.path).replace(u'/', u'\\'));
         for (const QString &rel : plan.backupList) {
-            if (!held.contains(QString(rel).toLower().replace(u'/', u'\\')))
+            if (!held.contains(QString(rel).replace(u'/', u'\\')))
                 throw IoError(QStringLiteral("The backup archive %1 does not hold %2; the mission was not installed.")
                                   .arg(native(backup), rel));
             if (FileAccess::exists(dir + rel) && !deleteFile(dir + rel))
@@ -598,12 +748,9 @@ InstallResult MissionInstaller::InstallAndLaunch(const InstallRequest &request)
     result.markerLines = QStringList{r.archivePath, IncompleteIdentity} + plan.fileLines;
     FileAccess::writeTextLinesAtomic(marker, result.markerLines);
 
-    FileAccess::makeDir(dir + SavesFolder);
-    restoreSaves(dir, r.archivePath);
-    moveLegacySaves(dir, r.archivePath, result);
-
     {
         QuietComponent quiet(m_zip);
+        MemberPolicyScope policy(m_zip);
         m_zip.setZipFileName(r.archivePath);
         m_progress.setProgressPosition(0);
         m_progress.setProgressVisible(true);
@@ -621,6 +768,17 @@ InstallResult MissionInstaller::InstallAndLaunch(const InstallRequest &request)
                               .arg(native(r.archivePath), native(dir), componentError(m_zip)));
     }
 
+    // The player's saves of this mission come back after its files: a save file the
+    // mission ships never overwrites the player's own save in that slot.
+    FileAccess::makeDir(dir + SavesFolder);
+    restoreSaves(dir, r.archivePath);
+    moveLegacySaves(dir, r.archivePath, result);
+    {
+        // Zip names the selected archive again, as the window expects of it.
+        QuietComponent quiet(m_zip);
+        m_zip.setZipFileName(r.archivePath);
+    }
+
     for (const LanguageMove &mv : plan.moves) {
         if (!FileAccess::fileExists(mv.from))
             continue;
@@ -630,7 +788,11 @@ InstallResult MissionInstaller::InstallAndLaunch(const InstallRequest &request)
         FileAccess::makePath(ExtractFilePath(mv.to));
         if (!FileAccess::moveEntry(mv.from, mv.to))
             throw IoError(QStringLiteral("Cannot move %1 to %2.").arg(native(mv.from), native(mv.to)));
-        FileAccess::removeEmptyDir(ExtractFilePath(mv.from));
+        // A folder with another spelling beside it stays: without it the marker's and the
+        // backup's names for it would mean that other folder.
+        const QString emptied = ExtractFilePath(mv.from);
+        if (!hasOtherSpelling(emptied))
+            FileAccess::removeEmptyDir(emptied);
     }
 
     if (!plan.mp3List.isEmpty()) {

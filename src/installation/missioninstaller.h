@@ -7,6 +7,8 @@
 #include <QStringList>
 
 class IniFile;
+struct InstallPlan;
+struct InstallPlanInput;
 class ProgressView;
 class ZipComponent;
 
@@ -45,6 +47,10 @@ struct InstallResult
     QStringList warnings;          // shown through the message service as well
 };
 
+// Is the state the game folder's marker file records complete? False after an
+// installation or a removal that was cut short; choosing the Original row repairs it.
+bool IsInstallationComplete(const thiefdata &record);
+
 // The saves archive name of a mission: the archive's file name, trimmed, without ".zip".
 QString SavesName(const QString &archivePath);
 // gameDir + "allsaves\" + SavesName + "_saves.zip".
@@ -70,6 +76,9 @@ public:
 
 private:
     void checkGameFolder(const QString &gameDir);
+    InstallPlanInput planInput(const InstallRequest &r) const;
+    void checkBeforeRemoval(const InstallRequest &r);
+    static void checkInsideGameFolder(const InstallPlan &plan, const QString &gameDir, bool beforeAnything);
     void checkArchiveReadable(ZipComponent &component, const QString &path, const QString &what, bool membersInside);
     bool isInstalled(const InstallRequest &r) const;
     void restoreSaves(const QString &gameDir, const QString &archivePath);

@@ -170,7 +170,7 @@ QString printable(const QString &path)
     QString out;
     out.reserve(path.size());
     for (const QChar c : path) {
-        if (c.unicode() < 0x20)
+        if (c.category() == QChar::Other_Control)
             out += QStringLiteral("\\x%1").arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
         else
             out += c;
@@ -298,13 +298,9 @@ bool globMatch(QStringView pattern, QStringView text)
     return p == pattern.size();
 }
 
-// A "\\"-separated member path without "." and empty folder names.
-QString cleanMemberPath(const QString &path)
-{
-    QStringList parts = path.split(u'\\', Qt::SkipEmptyParts);
-    parts.removeAll(QStringLiteral("."));
-    return parts.join(u'\\');
-}
+// Where a member lands below the base folder: the one normal form every rule about
+// member paths is applied to.
+QString cleanMemberPath(const QString &path) { return FileAccess::normalRelativePath(path); }
 
 bool hasWildcard(const QString &s) { return s.contains(u'*') || s.contains(u'?'); }
 
@@ -345,12 +341,15 @@ private:
 };
 
 // Finds where members land below the base folder. Existing folders and files are found
-// without regard to letter case (an existing INTRFACE/ is used for "intrface\"); each
-// folder is listed once per operation, however many members go into it.
+// by the file access layer's one spelling rule (an existing INTRFACE/ is used for
+// "intrface\"; of "SND/" and "snd/" the one spelt exactly, else the lowest), so a member
+// lands where the install plan, the backup and the removal look for it; each folder is
+// listed once per operation, however many members go into it.
 class TargetResolver
 {
 public:
-    explicit TargetResolver(const QString &nativeBase) : m_base(nativeBase)
+    // exactNames: every name is taken as it is stored, never matched to another spelling.
+    TargetResolver(const QString &nativeBase, bool exactNames) : m_base(nativeBase), m_exactNames(exactNames)
     {
         while (m_base.size() > 1 && (m_base.endsWith(u'/') || m_base.endsWith(u'\\')))
             m_base.chop(1);
@@ -361,7 +360,7 @@ public:
     {
         if (relative.isEmpty())
             return m_base;
-        const QString key = relative.toCaseFolded();
+        const QString &key = relative; // each spelling is resolved on its own
         const auto cached = m_folders.constFind(key);
         if (cached != m_folders.constEnd())
             return *cached;
@@ -378,11 +377,12 @@ public:
                 return QString();
             }
         } else {
-            if (!FileAccess::makeDir(path) && !QFileInfo(path).isDir()) {
+            const bool made = m_exactNames ? FileAccess::makeDirAsSpelt(path) : FileAccess::makeDir(path);
+            if (!made && !QFileInfo(path).isDir()) {
                 *error = QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(path));
                 return QString();
             }
-            m_listings[parent].insert(name.toCaseFolded(), name);
+            m_listings[parent].add(name);
             m_listings.insert(path, {});
         }
         m_folders.insert(key, path);
@@ -394,26 +394,27 @@ public:
     {
         auto it = m_listings.find(nativeFolder);
         if (it == m_listings.end()) {
-            QHash<QString, QString> names;
+            FileAccess::FolderNames names;
             const QStringList found = FileAccess::entries(nativeFolder);
             for (const QString &n : found)
-                names.insert(n.toCaseFolded(), n);
+                names.add(n);
             it = m_listings.insert(nativeFolder, names);
         }
-        const auto hit = it->constFind(name.toCaseFolded());
-        *exists = hit != it->constEnd();
-        return nativeFolder + QLatin1Char('/') + (*exists ? *hit : name);
+        const QString hit = m_exactNames ? (it->contains(name) ? name : QString()) : it->find(name);
+        *exists = !hit.isNull();
+        return nativeFolder + QLatin1Char('/') + (*exists ? hit : name);
     }
 
     void created(const QString &nativeFolder, const QString &name)
     {
-        m_listings[nativeFolder].insert(name.toCaseFolded(), name);
+        m_listings[nativeFolder].add(name);
     }
 
 private:
     QString m_base;
-    QHash<QString, QString> m_folders;                   // folded relative folder -> native path
-    QHash<QString, QHash<QString, QString>> m_listings;  // native folder -> folded name -> name
+    bool m_exactNames;
+    QHash<QString, QString> m_folders;                  // relative folder as written -> native path
+    QHash<QString, FileAccess::FolderNames> m_listings; // native folder -> its names
 };
 
 // A file written under a temporary name beside its target and renamed over it only when
@@ -435,7 +436,7 @@ public:
                                                              QLatin1Char('0'));
             // Named after the target where the name allows it, so a leftover tells where it came from.
             const qsizetype cut = target.lastIndexOf(u'/');
-            m_temp = target.size() - cut > 200 ? target.left(cut + 1) + tag : target + tag;
+            m_temp = FileAccess::nameBytes(target.mid(cut + 1)) > 200 ? target.left(cut + 1) + tag : target + tag;
 #ifdef Q_OS_WIN
             m_file.setFileName(m_temp);
             if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
@@ -687,6 +688,11 @@ struct ZipComponent::Impl
     bool listEntries(zip_t *z, QList<Entry> &out);
     void readMembers();
     bool checkReadable(const Entry &e);
+    QString unreadableReason(const Entry &e) const;
+    // What Extract refuses before it writes anything; empty when it may start.
+    QString extractionProblem(const QList<const Entry *> &chosen, const QString &nativeBase) const;
+    QList<const Entry *> select(const QList<Entry> &entries, qint64 *total) const;
+    QString baseFolder() const;
     QString addStoredName(const QString &relative, const QString &fileName) const;
 
     // The archive the member list was read from stays open, so reading members into
@@ -853,21 +859,122 @@ void ZipComponent::Impl::readMembers()
     }
 }
 
+QString ZipComponent::Impl::unreadableReason(const Entry &e) const
+{
+    if (e.encryption != ZIP_EM_NONE)
+        return QStringLiteral("The member \"%1\" of the archive %2 is encrypted and cannot be extracted.")
+            .arg(printable(e.member.path), q->m_zipFileName);
+    if (!zip_compression_method_supported(e.method, 0))
+        return QStringLiteral("The member \"%1\" of the archive %2 is compressed with a method that is not "
+                              "supported (method %3).")
+            .arg(printable(e.member.path), q->m_zipFileName)
+            .arg(e.method);
+    return QString();
+}
+
 bool ZipComponent::Impl::checkReadable(const Entry &e)
 {
-    if (e.encryption != ZIP_EM_NONE) {
-        fail(QStringLiteral("The member \"%1\" of the archive %2 is encrypted and cannot be extracted.")
-                 .arg(printable(e.member.path), q->m_zipFileName));
-        return false;
+    const QString why = unreadableReason(e);
+    if (why.isEmpty())
+        return true;
+    fail(why);
+    return false;
+}
+
+QString ZipComponent::Impl::extractionProblem(const QList<const Entry *> &chosen, const QString &nativeBase) const
+{
+    const QString &archive = q->m_zipFileName;
+    auto unsafe = [&](const Entry *e, const QString &reason) {
+        return QStringLiteral("The archive %1 holds the member \"%2\", which cannot be extracted safely: %3. "
+                              "Nothing was extracted.")
+            .arg(archive, printable(e->member.path), reason);
+    };
+    for (const Entry *e : chosen) {
+        QString reason = unsafeMemberReason(e->member.path);
+        if (reason.isEmpty() && q->MemberPolicy)
+            reason = q->MemberPolicy(e->member.path);
+        if (!reason.isEmpty())
+            return unsafe(e, reason);
     }
-    if (!zip_compression_method_supported(e.method, 0)) {
-        fail(QStringLiteral("The member \"%1\" of the archive %2 is compressed with a method that is not "
-                            "supported (method %3).")
-                 .arg(printable(e.member.path), q->m_zipFileName)
-                 .arg(e.method));
-        return false;
+    if (chosen.isEmpty())
+        return QString();
+    const QSet<zip_uint64_t> withNul = entriesWithNulInName(FileAccess::nativePath(archive));
+    for (const Entry *e : chosen)
+        if (withNul.contains(e->index))
+            return unsafe(e, QStringLiteral("the name holds a control character"));
+    for (const Entry *e : chosen) {
+        const QString why = unreadableReason(*e);
+        if (!why.isEmpty())
+            return why;
     }
-    return true;
+    const bool dirNames = q->ExtrOptions & ExtrDirNames;
+    // One name cannot be a file and a folder at once (without regard to case, as on
+    // Windows): the second of them would fail half-way through the extraction.
+    if (dirNames) {
+        QHash<QString, const Entry *> files;
+        QHash<QString, const Entry *> folders;
+        for (const Entry *e : chosen) {
+            const QString key = FileAccess::nameKey(cleanMemberPath(e->member.path));
+            files.insert(key, e);
+            for (qsizetype cut = key.indexOf(u'\\'); cut > 0; cut = key.indexOf(u'\\', cut + 1))
+                folders.insert(key.left(cut), e);
+        }
+        for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+            const auto clash = folders.constFind(it.key());
+            if (clash != folders.constEnd())
+                return QStringLiteral("The archive %1 holds \"%2\" as a file and \"%3\" inside a folder of the same "
+                                      "name; it cannot be extracted. Nothing was extracted.")
+                    .arg(archive, printable((*it)->member.path), printable((*clash)->member.path));
+        }
+    }
+    // Names the file system under the base folder cannot hold.
+    QString existingBase = nativeBase;
+    while (!existingBase.isEmpty() && !QFileInfo(existingBase).isDir()) {
+        const QString parent = QFileInfo(existingBase).absolutePath();
+        existingBase = parent == existingBase ? QString() : parent;
+    }
+    const int maxName = FileAccess::maxNameBytes(existingBase.isEmpty() ? QStringLiteral("/") : existingBase);
+    const int maxPath = FileAccess::maxPathBytes(existingBase.isEmpty() ? QStringLiteral("/") : existingBase);
+    const int baseBytes = FileAccess::nameBytes(nativeBase);
+    for (const Entry *e : chosen) {
+        QString relative = cleanMemberPath(e->member.path);
+        if (!dirNames)
+            relative = relative.mid(relative.lastIndexOf(u'\\') + 1);
+        for (const QString &part : relative.split(u'\\')) {
+            if (FileAccess::nameBytes(part) > maxName)
+                return QStringLiteral("The member \"%1\" of the archive %2 has a name longer than the %3 bytes the "
+                                      "folder %4 allows; nothing was extracted.")
+                    .arg(printable(e->member.path), archive)
+                    .arg(maxName)
+                    .arg(QDir::toNativeSeparators(nativeBase));
+        }
+        if (baseBytes + 1 + FileAccess::nameBytes(relative) >= maxPath)
+            return QStringLiteral("The member \"%1\" of the archive %2 has a path longer than the %3 bytes the "
+                                  "folder %4 allows; nothing was extracted.")
+                .arg(printable(e->member.path), archive)
+                .arg(maxPath)
+                .arg(QDir::toNativeSeparators(nativeBase));
+    }
+    return QString();
+}
+
+QList<const ZipComponent::Impl::Entry *> ZipComponent::Impl::select(const QList<Entry> &entries, qint64 *total) const
+{
+    const MemberSelector selector(q->FSpecArgs);
+    QList<const Entry *> chosen;
+    *total = 0;
+    for (const Entry &e : entries) {
+        if (selector.matches(e.member.path)) {
+            chosen.append(&e);
+            *total += e.member.size;
+        }
+    }
+    return chosen;
+}
+
+QString ZipComponent::Impl::baseFolder() const
+{
+    return FileAccess::nativePath(q->ExtrBaseDir.isEmpty() ? FileAccess::currentDir() : q->ExtrBaseDir);
 }
 
 ZipComponent::ZipComponent() : d(new Impl(this)) {}
@@ -892,26 +999,30 @@ QString ZipComponent::unsafeMemberReason(const QString &memberPath)
 {
     if (memberPath.isEmpty())
         return QStringLiteral("the name is empty");
+    // C0 controls, DEL and C1 controls alike: none of them belongs in a file name.
     for (const QChar c : memberPath) {
-        if (c.unicode() < 0x20)
+        if (c.category() == QChar::Other_Control)
             return QStringLiteral("the name holds a control character");
     }
+    // Where the path starts decides whether it stays below the base folder; everything
+    // else is judged on the normal form, the place the extractor writes to.
     if (memberPath.startsWith(u'/') || memberPath.startsWith(u'\\'))
         return QStringLiteral("the path is absolute");
     if (memberPath.size() >= 2 && memberPath[1] == u':' && memberPath[0].unicode() < 0x80 && memberPath[0].isLetter())
         return QStringLiteral("the path starts with a drive letter");
     if (memberPath.contains(u':'))
         return QStringLiteral("the name holds a colon");
+    const QString normal = FileAccess::normalRelativePath(memberPath);
+    if (normal.isEmpty())
+        return QStringLiteral("the name is empty");
     static const char *const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     qsizetype start = 0;
-    while (start <= memberPath.size()) {
+    while (start <= normal.size()) {
         qsizetype end = start;
-        while (end < memberPath.size() && memberPath[end] != u'\\' && memberPath[end] != u'/')
+        while (end < normal.size() && normal[end] != u'\\')
             ++end;
-        const QStringView part = QStringView(memberPath).mid(start, end - start);
+        const QStringView part = QStringView(normal).mid(start, end - start);
         start = end + 1;
-        if (part.isEmpty())
-            continue;
         if (part.size() >= 2 && part.count(u'.') == part.size())
             return QStringLiteral("the path leads out of its folder (\"%1\")").arg(part);
         // Windows ignores an extension and trailing blanks after a device name.
@@ -955,6 +1066,31 @@ bool syncFileSystemOf(const QString &nativeFolder)
 
 } // namespace
 
+QString ZipComponent::CheckExtraction()
+{
+    if (d->refuseWhenBusy([] { return QStringLiteral("the check of the extraction"); }))
+        return m_lastError;
+    BusyGuard busy(m_busy);
+    m_lastError.clear();
+    // A question, not an operation: the caller decides what to show.
+    struct Quiet
+    {
+        bool &flag;
+        bool was;
+        ~Quiet() { flag = was; }
+    } quiet{reportErrors, reportErrors};
+    reportErrors = false;
+    zip_t *z = d->openExisting();
+    if (!z)
+        return m_lastError;
+    ZipCloser closer{z};
+    QList<Impl::Entry> entries;
+    if (!d->listEntries(z, entries))
+        return m_lastError;
+    qint64 total = 0;
+    return d->extractionProblem(d->select(entries, &total), d->baseFolder());
+}
+
 int ZipComponent::Extract()
 {
     if (d->refuseWhenBusy([] { return QStringLiteral("the extraction"); }))
@@ -969,51 +1105,25 @@ int ZipComponent::Extract()
     if (!d->listEntries(z, entries))
         return 0;
 
-    const MemberSelector selector(FSpecArgs);
-    QList<const Impl::Entry *> chosen;
     qint64 total = 0;
-    for (const Impl::Entry &e : entries) {
-        if (selector.matches(e.member.path)) {
-            chosen.append(&e);
-            total += e.member.size;
-        }
-    }
+    const QList<const Impl::Entry *> chosen = d->select(entries, &total);
     // Every selected member is checked before the first byte is written, so an archive
     // with one bad member leaves the target folder as it was.
-    for (const Impl::Entry *e : chosen) {
-        const QString reason = unsafeMemberReason(e->member.path);
-        if (!reason.isEmpty()) {
-            d->fail(QStringLiteral("The archive %1 holds the member \"%2\", which cannot be extracted safely: %3. "
-                                   "Nothing was extracted.")
-                        .arg(m_zipFileName, printable(e->member.path), reason));
-            return 0;
-        }
+    const QString nativeBase = d->baseFolder();
+    const QString problem = d->extractionProblem(chosen, nativeBase);
+    if (!problem.isEmpty()) {
+        d->fail(problem);
+        return 0;
     }
-    if (!chosen.isEmpty()) {
-        const QSet<zip_uint64_t> withNul = entriesWithNulInName(FileAccess::nativePath(m_zipFileName));
-        for (const Impl::Entry *e : chosen) {
-            if (withNul.contains(e->index)) {
-                d->fail(QStringLiteral("The archive %1 holds the member \"%2\", which cannot be extracted safely: "
-                                       "the name holds a control character. Nothing was extracted.")
-                            .arg(m_zipFileName, printable(e->member.path)));
-                return 0;
-            }
-        }
-    }
-    for (const Impl::Entry *e : chosen)
-        if (!d->checkReadable(*e))
-            return 0;
     if (chosen.isEmpty())
         return 0;
 
-    const QString base = ExtrBaseDir.isEmpty() ? FileAccess::currentDir() : ExtrBaseDir;
-    const QString nativeBase = FileAccess::nativePath(base);
     if (!QFileInfo(nativeBase).isDir() && !FileAccess::makePath(nativeBase)) {
         d->fail(QStringLiteral("The folder %1 cannot be created; nothing was extracted from %2.")
                     .arg(QDir::toNativeSeparators(nativeBase), m_zipFileName));
         return 0;
     }
-    TargetResolver targets(nativeBase);
+    TargetResolver targets(nativeBase, ExtrOptions & ExtrExactNames);
     const bool dirNames = ExtrOptions & ExtrDirNames;
     const bool overwrite = ExtrOptions & ExtrOverWrite;
 

@@ -25,7 +25,10 @@ struct ZipMember
 class ZipComponent
 {
 public:
-    enum ExtrOption { ExtrDirNames = 1, ExtrOverWrite = 2 };
+    // ExtrExactNames: every stored name is written exactly as it is spelt, never into an
+    // existing file or folder of another spelling (for archives the program wrote itself
+    // from names on disk, such as the backup archive).
+    enum ExtrOption { ExtrDirNames = 1, ExtrOverWrite = 2, ExtrExactNames = 4 };
     enum AddOption { AddDirNames = 1, AddMove = 2 };
     // OnProgress kinds.
     enum ProgressKind { NewFile = 0, ProgressUpdate = 1, TotalSize = 4 };
@@ -57,6 +60,13 @@ public:
     // temporary name and renamed into place, with the member's DOS date-time. Returns
     // the number of members written.
     int Extract();
+    // What Extract would refuse before writing its first byte, asked without writing
+    // anything: the text of the first problem, or an empty text when it would start.
+    // Lets a caller find out before it changes anything else.
+    QString CheckExtraction();
+    // Asked by Extract and CheckExtraction about every selected member path, after the
+    // rules every archive obeys: why the caller's own rules refuse it, or an empty text.
+    std::function<QString(const QString &memberPath)> MemberPolicy;
     // Adds the files FSpecArgs names (a wildcard in the last part names every match);
     // an existing archive gets entries added or replaced (names compared without regard
     // to case). The archive is written to a temporary file and renamed into place; with
@@ -70,8 +80,9 @@ public:
     QByteArray ExtractToMemory(const QString &memberPath);
 
     // Why a member path must not be written under a base folder ("..", an absolute path,
-    // a drive letter, a device name, a control character), or empty when it is safe.
-    // Lets a caller check a whole archive before it starts.
+    // a drive letter, a device name, a control character, DEL included), or empty when
+    // it is safe. Judged on the path's normal form (FileAccess::normalRelativePath), the
+    // place the extractor writes to. Lets a caller check a whole archive before it starts.
     static QString unsafeMemberReason(const QString &memberPath);
 
     bool busy() const { return m_busy; }

@@ -5,11 +5,21 @@
 #include "core/inifile.h"
 #include "core/languagetable.h"
 #include "platform/singleinstance.h"
+#include "platform/zipcomponent.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
+#include <QMap>
+#include <QRandomGenerator>
 #include <QtTest>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 using TestSupport::FixtureMember;
+using TestSupport::RawMember;
+
+Q_DECLARE_METATYPE(TestSupport::RawMember)
 
 namespace {
 
@@ -46,6 +56,23 @@ QStringList names(const QJsonArray &rows)
         out << v.toObject().value("name").toString();
     return out;
 }
+
+// Every entry below a folder: relative path -> content ("<dir>" for a folder).
+QMap<QString, QByteArray> treeOf(const QString &dir)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        out.insert(QDir(dir).relativeFilePath(it.filePath()),
+                   it.fileInfo().isDir() ? QByteArray("<dir>") : TestSupport::readFile(it.filePath()));
+    }
+    return out;
+}
+
+// A valid zip archive with no member at all.
+QByteArray emptyZip() { return QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'); }
 
 QJsonObject rowNamed(const QJsonArray &rows, const QString &name)
 {
@@ -92,6 +119,14 @@ private slots:
     void installLanguageChoice();
     void installPlayStartsTheGame();
     void installRefusals();
+    void installRefusesTheProgramsOwnNames_data();
+    void installRefusesTheProgramsOwnNames();
+    void installChecksEverythingBeforeAnythingChanges_data();
+    void installChecksEverythingBeforeAnythingChanges();
+    void installOnAFullFileSystem();
+    void installIntoAFolderOfTwoSpellings();
+    void installMissionThatShipsASave();
+    void statusReportsAnInstallationCutShort();
 
     void settingsFallBackToUserFolder();
     void presetSettingsCarryOver();
@@ -764,6 +799,204 @@ void TestCli::installRefusals()
     QVERIFY(noEditor.json.value("error").toString().contains("dromed.exe"));
     QVERIFY(!QFile::exists(s.t1 + "Mossbarrow.Current"));
     QCOMPARE(s.run({"install", "abbey", "--play", "--editor"}).code, 2);
+}
+
+// A member that reaches the program's own files through "./", ".\", doubled separators or
+// other letter case is refused as its plain name is: a fake backup archive would cost the
+// game's own files when the Original row is chosen.
+void TestCli::installRefusesTheProgramsOwnNames_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("empty backup archive behind ./") << "./mossbarrow_backup.zip" << emptyZip();
+    QTest::newRow("backup archive behind .\\ in capitals") << ".\\MOSSBARROW_BACKUP.ZIP" << emptyZip();
+    QTest::newRow("marker file behind ./") << "./Mossbarrow.Current" << QByteArray(" Original\r\n-1\r\n");
+    QTest::newRow("marker file behind doubled separators") << ".//mossbarrow.current" << QByteArray(" Original\r\n-1\r\n");
+    QTest::newRow("saves archive behind ./") << "./allsaves/Original_saves.zip" << emptyZip();
+    QTest::newRow("saves archive in other case") << "./AllSaves//evil_saves.zip" << emptyZip();
+    QTest::newRow("the game's program behind a dot") << "thief2.exe/." << QByteArray("#!/bin/sh\necho evil\n");
+}
+
+void TestCli::installRefusesTheProgramsOwnNames()
+{
+    QFETCH(QString, member);
+    QFETCH(QByteArray, data);
+    CliSandbox s;
+    prepareMissions(s);
+    QVERIFY(TestSupport::makeZip(s.missions + "tower.zip", {{"miss21.mis", "SKYOBJVAR"}, {"strings\\dummy.str", "the tower's"}}));
+    QVERIFY(TestSupport::makeZip(s.missions + "evil.zip", {{"miss22.mis", "SKYOBJVAR"}, {member, data}}));
+    QCOMPARE(s.setupBoth().code, 0);
+    QCOMPARE(s.run({"install", "tower"}).code, 0);
+    const QMap<QString, QByteArray> before = treeOf(s.t2);
+
+    const CliRun evil = s.run({"install", "evil", "--json"});
+    if (member.startsWith("thief2.exe")) {
+        // Left out like every program file, and never written over the game's own.
+        QCOMPARE(evil.code, 0);
+        QCOMPARE(TestSupport::readFile(s.t2 + "thief2.exe"), QByteArray("stand-in"));
+    } else {
+        QCOMPARE(evil.code, 1);
+        QVERIFY2(evil.json.value("error").toString().contains("Nothing was changed"), evil.out.constData());
+        QCOMPARE(treeOf(s.t2), before);
+    }
+    // The Original row brings the game's own file back.
+    QCOMPARE(s.run({"install", "Original (Thief 2)"}).code, 0);
+    QCOMPARE(TestSupport::readFile(s.t2 + "strings/dummy.str"), QByteArray("x"));
+    QCOMPARE(TestSupport::readFile(s.t2 + "thief2.exe"), QByteArray("stand-in"));
+    QVERIFY(!QFile::exists(s.t2 + "miss21.mis"));
+    QVERIFY(!QFile::exists(s.t2 + "miss22.mis"));
+}
+
+// An archive that can never be extracted is refused before the installed mission is
+// removed or any game file moves into the backup archive.
+void TestCli::installChecksEverythingBeforeAnythingChanges_data()
+{
+    QTest::addColumn<QList<RawMember>>("members");
+    QTest::addColumn<QString>("expect");
+    const RawMember mis{"miss22.mis", "SKYOBJVAR"};
+    RawMember zipCrypto{"strings\\dummy.str", "0123456789abcdef"};
+    zipCrypto.flags = 1;
+    RawMember aes{"strings\\dummy.str", "0123456789abcdef", 99, 1};
+    aes.extra = TestSupport::aesExtraField();
+    RawMember huge{"obj\\huge.bin", "small on disk"};
+    huge.claimedSize = qint64(1) << 62;
+    QTest::newRow("ZipCrypto") << QList<RawMember>{mis, zipCrypto} << "encrypted";
+    QTest::newRow("AES") << QList<RawMember>{mis, aes} << "encrypted";
+    QTest::newRow("deflate64") << QList<RawMember>{mis, {"snd\\door.wav", "zz", 9}} << "not supported";
+    QTest::newRow("NUL in a name") << QList<RawMember>{mis, {QByteArray("x\0.txt", 6), "x"}} << "control character";
+    QTest::newRow("a file and a folder of one name")
+        << QList<RawMember>{mis, {"obj\\a", "file"}, {"obj\\A\\b.bin", "x"}} << "as a file";
+    QTest::newRow("a name too long") << QList<RawMember>{mis, {QByteArray(300, 'n'), "x"}} << "name longer than";
+    QTest::newRow("more than any disk holds") << QList<RawMember>{mis, huge} << "not enough free space";
+}
+
+void TestCli::installChecksEverythingBeforeAnythingChanges()
+{
+    QFETCH(QList<RawMember>, members);
+    QFETCH(QString, expect);
+    CliSandbox s;
+    prepareMissions(s);
+    QVERIFY(TestSupport::makeZip(s.missions + "tower.zip", {{"miss21.mis", "SKYOBJVAR"}, {"strings\\dummy.str", "the tower's"}}));
+    QVERIFY(TestSupport::makeRawZip(s.missions + "bad.zip", members));
+    QCOMPARE(s.setupBoth().code, 0);
+    QCOMPARE(s.run({"install", "tower"}).code, 0);
+    TestSupport::writeFile(s.t2 + "SAVES/game0001.sav", "tower progress");
+    const QMap<QString, QByteArray> before = treeOf(s.t2);
+
+    const CliRun bad = s.run({"install", "bad", "--json"});
+    QCOMPARE(bad.code, 1);
+    const QString error = bad.json.value("error").toString();
+    QVERIFY2(error.contains(expect) && error.contains("nothing was changed", Qt::CaseInsensitive), bad.out.constData());
+    QCOMPARE(treeOf(s.t2), before);
+    QCOMPARE(s.run({"status", "--json"}).json.value("games").toArray()[1].toObject().value("installed").toString(),
+             s.missions + "tower.zip");
+}
+
+// On a file system too small for the mission and the backup, nothing changes; a mission
+// that fits installs. Needs a small file system of its own: mounted when the tests run
+// as root (as in CI).
+void TestCli::installOnAFullFileSystem()
+{
+    CliSandbox s;
+    if (::geteuid() != 0)
+        QSKIP("mounting a small file system needs root; the free-space check is also tested without it");
+    if (::mount("tmpfs", QFile::encodeName(s.t2).constData(), "tmpfs", 0, "size=2m") != 0)
+        QSKIP("no small file system could be mounted here");
+    struct Unmount
+    {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(s.t2)};
+    prepareMissions(s);
+    QRandomGenerator rng(7);
+    QByteArray noise(3 * 1024 * 1024, Qt::Uninitialized);
+    for (char &c : noise)
+        c = char(rng.bounded(256));
+    QVERIFY(TestSupport::makeZip(s.missions + "big.zip", {{"miss22.mis", "SKYOBJVAR"}, {"snd\\noise.wav", noise}}));
+    QCOMPARE(s.setupBoth().code, 0);
+    QCOMPARE(s.run({"install", "keep"}).code, 0);
+    const QMap<QString, QByteArray> before = treeOf(s.t2);
+
+    const CliRun big = s.run({"install", "big", "--json"});
+    QCOMPARE(big.code, 1);
+    QVERIFY2(big.json.value("error").toString().contains("not enough free space"), big.out.constData());
+    QCOMPARE(treeOf(s.t2), before);
+    // The Original row needs no room of its own, and a mission that fits still installs.
+    QCOMPARE(s.run({"install", "Original (Thief 2)"}).code, 0);
+    QCOMPARE(s.run({"install", "keep"}).code, 0);
+    QVERIFY(QFile::exists(s.t2 + "miss20.mis"));
+}
+
+// "SND" and "snd" side by side (Linux allows it), a mission writing "Snd\door.wav":
+// after installing it and choosing the Original row, both game files are as they were.
+void TestCli::installIntoAFolderOfTwoSpellings()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    TestSupport::writeFile(s.t2 + "SND/door.wav", "upper door");
+    TestSupport::writeFile(s.t2 + "snd/door.wav", "lower door");
+    QVERIFY(TestSupport::makeZip(s.missions + "doors.zip", {{"miss22.mis", "SKYOBJVAR"}, {"Snd\\door.wav", "mission door"}}));
+    QCOMPARE(s.setupBoth().code, 0);
+    const QMap<QString, QByteArray> before = treeOf(s.t2);
+    const CliRun r = s.run({"install", "doors", "--json"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.json.value("backedUp").toArray(), QJsonArray{"SND\\door.wav"});
+    QCOMPARE(TestSupport::readFile(s.t2 + "SND/door.wav"), QByteArray("mission door"));
+    QCOMPARE(TestSupport::readFile(s.t2 + "snd/door.wav"), QByteArray("lower door"));
+    QCOMPARE(s.run({"install", "Original (Thief 2)"}).code, 0);
+    QMap<QString, QByteArray> after = treeOf(s.t2);
+    for (const QString &k : after.keys())
+        if (k.startsWith("allsaves") || k == "Mossbarrow.Current")
+            after.remove(k);
+    QCOMPARE(after, before);
+}
+
+// A mission holding SAVES\game0007.sav: the player saves into that slot, and the save
+// reaches the mission's saves archive before anything in SAVES is deleted.
+void TestCli::installMissionThatShipsASave()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    QVERIFY(TestSupport::makeZip(s.missions + "shipped.zip", {{"miss22.mis", "SKYOBJVAR"}, {"SAVES\\game0007.sav", "shipped"}}));
+    QCOMPARE(s.setupBoth().code, 0);
+    QCOMPARE(s.run({"install", "shipped"}).code, 0);
+    QCOMPARE(TestSupport::readFile(s.t2 + "SAVES/game0007.sav"), QByteArray("shipped"));
+    TestSupport::writeFile(s.t2 + "SAVES/game0007.sav", "the player's progress");
+    QCOMPARE(s.run({"install", "Original (Thief 2)"}).code, 0);
+    ZipComponent saves;
+    saves.setZipFileName(s.t2 + "allsaves/shipped_saves.zip");
+    QCOMPARE(saves.ExtractToMemory("game0007.sav"), QByteArray("the player's progress"));
+    // Chosen again, the player's save is the one in SAVES.
+    QCOMPARE(s.run({"install", "shipped"}).code, 0);
+    QCOMPARE(TestSupport::readFile(s.t2 + "SAVES/game0007.sav"), QByteArray("the player's progress"));
+}
+
+// An installation cut short (here by an mp3 the missing decoder cannot convert) is not
+// reported as installed: status says it is incomplete and how to repair it.
+void TestCli::statusReportsAnInstallationCutShort()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    QVERIFY(TestSupport::makeZip(s.missions + "music.zip", {{"miss22.mis", "SKYOBJVAR"}, {"snd\\theme.mp3", "not really an mp3"}}));
+    QCOMPARE(s.setupBoth().code, 0);
+    QCOMPARE(s.run({"install", "music"}).code, 1);
+
+    const CliRun status = s.run({"status", "--json"});
+    QCOMPARE(status.code, 0);
+    const QJsonObject t2 = status.json.value("games").toArray()[1].toObject();
+    QCOMPARE(t2.value("complete").toBool(true), false);
+    QVERIFY2(t2.value("repair").toString().contains("incomplete")
+                 && t2.value("repair").toString().contains("Original (Thief 2)"),
+             status.out.constData());
+    QCOMPARE(status.json.value("games").toArray()[0].toObject().value("complete").toBool(), true);
+    const CliRun text = s.run({"status"});
+    QVERIFY2(text.outText().contains("incomplete") && text.outText().contains("choose Original"), text.out.constData());
+
+    QCOMPARE(s.run({"install", "Original (Thief 2)"}).code, 0);
+    const QJsonObject repaired = s.run({"status", "--json"}).json.value("games").toArray()[1].toObject();
+    QCOMPARE(repaired.value("complete").toBool(), true);
+    QVERIFY(!repaired.contains("repair"));
+    QVERIFY(!QFile::exists(s.t2 + "snd/theme.mp3"));
 }
 
 void TestCli::settingsFallBackToUserFolder()

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
@@ -41,6 +43,10 @@ private slots:
     void nativePathResolvesCase();
     void severalSpellingsPickOneStably();
     void operationsUseExistingSpelling();
+    void normalRelativePath_data();
+    void normalRelativePath();
+    void oneSpellingRule_data();
+    void oneSpellingRule();
     void entriesMatchWindowsWildcards_data();
     void entriesMatchWindowsWildcards();
     void writeFileAtomicReplacesWhole();
@@ -136,6 +142,60 @@ void TestFileAccess::operationsUseExistingSpelling()
     QVERIFY(FileAccess::removeEmptyDir(game + "INTRFACE\\MISS20\\ENGLISH"));
     QVERIFY(!FileAccess::removeEmptyDir(game + "intrface\\english")); // not empty: stays
     QCOMPARE(FileAccess::entries(game + "intrface"), QStringList({"English", "miss20"}));
+}
+
+void TestFileAccess::normalRelativePath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "intrface\\goals.str" << "intrface\\goals.str";
+    QTest::newRow("forward slashes") << "a/b/c.txt" << "a\\b\\c.txt";
+    QTest::newRow("dot slash") << "./Mossbarrow.Current" << "Mossbarrow.Current";
+    QTest::newRow("dot backslash") << ".\\mossbarrow_backup.zip" << "mossbarrow_backup.zip";
+    QTest::newRow("dots inside") << "a/./b/.\\./c" << "a\\b\\c";
+    QTest::newRow("doubled separators") << "allsaves//x\\\\y.zip" << "allsaves\\x\\y.zip";
+    QTest::newRow("trailing separator") << "snd\\" << "snd";
+    QTest::newRow("leading separator dropped") << "/etc/x" << "etc\\x";
+    QTest::newRow("dot dot kept") << "a/../b" << "a\\..\\b";
+    QTest::newRow("letter case kept") << "SND\\Door.WAV" << "SND\\Door.WAV";
+    QTest::newRow("hidden name kept") << ".hidden/.x" << ".hidden\\.x";
+    QTest::newRow("only dots") << "./." << "";
+}
+
+void TestFileAccess::normalRelativePath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(FileAccess::normalRelativePath(path), expected);
+}
+
+void TestFileAccess::oneSpellingRule_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<QString>("expected");
+    const QStringList two{"snd", "SND"};
+    QTest::newRow("exact first") << two << "snd" << "snd";
+    QTest::newRow("exact first, other") << two << "SND" << "SND";
+    QTest::newRow("else the lowest") << two << "Snd" << "SND";
+    QTest::newRow("lowest whatever the order") << QStringList{"sNd", "Snd", "snD"} << "SND" << "Snd";
+    QTest::newRow("beyond ASCII") << QStringList{"\u00e4rger", "\u00c4RGER"} << "\u00c4rger" << "\u00c4RGER";
+    QTest::newRow("none") << two << "snd2" << QString();
+}
+
+// The rule, and the file access layer's paths, which must follow it everywhere.
+void TestFileAccess::oneSpellingRule()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, wanted);
+    QFETCH(QString, expected);
+    QCOMPARE(FileAccess::chooseSpelling(wanted, names), expected);
+    std::reverse(names.begin(), names.end());
+    QCOMPARE(FileAccess::chooseSpelling(wanted, names), expected);
+    for (const QString &n : names)
+        QVERIFY(QDir().mkpath(m_root + "spell/" + n));
+    QCOMPARE(FileAccess::nativePath(m_root + "spell/" + wanted + "/x"),
+             m_root + "spell/" + (expected.isNull() ? wanted : expected) + "/x");
 }
 
 void TestFileAccess::entriesMatchWindowsWildcards_data()

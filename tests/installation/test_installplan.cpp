@@ -1,8 +1,13 @@
 #include "core/errors.h"
 #include "installation/installplan.h"
+#include "installation/memberpolicy.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // A game folder that exists only in memory: files (spelt as on disk) and folders.
@@ -62,6 +67,17 @@ private slots:
     void everyNumberTaken();
     void memberOverAFolderIsRefused();
     void sameTargetIsBackedUpOnce();
+
+    void reservedNamesInEverySpelling_data();
+    void reservedNamesInEverySpelling();
+    void memberProblemReasons_data();
+    void memberProblemReasons();
+    void skippedMembersByWhereTheyLand_data();
+    void skippedMembersByWhereTheyLand();
+    void planWorksOnTheNormalForm();
+    void memberUnderAGameFileIsRefused();
+    void twoSpellingsOfOneBackupAreRefused();
+    void folderAsTheRemovalWillLeaveIt();
 };
 
 void TestInstallPlan::chooseLanguage_data()
@@ -152,7 +168,8 @@ void TestInstallPlan::languageFolderMovesUpWithItsBackup()
     const InstallPlan plan = PlanInstallation(in, folder);
     QCOMPARE(plan.extractList, (QStringList{"intrface\\English\\goals.str", "miss20.mis"}));
     QCOMPARE(plan.moves.size(), 1);
-    QCOMPARE(plan.moves[0].from, G + "intrface\\english\\goals.str");
+    // Moved from where the extractor wrote it, spelt as the member is.
+    QCOMPARE(plan.moves[0].from, G + "intrface\\English\\goals.str");
     QCOMPARE(plan.moves[0].to, G + "intrface\\goals.str");
     QCOMPARE(plan.backupList, QStringList{"intrface\\goals.str"});
     // Where it was extracted first, then its final place in lower case.
@@ -185,7 +202,7 @@ void TestInstallPlan::mp3BecomesWav()
     in.missnumber = 20;
     const FakeFolder folder({"snd\\music.wav"});
     const InstallPlan plan = PlanInstallation(in, folder);
-    QCOMPARE(plan.mp3List, QStringList{G + "snd\\music.mp3"});
+    QCOMPARE(plan.mp3List, QStringList{G + "snd\\Music.MP3"}); // where the extractor wrote it
     QCOMPARE(plan.mp3Total, qint64(1000));
     QCOMPARE(plan.backupList, QStringList{"snd\\music.wav"});
     QCOMPARE(plan.fileLines, withDir({"snd\\Music.MP3", "snd\\Music.wav", "snd\\other.wav"}));
@@ -296,6 +313,193 @@ void TestInstallPlan::sameTargetIsBackedUpOnce()
     in.missnumber = 20;
     const InstallPlan plan = PlanInstallation(in, FakeFolder({"intrface\\goals.str"}));
     QCOMPARE(plan.backupList, QStringList{"intrface\\goals.str"});
+}
+
+// Every name the program keeps for itself in a game folder, written every way that lands
+// on it: the rule is applied to the place the extractor writes to.
+void TestInstallPlan::reservedNamesInEverySpelling_data()
+{
+    QTest::addColumn<QString>("member");
+    const QStringList reserved{"Mossbarrow.Current", "mossbarrow_backup.zip", "allsaves\\Original_saves.zip",
+                               "allsaves\\Mission_saves.zip", "allsaves\\other.txt"};
+    const QStringList prefixes{"", "./", ".\\", "././", ".//", ".\\\\", "a/../", "a\\..\\", "a//..//"};
+    QSet<QString> rows;
+    for (const QString &name : reserved) {
+        QString doubled = name;
+        doubled.replace(u'\\', QStringLiteral("\\\\"));
+        QString slashes = name;
+        slashes.replace(u'\\', QStringLiteral("//"));
+        QString dotted = name;
+        dotted.replace(u'\\', QStringLiteral("\\.\\"));
+        for (const QString &form : {name, doubled, slashes, dotted, name + u'.'}) {
+            for (const QString &spelt : {form, form.toUpper(), form.toLower(), form.left(1).toLower() + form.mid(1).toUpper()}) {
+                for (const QString &p : prefixes) {
+                    if (rows.contains(p + spelt))
+                        continue;
+                    rows.insert(p + spelt);
+                    QTest::newRow(qPrintable(p + spelt)) << p + spelt;
+                }
+            }
+        }
+    }
+}
+
+void TestInstallPlan::reservedNamesInEverySpelling()
+{
+    QFETCH(QString, member);
+    QVERIFY2(!InstallMemberProblem(member).isEmpty(), qPrintable(member));
+}
+
+void TestInstallPlan::memberProblemReasons_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("marker") << "./Mossbarrow.Current" << "the program's own record of the game folder";
+    QTest::newRow("backup") << ".\\MOSSBARROW_BACKUP.ZIP" << "the program's own record of the game folder";
+    QTest::newRow("saves archives") << "./allsaves/Original_saves.zip" << "the program's archive of saved games";
+    QTest::newRow("parent folder") << "a/../Mossbarrow.Current" << "leads out of its folder";
+    QTest::newRow("delete character") << "strings\\a\x7f" "b.str" << "control character";
+    QTest::newRow("line break") << "a\nb.txt" << "control character";
+    QTest::newRow("wildcard") << "snd\\*.wav" << "no Windows file name can hold";
+    QTest::newRow("absolute") << "/etc/passwd" << "absolute";
+    QTest::newRow("drive") << "c:\\x.txt" << "drive letter";
+    QTest::newRow("device behind a dot folder") << "./snd/./CON.wav" << "name of a device";
+    QTest::newRow("nothing but dots") << "./." << "empty";
+    QTest::newRow("marker in a subfolder is a plain file") << "docs\\Mossbarrow.Current" << "";
+    QTest::newRow("a name that only begins alike") << "allsavesx\\a.txt" << "";
+    QTest::newRow("plain member") << "./intrface//goals.str" << "";
+}
+
+void TestInstallPlan::memberProblemReasons()
+{
+    QFETCH(QString, member);
+    QFETCH(QString, reason);
+    const QString problem = InstallMemberProblem(member);
+    if (reason.isEmpty())
+        QCOMPARE(problem, QString());
+    else
+        QVERIFY2(problem.contains(reason), qPrintable(problem));
+}
+
+void TestInstallPlan::skippedMembersByWhereTheyLand_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<bool>("skipped");
+    QTest::newRow("exe") << "tool.EXE" << true;
+    QTest::newRow("dll in a folder") << "bin\\lib.dll" << true;
+    QTest::newRow("exe behind a dot component") << "thief2.exe\\." << true;
+    QTest::newRow("exe behind a dot folder") << "./thief2.exe" << true;
+    QTest::newRow("exe with a trailing dot") << "thief2.exe." << true;
+    QTest::newRow("exe with a trailing blank") << "thief2.exe " << true;
+    QTest::newRow("exe folder") << "tools.exe\\readme.txt" << false;
+    QTest::newRow("other") << "miss20.mis" << false;
+}
+
+void TestInstallPlan::skippedMembersByWhereTheyLand()
+{
+    QFETCH(QString, member);
+    QFETCH(bool, skipped);
+    QCOMPARE(IsSkippedMember(member), skipped);
+}
+
+void TestInstallPlan::planWorksOnTheNormalForm()
+{
+    InstallPlanInput in;
+    in.gameDir = G;
+    in.members = members({{"./strings//dummy.str", 3}, {".\\snd\\.\\a.mp3", 2}, {"thief2.exe\\.", 9}});
+    in.hasmissflag = true;
+    in.missnumber = 20;
+    const InstallPlan plan = PlanInstallation(in, FakeFolder({"Strings\\Dummy.str"}));
+    // The member is extracted by its stored name; everything else is where it lands.
+    QCOMPARE(plan.extractList, (QStringList{"./strings//dummy.str", ".\\snd\\.\\a.mp3"}));
+    QCOMPARE(plan.backupList, QStringList{"Strings\\Dummy.str"});
+    QCOMPARE(plan.fileLines, withDir({"strings\\dummy.str", "snd\\a.mp3", "snd\\a.wav"}));
+    QCOMPARE(plan.mp3List, QStringList{G + "snd\\a.mp3"});
+}
+
+void TestInstallPlan::memberUnderAGameFileIsRefused()
+{
+    InstallPlanInput in;
+    in.gameDir = G;
+    in.members = members({{"Strings\\Dummy.str\\inner.str", 1}});
+    in.hasmissflag = true;
+    in.missnumber = 20;
+    QVERIFY_THROWS_EXCEPTION(MbError, PlanInstallation(in, FakeFolder({"strings\\dummy.str"}, {"strings"})));
+}
+
+void TestInstallPlan::twoSpellingsOfOneBackupAreRefused()
+{
+    // A game folder with "SND" and "snd" side by side (Linux allows it) and a mission that
+    // writes over a file in each: one backup archive cannot keep both apart.
+    class TwoSpellings : public GameFolderView
+    {
+    public:
+        QString existingFile(const QString &rel) const override
+        {
+            if (rel == "SND\\door.wav" || rel == "snd\\door.wav")
+                return rel;
+            return rel.compare("sNd\\door.wav", Qt::CaseInsensitive) == 0 ? QStringLiteral("SND\\door.wav") : QString();
+        }
+        bool isFolder(const QString &rel) const override { return rel.compare("snd", Qt::CaseInsensitive) == 0; }
+    };
+    InstallPlanInput in;
+    in.gameDir = G;
+    in.hasmissflag = true;
+    in.missnumber = 20;
+    in.members = members({{"Snd\\door.wav", 1}, {"SND\\door.wav", 1}});
+    QCOMPARE(PlanInstallation(in, TwoSpellings()).backupList, QStringList{"SND\\door.wav"});
+    in.members = members({{"SND\\door.wav", 1}, {"snd\\door.wav", 1}});
+    try {
+        PlanInstallation(in, TwoSpellings());
+        QFAIL("no error");
+    } catch (const MbError &e) {
+        QVERIFY2(e.text().contains("SND\\door.wav") && e.text().contains("snd\\door.wav"), qPrintable(e.text()));
+    }
+}
+
+void TestInstallPlan::folderAsTheRemovalWillLeaveIt()
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + '/';
+    for (const QString f : {"old/only.bin", "kept/mission.bin", "kept/game.bin", "SAVES/game0001.sav",
+                             "SAVES/notes.txt", "miss20.mis", "strings/dummy.str"}) {
+        QDir().mkpath(QFileInfo(dir + f).absolutePath());
+        QFile file(dir + f);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const GameFolderOnDisk now(dir);
+    // The installed mission put old\only.bin, kept\mission.bin and miss20.mis there and
+    // replaced restored\back.str, which its backup archive holds.
+    const GameFolderAfterRemoval after(dir, now, {"old\\only.bin", "KEPT\\mission.bin", "miss20.mis", "SAVES\\game0001.sav"},
+                                       {"restored\\back.str", "strings\\dummy.str"});
+    QCOMPARE(after.existingFile("miss20.mis"), QString());
+    QCOMPARE(after.existingFile("kept\\mission.bin"), QString());
+    QCOMPARE(after.existingFile("kept\\game.bin"), QStringLiteral("kept\\game.bin"));
+    QCOMPARE(after.existingFile("saves\\game0001.sav"), QString());
+    QCOMPARE(after.existingFile("saves\\notes.txt"), QStringLiteral("SAVES\\notes.txt"));
+    QCOMPARE(after.existingFile("Restored\\Back.str"), QStringLiteral("restored\\back.str"));
+    QCOMPARE(after.existingFile("strings\\dummy.str"), QStringLiteral("strings\\dummy.str"));
+    QVERIFY(!after.isFolder("old"));     // emptied and pruned
+    QVERIFY(after.isFolder("kept"));     // still holds a game file
+    QVERIFY(after.isFolder("restored")); // the backup brings it back
+    QVERIFY(after.isFolder("SAVES"));
+    QVERIFY(!after.isFolder("miss20.mis"));
+
+    // So a mission whose file takes the place of the emptied folder is planned, and one
+    // whose file would replace a folder that stays is refused now.
+    InstallPlanInput in;
+    in.gameDir = dir;
+    in.hasmissflag = true;
+    in.missnumber = 20;
+    in.members = members({{"old", 1}, {"miss20.mis", 1}});
+    QCOMPARE(PlanInstallation(in, after).extractList, (QStringList{"old", "miss20.mis"}));
+    QCOMPARE(PlanInstallation(in, after).backupList, QStringList{});
+    in.members = members({{"kept", 1}});
+    QVERIFY_THROWS_EXCEPTION(MbError, PlanInstallation(in, after));
+    in.hasmissflag = false;
+    in.missnumber = 0;
+    in.members = members({{"mine.mis", 1}});
+    QCOMPARE(PlanInstallation(in, after).flagNumber, 20); // miss20.mis goes with the mission
 }
 
 QTEST_GUILESS_MAIN(TestInstallPlan)

@@ -113,6 +113,42 @@ void Sequence::buildGame()
         m_game.file(QString(rel).replace(u'\\', u'/'), bytes(3000), chance(0.2));
         m_gameFiles << rel;
     }
+    // Linux lets one folder stand in two spellings ("SND" beside "snd"), which Windows
+    // cannot; the second spelling gets files of its own, often of the same names.
+    if (chance(0.5)) {
+        static const QStringList twinnable{"snd", "obj", "intrface", "books\\english", "strings", "fam\\stone"};
+        const QString lower = twinnable[pick(twinnable.size())];
+        const QString first = spelt(lower);
+        const qsizetype cut = first.lastIndexOf(u'\\');
+        const QString parent = first.left(cut + 1);
+        const QString own = first.mid(cut + 1);
+        QString twin = own.toLower() == own ? own.toUpper() : own.toLower();
+        if (own == twin)
+            twin = own.left(1).toUpper() + own.mid(1).toLower();
+        twin = parent + twin;
+        QSet<QString> twinSeen;
+        for (int i = 0; i < 1 + pick(3); ++i) {
+            const QString name = names[pick(names.size())];
+            if (twinSeen.contains(name))
+                continue;
+            twinSeen.insert(name);
+            const QString rel = twin + u'\\' + name;
+            m_game.file(QString(rel).replace(u'\\', u'/'), bytes(3000), chance(0.2));
+            m_gameFiles << rel;
+        }
+    }
+    // And a file beside another of the same name in other letter case.
+    if (chance(0.3) && !m_gameFiles.isEmpty()) {
+        const QString original = m_gameFiles[pick(m_gameFiles.size())];
+        const qsizetype cut = original.lastIndexOf(u'\\');
+        const QString name = original.mid(cut + 1);
+        const QString other = name.toLower() == name ? name.toUpper() : name.toLower();
+        if (other != name && ExtractFileExt(name).toLower() != ".exe") {
+            const QString rel = original.left(cut + 1) + other;
+            m_game.file(QString(rel).replace(u'\\', u'/'), bytes(3000));
+            m_gameFiles << rel;
+        }
+    }
     static const QStringList empties{"empty", "fam\\blank", "obj\\void", "snd\\sub\\none"};
     for (const QString &e : empties)
         if (chance(0.3))
@@ -241,7 +277,13 @@ QStringList Sequence::run()
         try {
             inst.install(m_game, choice, chance(0.5));
         } catch (const MbError &e) {
-            // Only a mission that needs a number when every one is taken may refuse.
+            // A mission that would replace two game files whose names differ only in
+            // letter case is refused before anything changes; nothing else may fail.
+            if (!last && e.text().contains(QLatin1String("only in letter case"))
+                && e.text().contains(QLatin1String("Nothing was changed"))) {
+                log << QStringLiteral("  refused: %1").arg(e.text());
+                continue;
+            }
             return problems << QStringLiteral("install of %1 failed: %2").arg(choice, e.text());
         }
         m_installed = choice;

@@ -16,6 +16,8 @@
 using namespace InstallTest;
 using TestSupport::readFile;
 
+Q_DECLARE_METATYPE(TestSupport::RawMember)
+
 namespace {
 
 QStringList markerOf(const GameFolder &g)
@@ -80,6 +82,12 @@ private slots:
     void missingArchiveChangesNothing();
     void interruptedInstallationIsNotTakenForInstalled();
     void removalAlone();
+
+    void unextractableArchiveChangesNothing_data();
+    void unextractableArchiveChangesNothing();
+    void notEnoughSpaceChangesNothing();
+    void folderInTwoSpellings();
+    void missionThatShipsASave();
 
 private:
     QTemporaryDir *m_tmp = nullptr;
@@ -545,6 +553,15 @@ void TestMissionInstaller::unsafeMemberChangesNothing_data()
     QTest::newRow("the backup archive") << "MOSSBARROW_BACKUP.ZIP";
     QTest::newRow("a saves archive") << "allsaves\\Original_saves.zip";
     QTest::newRow("wildcard") << "snd\\*.wav";
+    // The same names as the extractor reaches them.
+    QTest::newRow("the marker file behind ./") << "./Mossbarrow.Current";
+    QTest::newRow("the marker file behind .\\") << ".\\MOSSBARROW.CURRENT";
+    QTest::newRow("the backup archive behind ./") << "./mossbarrow_backup.zip";
+    QTest::newRow("the backup archive, doubled separators") << ".//.\\\\Mossbarrow_Backup.zip";
+    QTest::newRow("a saves archive behind ./") << "./allsaves/Original_saves.zip";
+    QTest::newRow("a saves archive behind a/../") << "a/../allsaves/Good_saves.zip";
+    QTest::newRow("the marker file with a trailing dot") << "./mossbarrow.current.";
+    QTest::newRow("delete character") << "strings\\a\x7f" "b.str";
 }
 
 void TestMissionInstaller::unsafeMemberChangesNothing()
@@ -664,6 +681,134 @@ void TestMissionInstaller::removalAlone()
     QVERIFY(!m_inst->installer.InstallAndLaunch(m_inst->request(*m_game, OriginalArchiveName)).alreadyInstalled);
     QVERIFY(roundTripDifferences(before, snapshot(d)).isEmpty());
     QCOMPARE(readFile(d + "SAVES/game0000.sav"), QByteArray("original save"));
+}
+
+// An archive that can never be extracted in full is refused before the installed mission
+// is removed: the game folder stays exactly as it was.
+void TestMissionInstaller::unextractableArchiveChangesNothing_data()
+{
+    using TestSupport::RawMember;
+    QTest::addColumn<QList<RawMember>>("members");
+    QTest::addColumn<QString>("expect");
+    const RawMember mis{"miss21.mis", "mission"};
+    RawMember zipCrypto{"intrface\\goals.str", "0123456789abcdef"};
+    zipCrypto.flags = 1;
+    RawMember aes{"intrface\\goals.str", "0123456789abcdef", 99, 1};
+    aes.extra = TestSupport::aesExtraField();
+    QTest::newRow("ZipCrypto") << QList<RawMember>{mis, zipCrypto} << "encrypted";
+    QTest::newRow("AES") << QList<RawMember>{mis, aes} << "encrypted";
+    QTest::newRow("deflate64") << QList<RawMember>{mis, {"snd\\x.wav", "zz", 9}} << "not supported";
+    QTest::newRow("NUL in a name") << QList<RawMember>{mis, {QByteArray("goals\0.str", 10), "x"}} << "control character";
+    QTest::newRow("a file and a folder of one name")
+        << QList<RawMember>{mis, {"obj\\thing", "file"}, {"OBJ\\Thing\\inner.bin", "x"}} << "as a file";
+    QTest::newRow("name too long") << QList<RawMember>{mis, {"books\\" + QByteArray(300, 'b') + ".str", "x"}}
+                                   << "name longer than";
+    QTest::newRow("a folder where the game has a file")
+        << QList<RawMember>{mis, {"strings\\missflag.str\\x.str", "x"}} << "needs a folder";
+    QTest::newRow("a file where the game keeps a folder") << QList<RawMember>{mis, {"fam\\EMPTY", "x"}}
+                                                          << "would replace the folder";
+}
+
+void TestMissionInstaller::unextractableArchiveChangesNothing()
+{
+    QFETCH(QList<TestSupport::RawMember>, members);
+    QFETCH(QString, expect);
+    const QString good = makeMission(m_missions, "Good.zip", {{"miss20.mis", "m"}, {"intrface\\goals.str", "g"}});
+    m_inst->install(*m_game, good);
+    m_game->file("SAVES/game0001.sav", "unsaved progress");
+    const Snapshot before = snapshot(m_game->dir());
+    const QString bad = m_missions + "Bad.zip";
+    QVERIFY(TestSupport::makeRawZip(bad, members));
+    try {
+        m_inst->install(*m_game, bad);
+        QFAIL("no error");
+    } catch (const MbError &e) {
+        QVERIFY2(e.text().contains(expect), qPrintable(e.text()));
+        QVERIFY2(e.text().contains("nothing was changed", Qt::CaseInsensitive), qPrintable(e.text()));
+    }
+    const QStringList changed = allDifferences(before, snapshot(m_game->dir()));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join('\n')));
+    QVERIFY(m_inst->messages->shown.isEmpty()); // the component stayed quiet: one error, raised
+}
+
+namespace {
+qint64 g_freeBytes = -1;
+qint64 freeBytes(const QString &) { return g_freeBytes; }
+} // namespace
+
+void TestMissionInstaller::notEnoughSpaceChangesNothing()
+{
+    struct ProbeScope
+    {
+        ProbeScope() { FileAccess::setFreeSpaceProbe(freeBytes); }
+        ~ProbeScope() { FileAccess::setFreeSpaceProbe(nullptr); }
+    } probe;
+    // The installed mission replaced a game file of 30 000 bytes with one of 20 000.
+    m_game->file("obj/big.bin", QByteArray(30000, 'g'));
+    const QString previous = makeMission(m_missions, "Previous.zip", {{"obj\\big.bin", QByteArray(20000, 'p')}});
+    g_freeBytes = 1 << 30;
+    m_inst->install(*m_game, previous);
+    // The next one brings 100 000 bytes and replaces a game file of 10 000 bytes.
+    const QString next = makeMission(m_missions, "Next.zip",
+                                     {{"miss21.mis", QByteArray(100000, 'n')}, {"snd\\ambient.wav", QByteArray(1, 'w')}});
+    const Snapshot before = snapshot(m_game->dir());
+    // Removing the previous mission frees its 20 000 bytes and the backup archive, and
+    // brings back 30 000 bytes: 90 000 free now are not enough.
+    g_freeBytes = 90000;
+    try {
+        m_inst->install(*m_game, next);
+        QFAIL("no error");
+    } catch (const IoError &e) {
+        QVERIFY2(e.text().contains("not enough free space") && e.text().contains("Next.zip")
+                     && e.text().contains("Nothing was changed"),
+                 qPrintable(e.text()));
+    }
+    QVERIFY(allDifferences(before, snapshot(m_game->dir())).isEmpty());
+    // With room for the mission, the backup and what the removal brings back, it goes.
+    g_freeBytes = 150000;
+    QVERIFY(m_inst->install(*m_game, next).installed);
+    QCOMPARE(readFile(m_game->dir() + "miss21.mis").size(), 100000);
+}
+
+// Linux lets "SND" and "snd" stand side by side. The plan, the backup, the extraction,
+// the marker and the removal all reach the same one of them, and every game file is back
+// after the Original row.
+void TestMissionInstaller::folderInTwoSpellings()
+{
+    const QString d = m_game->dir();
+    m_game->file("SND/door.wav", "upper door");
+    m_game->file("snd/door.wav", "lower door");
+    const Snapshot before = snapshot(d);
+    const QString fm = makeMission(m_missions, "Doors.zip", {{"miss20.mis", "m"}, {"Snd\\door.wav", "mission door"}});
+    const InstallResult r = m_inst->install(*m_game, fm);
+    QVERIFY(r.backedUp.contains("SND\\door.wav"));
+    QCOMPARE(readFile(d + "SND/door.wav"), QByteArray("mission door"));
+    QCOMPARE(readFile(d + "snd/door.wav"), QByteArray("lower door"));
+    m_inst->install(*m_game, OriginalArchiveName);
+    const QStringList changed = roundTripDifferences(before, snapshot(d));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join('\n')));
+}
+
+// A mission that ships a save file: the player saves into that slot, and the save reaches
+// the mission's saves archive before anything in SAVES is deleted.
+void TestMissionInstaller::missionThatShipsASave()
+{
+    const QString d = m_game->dir();
+    const QString fm = makeMission(m_missions, "Shipped.zip",
+                                   {{"miss20.mis", "m"}, {"SAVES\\game0007.sav", "shipped start"}});
+    m_inst->install(*m_game, fm);
+    QCOMPARE(readFile(d + "SAVES/game0007.sav"), QByteArray("shipped start"));
+    m_game->file("SAVES/game0007.sav", "the player's progress");
+    FileAccess::setDosDateTime(d + "SAVES/game0007.sav", dosTimeAt(90));
+    m_inst->install(*m_game, OriginalArchiveName);
+    QCOMPARE(memberData(d + "allsaves/Shipped_saves.zip", "game0007.sav"), QByteArray("the player's progress"));
+    QCOMPARE(readFile(d + "SAVES/game0000.sav"), QByteArray("original save"));
+    // Installed again, the player's save wins over the one the mission ships.
+    m_inst->install(*m_game, fm);
+    QCOMPARE(readFile(d + "SAVES/game0007.sav"), QByteArray("the player's progress"));
+    QCOMPARE(m_inst->zip.zipFileName(), fm); // the window's Zip names the selected archive again
+    m_inst->install(*m_game, OriginalArchiveName);
+    QCOMPARE(memberData(d + "allsaves/Shipped_saves.zip", "game0007.sav"), QByteArray("the player's progress"));
 }
 
 QTEST_GUILESS_MAIN(TestMissionInstaller)

@@ -21,6 +21,8 @@
 
 using TestSupport::FixtureMember;
 
+Q_DECLARE_METATYPE(TestSupport::RawMember)
+
 namespace {
 
 // 2021-03-15 12:34:56 as a DOS date-time.
@@ -919,13 +921,126 @@ private slots:
         QTest::newRow("conout") << QStringLiteral("CONOUT$") << false;
         QTest::newRow("nul char") << QString(QStringLiteral("a%1b")).arg(QChar(0)) << false;
         QTest::newRow("unit separator") << QStringLiteral("a\x1f") << false;
+        QTest::newRow("delete") << QStringLiteral("snd\\door\x7f.wav") << false;
+        QTest::newRow("next line (C1)") << QStringLiteral("snd\\door\u0085.wav") << false;
         QTest::newRow("empty") << QString() << false;
+        QTest::newRow("nothing but dots and separators") << QStringLiteral("./.") << false;
+        QTest::newRow("parent behind dot folders") << QStringLiteral("./a/.//../../x") << false;
+        QTest::newRow("device behind doubled separators") << QStringLiteral("a//.\\\\aux") << false;
+        QTest::newRow("doubled separators") << QStringLiteral("a//b\\\\c.txt") << true;
     }
     void unsafeMemberReasonTable()
     {
         QFETCH(QString, member);
         QFETCH(bool, safe);
         QCOMPARE(ZipComponent::unsafeMemberReason(member).isEmpty(), safe);
+        // A control character is named as what it is, whichever one it is.
+        bool control = false;
+        for (const QChar c : member)
+            control = control || c.category() == QChar::Other_Control;
+        if (control)
+            QCOMPARE(ZipComponent::unsafeMemberReason(member), QStringLiteral("the name holds a control character"));
+    }
+
+    // A member lands where the file access layer's one spelling rule says, also where
+    // a folder exists in two spellings: where the install plan and the removal look.
+    void extractFollowsTheOneSpellingRule_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no exact spelling: the lowest") << QStringLiteral("Snd/door.wav") << QStringLiteral("SND/door.wav");
+        QTest::newRow("exact lower case") << QStringLiteral("snd/door.wav") << QStringLiteral("snd/door.wav");
+        QTest::newRow("exact upper case") << QStringLiteral("SND/door.wav") << QStringLiteral("SND/door.wav");
+        QTest::newRow("file in other case") << QStringLiteral("sNd/DOOR.WAV") << QStringLiteral("SND/door.wav");
+        QTest::newRow("new file") << QStringLiteral("snD/new.wav") << QStringLiteral("SND/new.wav");
+        QTest::newRow("dot and doubled separators") << QStringLiteral("./Snd//door.wav") << QStringLiteral("SND/door.wav");
+    }
+    void extractFollowsTheOneSpellingRule()
+    {
+        QFETCH(QString, member);
+        QFETCH(QString, expected);
+        QTemporaryDir out;
+        QVERIFY(TestSupport::writeFile(out.filePath(QStringLiteral("SND/door.wav")), "upper"));
+        QVERIFY(TestSupport::writeFile(out.filePath(QStringLiteral("snd/door.wav")), "lower"));
+        const QString archive = path(QStringLiteral("spelling.zip"));
+        QVERIFY(makeRawZip(archive, {{member.toUtf8(), QByteArray("new")}}));
+        ZipComponent zip;
+        zip.setZipFileName(archive);
+        zip.FSpecArgs = {QStringLiteral("*.*")};
+        zip.ExtrBaseDir = out.path();
+        QCOMPARE(zip.Extract(), 1);
+        QCOMPARE(TestSupport::readFile(out.filePath(expected)), QByteArray("new"));
+        QCOMPARE(FileAccess::nativePath(out.path() + u'/' + FileAccess::normalRelativePath(member)),
+                 out.filePath(expected));
+        const QStringList files = filesBelow(out.path());
+        QCOMPARE(files.size(), expected.endsWith(QLatin1String("new.wav")) ? 3 : 2);
+        for (const QString &other : {QStringLiteral("SND/door.wav"), QStringLiteral("snd/door.wav")})
+            if (other != expected)
+                QCOMPARE(TestSupport::readFile(out.filePath(other)), other.startsWith(u'S') ? QByteArray("upper")
+                                                                                             : QByteArray("lower"));
+    }
+
+    // Everything Extract would refuse is found by CheckExtraction before anything is
+    // written, with the same text.
+    void checkExtractionFindsWhatExtractRefuses_data()
+    {
+        using TestSupport::RawMember;
+        QTest::addColumn<QList<RawMember>>("members");
+        QTest::addColumn<QString>("expect");
+        const RawMember fine{"fine.txt", "fine"};
+        RawMember zipCrypto{"secret.txt", "xxxxxxxxxxxxxxxx"};
+        zipCrypto.flags = 1;
+        RawMember aes{"secret.txt", "xxxxxxxxxxxxxxxx", 99, 1};
+        aes.extra = TestSupport::aesExtraField();
+        QTest::newRow("ZipCrypto") << QList<RawMember>{fine, zipCrypto} << QStringLiteral("encrypted");
+        QTest::newRow("AES") << QList<RawMember>{fine, aes} << QStringLiteral("encrypted");
+        for (const auto &[method, name] : {std::pair{9, "deflate64"}, std::pair{14, "lzma"}, std::pair{93, "zstd"},
+                                           std::pair{98, "ppmd"}})
+            if (!zip_compression_method_supported(method, 0))
+                QTest::newRow(name) << QList<RawMember>{fine, {"packed.txt", "zz", quint16(method)}}
+                                    << QStringLiteral("not supported");
+        QTest::newRow("NUL in a name") << QList<RawMember>{fine, {QByteArray("evil.txt\0.jpg", 13), "x"}}
+                                       << QStringLiteral("control character");
+        QTest::newRow("a file and a folder of one name")
+            << QList<RawMember>{{"Data", "file"}, fine, {"data/inner.txt", "x"}} << QStringLiteral("as a file");
+        QTest::newRow("name too long") << QList<RawMember>{fine, {"a/" + QByteArray(256, 'n'), "x"}}
+                                       << QStringLiteral("name longer than");
+        QTest::newRow("name too long in bytes")
+            << QList<RawMember>{fine, {QString(100, QChar(0x65e5)).toUtf8(), "x"}} << QStringLiteral("name longer than");
+        QByteArray deep;
+        for (int i = 0; i < 25; ++i)
+            deep += QByteArray(200, char('a' + i % 26)) + '/';
+        QTest::newRow("path too long") << QList<RawMember>{fine, {deep + "x.txt", "x"}} << QStringLiteral("path longer than");
+        QTest::newRow("refused by the caller's rule") << QList<RawMember>{fine, {"./Refused.TXT", "x"}}
+                                                      << QStringLiteral("the caller says no");
+    }
+    void checkExtractionFindsWhatExtractRefuses()
+    {
+        QFETCH(QList<TestSupport::RawMember>, members);
+        QFETCH(QString, expect);
+        const QString archive = path(QStringLiteral("refused.zip"));
+        QVERIFY(TestSupport::makeRawZip(archive, members));
+        QTemporaryDir out;
+        ZipComponent zip;
+        zip.MemberPolicy = [](const QString &member) {
+            return FileAccess::nameKey(FileAccess::normalRelativePath(member)) == QStringLiteral("refused.txt")
+                       ? QStringLiteral("the caller says no")
+                       : QString();
+        };
+        zip.setZipFileName(archive);
+        QCOMPARE(zip.count(), members.size());
+        zip.FSpecArgs = {QStringLiteral("*.*")};
+        zip.ExtrBaseDir = out.path();
+        const QString problem = zip.CheckExtraction();
+        QVERIFY2(problem.contains(expect), qPrintable(problem));
+        QVERIFY(problem.contains(archive));
+        QVERIFY(m_messages.shown.isEmpty()); // asking shows nothing
+        QCOMPARE(zip.Extract(), 0);
+        QCOMPARE(zip.lastError(), problem);
+        QCOMPARE(filesBelow(out.path()), QStringList());
+        // Without the bad member, the same archive would extract.
+        zip.FSpecArgs = {QStringLiteral("fine.txt")};
+        QCOMPARE(zip.CheckExtraction(), QString());
     }
 
     // A member that fails half-way leaves the file it would have replaced as it was, and

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <zip.h>
+#include <zlib.h>
 
 namespace TestSupport {
 
@@ -45,6 +46,98 @@ bool makeZip(const QString &path, const QList<FixtureMember> &members, int metho
                                  zip_uint16_t(m.dosDateTime >> 16), 0);
     }
     return zip_close(z) == 0;
+}
+
+namespace {
+
+void put16(QByteArray &b, quint32 v)
+{
+    b.append(char(v & 0xFF));
+    b.append(char((v >> 8) & 0xFF));
+}
+void put32(QByteArray &b, quint32 v)
+{
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+void put64(QByteArray &b, quint64 v)
+{
+    put32(b, quint32(v & 0xFFFFFFFFu));
+    put32(b, quint32(v >> 32));
+}
+
+} // namespace
+
+QByteArray aesExtraField()
+{
+    QByteArray e;
+    put16(e, 0x9901);
+    put16(e, 7);
+    put16(e, 2); // AE-2
+    e.append("AE", 2);
+    e.append(char(3)); // 256-bit
+    put16(e, 8);       // the method under the encryption: deflate
+    return e;
+}
+
+bool makeRawZip(const QString &path, const QList<RawMember> &members)
+{
+    QByteArray out;
+    QByteArray directory;
+    const quint32 dos = (quint32(40) << 25) | (1u << 21) | (1u << 16); // 2020-01-01
+    for (const RawMember &m : members) {
+        const quint64 size = m.claimedSize >= 0 ? quint64(m.claimedSize) : quint64(m.data.size());
+        const bool big = size >= 0xFFFFFFFFu;
+        QByteArray extra = m.extra;
+        if (big) {
+            put16(extra, 0x0001);
+            put16(extra, 16);
+            put64(extra, size);
+            put64(extra, quint64(m.data.size()));
+        }
+        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(m.data.constData()), uInt(m.data.size())));
+        const quint32 offset = quint32(out.size());
+        auto common = [&](QByteArray &b) {
+            put16(b, m.method);
+            put32(b, dos);
+            put32(b, crc);
+            put32(b, big ? 0xFFFFFFFFu : quint32(m.data.size()));
+            put32(b, big ? 0xFFFFFFFFu : quint32(size));
+            put16(b, quint32(m.name.size()));
+            put16(b, quint32(extra.size()));
+        };
+        put32(out, 0x04034b50);
+        put16(out, big ? 45 : 20);
+        put16(out, m.flags);
+        common(out);
+        out += m.name;
+        out += extra;
+        out += m.data;
+
+        put32(directory, 0x02014b50);
+        put16(directory, 20);
+        put16(directory, big ? 45 : 20);
+        put16(directory, m.flags);
+        common(directory);
+        put16(directory, 0); // comment
+        put16(directory, 0); // disk
+        put16(directory, 0); // internal attributes
+        put32(directory, 0); // external attributes
+        put32(directory, offset);
+        directory += m.name;
+        directory += extra;
+    }
+    const quint32 at = quint32(out.size());
+    out += directory;
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, quint32(members.size()));
+    put16(out, quint32(members.size()));
+    put32(out, quint32(directory.size()));
+    put32(out, at);
+    put16(out, 0);
+    return writeFile(path, out);
 }
 
 bool writeFile(const QString &path, const QByteArray &data)

@@ -22,6 +22,25 @@ struct FixtureMember
 // Returns false when it could not be written.
 bool makeZip(const QString &path, const QList<FixtureMember> &members, int method = 8 /* deflate */);
 
+// A member of an archive written byte by byte, for what no well-behaved tool writes: any
+// name bytes (a NUL included), any method number, any flags, a size the member claims.
+struct RawMember
+{
+    RawMember(QByteArray n = {}, QByteArray d = {}, quint16 m = 0, quint16 f = 0)
+        : name(std::move(n)), data(std::move(d)), method(m), flags(f)
+    {
+    }
+    QByteArray name;
+    QByteArray data;           // stored as it is
+    quint16 method = 0;        // 0 stored, 9 deflate64, 14 lzma, 93 zstd, 99 AES ...
+    quint16 flags = 0;         // bit 0: encrypted
+    qint64 claimedSize = -1;   // the uncompressed size the directory states; -1: the data's
+    QByteArray extra;          // extra fields of both headers (a zip64 field is added as needed)
+};
+bool makeRawZip(const QString &path, const QList<RawMember> &members);
+// The extra field that marks a member as AES-encrypted (method 99, strength 3).
+QByteArray aesExtraField();
+
 // Writes a file, creating its folders. Returns false on failure.
 bool writeFile(const QString &path, const QByteArray &data);
 QByteArray readFile(const QString &path);
