@@ -134,6 +134,7 @@ void IniFile::parse(const QByteArray &bytes)
     if (!utf16 && bytes.contains('\0'))
         return; // not a profile file: reads as empty
     const QString text = decodeTextBytes(bytes);
+    const bool legacy = m_legacyValueDecoder && !utf16 && !isValidUtf8(bytes);
     Section *current = nullptr;
     const qsizetype n = text.size();
     const QChar *data = text.constData();
@@ -162,10 +163,17 @@ void IniFile::parse(const QByteArray &bytes)
         }
         const qsizetype eq = line.indexOf(u'=');
         const QStringView key = eq < 0 ? QStringView() : line.left(eq).trimmed();
-        if (key.isEmpty())
+        if (key.isEmpty()) {
             current->entries.push_back(Entry{QString(), line.toString(), false});
-        else
-            current->entries.push_back(Entry{key.toString(), line.mid(eq + 1).trimmed().toString(), true});
+        } else {
+            QString value = line.mid(eq + 1).trimmed().toString();
+            if (legacy) {
+                const std::optional<QString> own = m_legacyValueDecoder(key.toString(), encodeLegacyText(value));
+                if (own && !hasLineBreak(*own))
+                    value = *own;
+            }
+            current->entries.push_back(Entry{key.toString(), std::move(value), true});
+        }
     }
 }
 
@@ -486,6 +494,14 @@ void IniFile::DeleteKey(const QString &section, const QString &key)
     checkWritable();
     s->entries.erase(s->entries.begin() + i);
     changed();
+}
+
+void IniFile::setLegacyValueDecoder(LegacyValueDecoder decoder)
+{
+    m_legacyValueDecoder = std::move(decoder);
+    // What was read so far was read without it; nothing unwritten is lost outside a batch.
+    if (m_batchDepth == 0)
+        m_loaded = false;
 }
 
 IniFile::BatchScope::BatchScope(IniFile &file) : m_file(file), m_uncaught(std::uncaught_exceptions())

@@ -1,6 +1,7 @@
 #include "core/textcodec.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 bool isValidUtf8(const QByteArray &bytes)
 {
@@ -28,4 +29,12 @@ QString decodeTextBytes(const QByteArray &bytes, const char *legacyCodec)
     if (!legacy.isValid())
         legacy = QStringDecoder(QStringDecoder::Latin1);
     return legacy(view);
+}
+
+QByteArray encodeLegacyText(const QString &text, const char *legacyCodec)
+{
+    QStringEncoder legacy(legacyCodec);
+    if (!legacy.isValid())
+        legacy = QStringEncoder(QStringEncoder::Latin1);
+    return legacy(text);
 }
