@@ -1,27 +1,20 @@
-#!/bin/sh
-# Builds the notes reader fuzz target with clang's libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer. Not part of the normal build. Usage:
-#   fuzz/rtf/build.sh [output-dir]        (default: build-fuzz/ in the source tree)
-set -eu
+#!/usr/bin/env bash
+# Builds the notes reader fuzz target (build/fuzz/fuzz/fuzz_notes, see ../build-common.sh)
+# and, with "run [seconds]", runs it (default 300 s) on a scratch corpus seeded from
+# fuzz/rtf/seeds.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=../build-common.sh
+source "$here/../build-common.sh"
+build_fuzz_target fuzz_notes
 
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-out=${1:-$root/build-fuzz}
-cxx=${CXX:-clang++-14}
-moc=${MOC:-/usr/lib/qt6/libexec/moc}
-
-mkdir -p "$out"
-"$moc" "$root/src/platform/ui/richtextviewer.h" -o "$out/moc_richtextviewer.cpp"
-
-flags="-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined"
-# shellcheck disable=SC2046
-"$cxx" $flags -I"$root/src" $(pkg-config --cflags Qt6Widgets) \
-    "$here/fuzz_notes.cpp" \
-    "$root/src/platform/ui/rtfreader.cpp" \
-    "$root/src/platform/ui/richtextviewer.cpp" \
-    "$out/moc_richtextviewer.cpp" \
-    "$root/src/platform/wrireader.cpp" \
-    "$root/src/core/textcodec.cpp" \
-    $(pkg-config --libs Qt6Widgets) \
-    -o "$out/fuzz_notes"
-echo "built $out/fuzz_notes"
+if [ "${1:-}" = "run" ]; then
+  seconds="${2:-300}"
+  corpus="$build/corpus-notes"
+  mkdir -p "$corpus"
+  cp -n "$here"/seeds/* "$corpus"/ 2>/dev/null || true
+  cd "$build"
+  LSAN_OPTIONS="suppressions=$here/lsan.supp" QT_QPA_PLATFORM=offscreen \
+    ./fuzz/fuzz_notes -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+    -dict="$here/rtf.dict" -print_final_stats=1 "$corpus"
+fi

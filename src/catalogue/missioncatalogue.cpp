@@ -124,7 +124,8 @@ bool MissionCatalogue::isMissionArchive(const QString &dir, const QString &nativ
         error = QString::fromLocal8Bit(e.what());
     }
     if (!error.isEmpty()) {
-        m_unreadable << QStringLiteral("%1: %2").arg(path, error);
+        // The component's messages name the archive themselves.
+        m_unreadable << (error.contains(path) ? error : QStringLiteral("%1: %2").arg(path, error));
         return false;
     }
     for (const ZipMember &m : m_zip->members()) {

@@ -29,7 +29,7 @@ struct MissionListRebuild
     QString lastSelection;          // the name column of the row to select
     QString lastOriginalName;       // name of the last Original row added; empty: none
     QString caption;                // the main window's caption
-    QStringList unreadableArchives; // "path: reason" of each archive whose member list could not be read
+    QStringList unreadableArchives; // for each archive whose member list could not be read: the reason, naming its path once
 };
 
 // Builds the mission list: one Original row per configured game and one row per mission

@@ -80,6 +80,15 @@ void LoadRowMetadata(IniFile &settings, QStringList &row)
     row[MissionColumn::Date] = settings.ReadString(section, kDate, QString());
 }
 
+void ReadLegacyTitlesAsMissionText(IniFile &settings)
+{
+    settings.setLegacyValueDecoder([](const QString &key, const QByteArray &raw) -> std::optional<QString> {
+        if (key.compare(kTitle, Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+        return DecodeMissionText(raw);
+    });
+}
+
 QByteArray DosUmlautsToAnsi(const QByteArray &bytes)
 {
     QByteArray out(bytes);

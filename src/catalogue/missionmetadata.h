@@ -22,7 +22,8 @@ QString ArchiveSectionName(const QString &name, const QString &sizeText);
 // Fills the title, kind, finished and date columns of a row from its section:
 // the stored title (the name column when there is none); for an archive row the stored
 // type (default "0") followed by "1"; "F" when finished; the stored day number.
-// The settings file holds readable text, so the title is taken as stored.
+// The settings file holds readable text, so the title is taken as stored (see
+// ReadLegacyTitlesAsMissionText for a file of the classic program).
 void LoadRowMetadata(IniFile &settings, QStringList &row);
 
 // The game of a mission in its section: "type" holds the game the analysis decided (0
@@ -37,6 +38,12 @@ extern const QString ChosenGameKey; // "chosen game"
 void SetChosenGame(IniFile &settings, const QString &section, int game);
 // The game the player chose for the mission, 0 when none (or not 1 or 2).
 int ChosenGame(IniFile &settings, const QString &section);
+
+// A settings file of the classic program (not UTF-8) holds each title as the bytes the
+// mission's titles file gave: from such a file, titles are read by the mission text
+// rule (DecodeMissionText, the DOS letters mapped), everything else in the code page.
+// Set it before the settings are first written: the next write stores the file in UTF-8.
+void ReadLegacyTitlesAsMissionText(IniFile &settings);
 
 // Replaces, byte by byte, the DOS code page's German letters by their Latin-1 values
 // (0x81 ü, 0x84 ä, 0x8E Ä, 0x94 ö, 0x99 Ö, 0x9A Ü, 0xE1 ß); every other byte stays.

@@ -537,7 +537,7 @@ CliOutcome CliCommands::install()
     j[QStringLiteral("directory")] = record.gameDir;
     j[QStringLiteral("installed")] = original ? QStringLiteral("Original") : request.archivePath;
     j[QStringLiteral("alreadyInstalled")] = result.alreadyInstalled;
-    j[QStringLiteral("files")] = toJsonArray(result.markerLines.mid(2));
+    j[QStringLiteral("files")] = toJsonArray(result.installedFiles);
     j[QStringLiteral("backedUp")] = toJsonArray(result.backedUp);
     j[QStringLiteral("language")] = request.languageItems.isEmpty() ? QString() : request.selectedLanguage;
     j[QStringLiteral("launched")] = result.launch.started ? result.launch.executable : QString();
@@ -553,7 +553,7 @@ CliOutcome CliCommands::install()
                         .arg(name)
                         .arg(game)
                         .arg(record.gameDir)
-                        .arg(result.markerLines.size() > 2 ? result.markerLines.size() - 2 : 0);
+                        .arg(result.installedFiles.size());
     if (result.launch.started)
         out.text += QStringLiteral("Started %1\n").arg(result.launch.executable);
 

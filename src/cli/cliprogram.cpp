@@ -5,6 +5,7 @@
 #include "cli/clilauncher.h"
 #include "cli/climessageservice.h"
 #include "cli/terminalprogressview.h"
+#include "catalogue/missionmetadata.h"
 #include "core/languagetable.h"
 #include "core/programfiles.h"
 #include "platform/messageservice.h"
@@ -109,6 +110,7 @@ int RunCli(const QStringList &arguments, const QString &defaultProgramDir)
     try {
         OpenProgramFilesFor(programDir);
         const auto closeFiles = qScopeGuard([] { CloseProgramFiles(); });
+        ReadLegacyTitlesAsMissionText(settingsFile());
         LoadLanguageSlots();
         CliCommands commands(args, messages, progress);
         CliOutcome outcome = commands.run();

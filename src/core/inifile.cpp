@@ -215,6 +215,8 @@ void IniFile::parse(const QByteArray &bytes)
         m_text = bytes.sliced(3);
     else if (!view.startsWith("\xFF\xFE") && !view.startsWith("\xFE\xFF") && isValidUtf8(bytes))
         m_text = bytes;
+    else if (m_legacyValueDecoder && !view.startsWith("\xFF\xFE") && !view.startsWith("\xFE\xFF"))
+        m_text = withLegacyValues(decodeTextBytes(bytes)).toUtf8();
     else
         m_text = decodeTextBytes(bytes).toUtf8();
     const bool damaged = m_text.contains('\0');
@@ -639,6 +641,53 @@ void IniFile::DeleteKey(const QString &section, const QString &key)
     checkWritable();
     s->entries.erase(s->entries.begin() + i);
     changed();
+}
+
+QString IniFile::withLegacyValues(const QString &text) const
+{
+    QString out;
+    out.reserve(text.size());
+    bool inSection = false;
+    qsizetype pos = 0;
+    const qsizetype n = text.size();
+    while (pos < n) {
+        qsizetype end = pos;
+        while (end < n && text.at(end) != u'\n' && text.at(end) != u'\r')
+            ++end;
+        const QStringView line = QStringView(text).sliced(pos, end - pos);
+        const QStringView trimmed = line.trimmed();
+        const qsizetype eq = line.indexOf(u'=');
+        if (trimmed.startsWith(u'[')) {
+            inSection = true;
+            out += line;
+        } else if (inSection && eq > 0 && !line.first(eq).trimmed().isEmpty()) {
+            const QString value = line.sliced(eq + 1).trimmed().toString();
+            const std::optional<QString> own =
+                m_legacyValueDecoder(line.first(eq).trimmed().toString(), encodeLegacyText(value));
+            out += line.first(eq + 1);
+            out += own && !hasLineBreak(*own) ? *own : value;
+        } else {
+            out += line;
+        }
+        // The line end as it was.
+        qsizetype next = end;
+        while (next < n && (text.at(next) == u'\n' || text.at(next) == u'\r') && next - end < 2) {
+            if (next > end && !(text.at(end) == u'\r' && text.at(next) == u'\n'))
+                break;
+            ++next;
+        }
+        out += QStringView(text).sliced(end, next - end);
+        pos = next;
+    }
+    return out;
+}
+
+void IniFile::setLegacyValueDecoder(LegacyValueDecoder decoder)
+{
+    m_legacyValueDecoder = std::move(decoder);
+    // What was read so far was read without it; nothing unwritten is lost outside a batch.
+    if (m_batchDepth == 0)
+        m_loaded = false;
 }
 
 IniFile::BatchScope::BatchScope(IniFile &file) : m_file(file)

@@ -4,9 +4,13 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <functional>
+#include <optional>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 #include <vector>
 
 // An accessor for a Windows profile (ini) file: the settings file MSBSetting.ini and the
@@ -85,6 +89,13 @@ public:
         bool m_ended = false;
     };
 
+    // A file that is not UTF-8 was written by the classic program, in its ANSI code page
+    // (windows-1252 here). Its values are read in that code page, except where the
+    // decoder, given the key and the value's raw bytes (quotes and all), returns a text
+    // of its own. Applies from the next load on; a text holding a line break is ignored.
+    using LegacyValueDecoder = std::function<std::optional<QString>(const QString &key, const QByteArray &raw)>;
+    void setLegacyValueDecoder(LegacyValueDecoder decoder);
+
     // How many times the file was read from disk / written to disk (for tests and benchmarks).
     int loadCount() const { return m_loads; }
     int writeCount() const { return m_writes; }
@@ -162,4 +173,7 @@ private:
     bool m_dirty = false;
     int m_loads = 0;
     int m_writes = 0;
+    LegacyValueDecoder m_legacyValueDecoder;
+    // The decoded text of a classic file with every value the decoder reads its own way.
+    QString withLegacyValues(const QString &text) const;
 };

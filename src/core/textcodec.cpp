@@ -4,6 +4,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <QStringEncoder>
 
 bool isValidUtf8(const QByteArray &bytes)
 {
@@ -47,4 +48,12 @@ QString decodeTextBytes(const QByteArray &bytes, const char *legacyCodec)
     if (!legacy.isValid())
         legacy = QStringDecoder(QStringDecoder::Latin1);
     return legacy(view);
+}
+
+QByteArray encodeLegacyText(const QString &text, const char *legacyCodec)
+{
+    QStringEncoder legacy(legacyCodec);
+    if (!legacy.isValid())
+        legacy = QStringEncoder(QStringEncoder::Latin1);
+    return legacy(text);
 }

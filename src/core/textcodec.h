@@ -10,3 +10,7 @@ QString decodeTextBytes(const QByteArray &bytes, const char *legacyCodec = "wind
 
 // True when the bytes are valid UTF-8 (an empty text is valid).
 bool isValidUtf8(const QByteArray &bytes);
+
+// The bytes a text decoded from the legacy code page came from (decodeTextBytes' legacy
+// path maps every byte to one character and back).
+QByteArray encodeLegacyText(const QString &text, const char *legacyCodec = "windows-1252");

@@ -218,6 +218,7 @@ InstallPlan PlanInstallation(const InstallPlanInput &in, const GameFolderView &f
 {
     InstallPlan plan;
     UniqueList backup;
+    UniqueList installed;
     const QString dir = in.gameDir;
     const QString lang = in.languageName;
 
@@ -287,12 +288,14 @@ InstallPlan PlanInstallation(const InstallPlanInput &in, const GameFolderView &f
             backUpIfPresent(t);
         }
         plan.fileLines << dir + t;
+        installed.add(dir + t);
     }
 
     if (!in.hasmissflag) {
         const QString flag = QStringLiteral("strings\\missflag.str");
         backUpIfPresent(flag);
         plan.fileLines << dir + flag;
+        installed.add(dir + flag);
         plan.writeFlagFile = true;
         if (in.missnumber == 0) {
             const int n = FreeMissionNumber(folder);
@@ -303,10 +306,12 @@ InstallPlan PlanInstallation(const InstallPlanInput &in, const GameFolderView &f
             plan.flagNumber = n;
             plan.numberedCopy = dir + QStringLiteral("miss%1.mis").arg(n);
             plan.fileLines << plan.numberedCopy;
+            installed.add(plan.numberedCopy);
         } else {
             plan.flagNumber = in.missnumber;
         }
     }
     plan.backupList = backup.list();
+    plan.installedFiles = installed.list();
     return plan;
 }

@@ -112,6 +112,8 @@ struct InstallPlan
     // intermediate places (a language-folder file before its move, an mp3 before its
     // conversion), so that an installation cut short can still be removed in full.
     QStringList fileLines;
+    // The files the installation leaves in the game folder: each final place once.
+    QStringList installedFiles;
     bool writeFlagFile = false;
     int flagNumber = 0;        // mission number n of the flag file
     QString numberedCopy;      // full path of the numbered copy of the mission file; empty: none

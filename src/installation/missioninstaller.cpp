@@ -815,6 +815,7 @@ InstallResult MissionInstaller::InstallAndLaunch(const InstallRequest &request)
     result.markerLines[1] = QString::number(FileSizeOf(r.archivePath));
     FileAccess::writeTextLinesAtomic(marker, result.markerLines);
     result.installed = true;
+    result.installedFiles = plan.installedFiles;
 
     for (const QString &w : result.warnings)
         ShowMessage(w, MsgIcon::Warning);

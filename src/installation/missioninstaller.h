@@ -41,6 +41,7 @@ struct InstallResult
     bool alreadyInstalled = false; // the archive was installed already: nothing removed or extracted
     bool installed = false;        // the game folder now holds the selected archive (or the Original state)
     QStringList markerLines;       // the marker file as written
+    QStringList installedFiles;    // the files the mission left in the game folder (full paths, each once)
     QStringList backedUp;          // game-relative paths of the game files moved into the backup archive
     bool launchAttempted = false;
     LaunchResult launch;

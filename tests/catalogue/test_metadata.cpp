@@ -2,6 +2,7 @@
 #include "catalogue/missioncolumns.h"
 #include "catalogue/missionmetadata.h"
 #include "core/inifile.h"
+#include "core/textcodec.h"
 #include "support/testsupport.h"
 
 #include <QTemporaryDir>
@@ -29,6 +30,8 @@ private slots:
     void loadRowMetadata_data();
     void loadRowMetadata();
     void originalRowKindLeftAlone();
+    void classicSettingsTitles_data();
+    void classicSettingsTitles();
     void dosUmlauts();
     void removeChars();
     void decodeMissionText_data();
@@ -117,6 +120,56 @@ void TestMetadata::originalRowKindLeftAlone()
     QCOMPARE(row[MissionColumn::Kind], QString("20"));
     QCOMPARE(row[MissionColumn::Finished], QString("F"));
     QCOMPARE(row[MissionColumn::Title], QString(" Original (Thief 2)"));
+}
+
+void TestMetadata::classicSettingsTitles_data()
+{
+    // A settings file and what the row's title and Thief 1's folder read as.
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("thief1dir");
+    const QByteArray t1 = "[options]\nthief1dir=C:\\Spiele\\Caf\xE9\n";
+    QTest::newRow("classic: DOS letters")
+        << t1 + "[Into the Maw.1234]\ntitle=\"Die Gr\x94\xE1" "e \x84\x81\"\n" << QString::fromUtf8("Die Größe äü")
+        << QString::fromUtf8("C:\\Spiele\\Café");
+    QTest::newRow("classic: other letters in the code page")
+        << t1 + "[Into the Maw.1234]\ntitle=\"Caf\xE9 \x93x\"\n" << QString::fromUtf8("Café “x")
+        << QString::fromUtf8("C:\\Spiele\\Café");
+    QTest::newRow("classic: a title in UTF-8")
+        << t1 + "[Into the Maw.1234]\ntitle=\"Gr\xC3\xB6\xC3\x9F" "e\"\n" << QString::fromUtf8("Größe")
+        << QString::fromUtf8("C:\\Spiele\\Café");
+    QTest::newRow("UTF-8 file: never mapped")
+        << QByteArray("[options]\nthief1dir=/g/Caf\xC3\xA9\n[Into the Maw.1234]\ntitle=\"\xE2\x80\x9Dx\"\n")
+        << QString::fromUtf8("”x") << QString::fromUtf8("/g/Café");
+}
+
+void TestMetadata::classicSettingsTitles()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, title);
+    QFETCH(QString, thief1dir);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("MSBSetting.ini");
+    QVERIFY(TestSupport::writeFile(path, ini));
+    IniFile settings(path);
+    QCOMPARE(settings.ReadString("options", "thief1dir", QString()), thief1dir); // read before the rule is set
+    ReadLegacyTitlesAsMissionText(settings);
+    QStringList row = archiveRow("Into the Maw", "1234");
+    LoadRowMetadata(settings, row);
+    QCOMPARE(row[MissionColumn::Title], title);
+    QCOMPARE(settings.ReadString("options", "thief1dir", QString()), thief1dir);
+
+    // The next write stores the file in UTF-8, the titles as they were read.
+    settings.WriteInteger("options", "compression level", 5);
+    const QByteArray written = TestSupport::readFile(path);
+    QVERIFY(isValidUtf8(written));
+    QVERIFY(QString::fromUtf8(written).contains(title));
+    IniFile again(path);
+    ReadLegacyTitlesAsMissionText(again);
+    row = archiveRow("Into the Maw", "1234");
+    LoadRowMetadata(again, row);
+    QCOMPARE(row[MissionColumn::Title], title);
+    QCOMPARE(again.ReadString("options", "thief1dir", QString()), thief1dir);
 }
 
 void TestMetadata::dosUmlauts()

@@ -198,15 +198,20 @@ void TestMissionCatalogue::unreadableArchivesDoNotStopTheScan()
     QCOMPARE(names(r.rows), QStringList({"good", "zlast"}));
     QCOMPARE(r.unreadableArchives.size(), 4);
     for (const char *name : {"empty.zip", "text.zip", "truncated.zip", "noise.zip"}) {
-        bool listed = false;
-        for (const QString &u : r.unreadableArchives)
-            listed = listed || u.contains(name);
-        QVERIFY2(listed, qPrintable(name));
+        int listed = 0;
+        for (const QString &u : r.unreadableArchives) {
+            if (u.contains(name)) {
+                ++listed;
+                QVERIFY2(u.count(f.fms + name) == 1, qPrintable(u)); // its path once, with the reason
+                QVERIFY2(u.size() > (f.fms + name).size() + 10, qPrintable(u));
+            }
+        }
+        QVERIFY2(listed == 1, qPrintable(name));
     }
-    // One message names them all.
+    // One message names them all, each once.
     QCOMPARE(f.messages.shown.size(), 1);
     for (const char *name : {"empty.zip", "text.zip", "truncated.zip", "noise.zip"})
-        QVERIFY(f.messages.shown[0].text.contains(name));
+        QVERIFY2(f.messages.shown[0].text.count(f.fms + name) == 1, qPrintable(f.messages.shown[0].text));
     // A second rebuild in the same run still lists them but does not show them again.
     const MissionListRebuild again = cat.RebuildMissionList(false, f.hooks());
     QCOMPARE(again.unreadableArchives.size(), 4);

@@ -117,6 +117,7 @@ private slots:
 
     void installSecondInstallAndOriginal();
     void installLanguageChoice();
+    void installCountsTheFilesLeft();
     void installPlayStartsTheGame();
     void installRefusals();
     void installRefusesTheProgramsOwnNames_data();
@@ -143,6 +144,7 @@ private:
 
 void TestCli::initTestCase()
 {
+    MB_REQUIRE_PROGRAM_DIR();
     QVERIFY2(QFileInfo(CliSandbox::executable()).isExecutable(), qPrintable(CliSandbox::executable()));
     // The texts the program takes from its language file, in its first language.
     QTemporaryDir tmp;
@@ -359,7 +361,7 @@ void TestCli::setupSavesAndKeepsWhatIsNotNamed()
     QCOMPARE(r.json.value("rows").toInt(), 4); // two Original rows, two missions
     QCOMPARE(r.json.value("settingsFile").toString(), s.program + "MSBSetting.ini");
     // The broken archive is reported on standard error, never stops the list.
-    QVERIFY2(r.errText().contains("broken.zip"), qPrintable(r.errText()));
+    QVERIFY2(r.errText().count(s.missions + "broken.zip") == 1, qPrintable(r.errText()));
 
     IniFile settings(s.program + "MSBSetting.ini");
     QCOMPARE(settings.ReadString("options", "thief1dir", ""), s.t1);
@@ -755,6 +757,48 @@ void TestCli::installLanguageChoice()
     const CliRun noChoice = s.run({"install", "keep", "--language", "german", "--json"});
     QCOMPARE(noChoice.code, 1);
     QVERIFY(noChoice.json.value("error").toString().contains("no choice of language"));
+}
+
+// The files below a folder, relative, "/" as separator; the installer's own
+// bookkeeping (marker, backup, saves) left out.
+static QSet<QString> missionFilesIn(const QString &dir)
+{
+    QSet<QString> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString rel = QDir(dir).relativeFilePath(it.next());
+        if (rel != "Mossbarrow.Current" && rel != "mossbarrow_backup.zip" && !rel.startsWith("allsaves/"))
+            files.insert(rel);
+    }
+    return files;
+}
+
+void TestCli::installCountsTheFilesLeft()
+{
+    // A language folder file moves up after extraction: the marker lists it at both
+    // places, the game folder holds it once.
+    CliSandbox s;
+    prepareMissions(s);
+    QCOMPARE(s.setupBoth().code, 0);
+    const QSet<QString> before = missionFilesIn(s.t1);
+    const CliRun r = s.run({"install", "abbey", "--language", "french"});
+    QCOMPARE(r.code, 0);
+    const QSet<QString> left = missionFilesIn(s.t1) - before;
+    QCOMPARE(left, (QSet<QString>{"miss15.mis", "intrface/goals.str", "intrface/german/goals.str", "abbey.rtf",
+                                  "strings/missflag.str"}));
+    const QStringList marker = QString::fromUtf8(TestSupport::readFile(s.t1 + "Mossbarrow.Current"))
+                                   .split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+    QVERIFY(marker.size() - 2 > left.size());
+    QVERIFY2(r.outText().contains(QStringLiteral(": %1 files.").arg(left.size())), qPrintable(r.outText()));
+
+    // The JSON document lists the same files.
+    QCOMPARE(s.run({"install", "Original (Thief 1)"}).code, 0);
+    const CliRun j = s.run({"install", "abbey", "--language", "french", "--json"});
+    QCOMPARE(j.code, 0);
+    QSet<QString> listed;
+    for (const QJsonValue &v : j.json.value("files").toArray())
+        listed.insert(v.toString().mid(s.t1.size()).replace(u'\\', u'/'));
+    QCOMPARE(listed, left);
 }
 
 void TestCli::installPlayStartsTheGame()

@@ -714,6 +714,7 @@ void TestUiIntegration::installOnlyOnTheInstalledArchiveDoesNothing()
 
 void TestUiIntegration::mp3MemberEndsAsWav()
 {
+    MB_REQUIRE_PROGRAM_DIR();
     Library lib;
     // The decoder module lies beside the program.
     QVERIFY(QFile::copy(QDir(TestSupport::programDir()).filePath("elamp.esp"), lib.program.file("elamp.esp")));

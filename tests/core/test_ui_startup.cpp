@@ -103,6 +103,7 @@ private:
 
 void TestStartup::init()
 {
+    MB_REQUIRE_PROGRAM_DIR();
     QVERIFY(QFile::exists(TestSupport::programDir() + QStringLiteral("/mossbarrow")));
 }
 

@@ -12,3 +12,6 @@ if(TARGET mb_screenshots)
   add_test(NAME ui_screenshots COMMAND mb_screenshots ${CMAKE_BINARY_DIR}/screenshots)
   set_tests_properties(ui_screenshots PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 60)
 endif()
+# Full stacks under LeakSanitizer, so that tools/sanitize.supp can name this test alone.
+set_tests_properties(test_ui_application PROPERTIES
+  ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")

@@ -9,9 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <zlib.h>
-
 #include <sys/stat.h>
+#include <tuple>
 
 namespace {
 
@@ -68,25 +67,28 @@ private slots:
 
     void fileCrc_data()
     {
+        // The expected text: published check values, else the independent table method.
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("digits 1 to 9") << QByteArray("123456789");
-        QTest::newRow("one block of 8192") << noise(8192, 1);
-        QTest::newRow("8193 bytes") << noise(8193, 2);
-        QTest::newRow("several large blocks and a rest") << noise(3 * 256 * 1024 + 17, 3);
+        QTest::addColumn<QString>("crc");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("$00000000");
+        QTest::newRow("digits 1 to 9") << QByteArray("123456789") << QStringLiteral("$cbf43926");
+        QTest::newRow("the quick brown fox") << QByteArray("The quick brown fox jumps over the lazy dog")
+                                             << QStringLiteral("$414fa339");
+        for (const auto &[name, size, seed] : {std::tuple{"one block of 8192", 8192, 1u}, {"8193 bytes", 8193, 2u},
+                                               {"several large blocks and a rest", 3 * 256 * 1024 + 17, 3u}}) {
+            const QByteArray bytes = noise(size, seed);
+            QTest::newRow(name) << bytes << CrcText(referenceCrc(bytes));
+        }
     }
     void fileCrc()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, crc);
         const QString file = m_tmp.filePath(QStringLiteral("data.bin"));
         QVERIFY(TestSupport::writeFile(file, bytes));
-        QCOMPARE(FileCrc32(file), CrcText(referenceCrc(bytes)));
-        QCOMPARE(FileCrc32(file), CrcText(quint32(crc32_z(0, reinterpret_cast<const Bytef *>(bytes.constData()), z_size_t(bytes.size())))));
-        if (bytes == "123456789")
-            QCOMPARE(FileCrc32(file), QStringLiteral("$cbf43926"));
-        if (bytes.isEmpty())
-            QCOMPARE(FileCrc32(file), QStringLiteral("$00000000"));
+        QCOMPARE(FileCrc32(file), crc);
     }
+    void referenceMethodGivesTheCheckValue() { QCOMPARE(referenceCrc("123456789"), 0xCBF43926u); }
 
     void unopenableFileGivesFailureText_data()
     {

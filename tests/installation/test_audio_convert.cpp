@@ -85,7 +85,8 @@ private slots:
     {
         SetLang(1, QStringLiteral("Installing:"));
         SetLang(74, QStringLiteral("converting"));
-        QVERIFY(QFile::exists(TestSupport::programDir() + QStringLiteral("/elamp.esp")));
+        QVERIFY(TestSupport::programDir().isEmpty()
+                || QFile::exists(TestSupport::programDir() + QStringLiteral("/elamp.esp")));
     }
 
     void conversions_data()
@@ -110,6 +111,7 @@ private slots:
     }
     void conversions()
     {
+        MB_REQUIRE_PROGRAM_DIR();
         QFETCH(int, rate);
         QFETCH(int, channels);
         QFETCH(double, amplitude);
@@ -163,6 +165,7 @@ private slots:
     // Several files, each in turn; folders named in another letter case than on disk.
     void severalFiles()
     {
+        MB_REQUIRE_PROGRAM_DIR();
         QTemporaryDir tmp;
         QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("SND/Sub")));
         QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("intrface")));
@@ -233,6 +236,7 @@ private slots:
     // the files after it stay mp3.
     void stopsAtABrokenFile()
     {
+        MB_REQUIRE_PROGRAM_DIR();
         QTemporaryDir tmp;
         QStringList list;
         for (const char *name : {"a.mp3", "b.mp3", "c.mp3"})
@@ -289,6 +293,7 @@ private slots:
     }
     void failures()
     {
+        MB_REQUIRE_PROGRAM_DIR();
         QFETCH(QString, module);
         QFETCH(QString, input);
         QFETCH(int, stubMode);
@@ -365,6 +370,7 @@ private slots:
 
     void unwritableFolder()
     {
+        MB_REQUIRE_PROGRAM_DIR();
 #ifdef Q_OS_LINUX
         if (::geteuid() == 0)
             QSKIP("file permissions do not bind the superuser");
@@ -386,6 +392,7 @@ private slots:
     // A disk that fills up while the wav is written: no wav, the mp3 kept.
     void fullDisk()
     {
+        MB_REQUIRE_PROGRAM_DIR();
 #ifndef Q_OS_LINUX
         QSKIP("needs a file size limit");
 #else
@@ -416,6 +423,7 @@ private slots:
     // A file that already bears its wav name is neither overwritten nor deleted.
     void fileNamedLikeItsWav()
     {
+        MB_REQUIRE_PROGRAM_DIR();
         QTemporaryDir tmp;
         const QString wav = tmp.filePath(QStringLiteral("sound.WAV"));
         QVERIFY(TestSupport::writeFile(wav, "keep me"));

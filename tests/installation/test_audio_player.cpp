@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -34,6 +35,21 @@ int raisedCode(F f, QString *message = nullptr)
     }
     return -1000;
 }
+
+// One property setter each, in the order of settersSendWithAnInstance's rows.
+using Setter = void (*)(TElPlayer &);
+const std::array<Setter, 10> kSetters = {
+    [](TElPlayer &p) { p.setInputMode(imCallback); },
+    [](TElPlayer &p) { p.setInputName(QStringLiteral("x.mp3")); },
+    [](TElPlayer &p) { p.setOutputMode(omCallback); },
+    [](TElPlayer &p) { p.setOutputName(QStringLiteral("x.wav")); },
+    [](TElPlayer &p) { p.setStartPos(5); },
+    [](TElPlayer &p) { p.setEndPos(5); },
+    [](TElPlayer &p) { p.setPriority(5); },
+    [](TElPlayer &p) { p.setBuffersCount(5); },
+    [](TElPlayer &p) { p.setBufferSize(5); },
+    [](TElPlayer &p) { p.setOutputDevNum(5); },
+};
 
 } // namespace
 
@@ -71,7 +87,9 @@ private slots:
         auto get = reinterpret_cast<TMGetStateProc>(m_stub.symbol("TMGetState"));
         QVERIFY(get);
         m_state = get();
-        QVERIFY(QFile::exists(elampPath()));
+        // The built decoder module, where the program's folder is known (the tests of the
+        // real module skip otherwise).
+        QVERIFY(TestSupport::programDir().isEmpty() || QFile::exists(elampPath()));
     }
 
     void init() { resetStub(); }
@@ -322,21 +340,7 @@ private slots:
         p.setBuffersCount(3);
         p.setBufferSize(100);
         loadStub(p);
-        auto set = [&] {
-            switch (property) {
-            case 0: p.setInputMode(imCallback); break;
-            case 1: p.setInputName(QStringLiteral("x.mp3")); break;
-            case 2: p.setOutputMode(omCallback); break;
-            case 3: p.setOutputName(QStringLiteral("x.wav")); break;
-            case 4: p.setStartPos(5); break;
-            case 5: p.setEndPos(5); break;
-            case 6: p.setPriority(5); break;
-            case 7: p.setBuffersCount(5); break;
-            case 8: p.setBufferSize(5); break;
-            case 9: p.setOutputDevNum(5); break;
-            }
-        };
-        set();
+        kSetters[size_t(property)](p);
         QCOMPARE(log(), sent);
 
         // Refused: the module's code is raised and the old value stays.
@@ -357,22 +361,7 @@ private slots:
         };
         const QStringList old = values();
         QString message;
-        const int code = raisedCode(
-            [&] {
-                switch (property) {
-                case 0: q.setInputMode(imCallback); break;
-                case 1: q.setInputName(QStringLiteral("x.mp3")); break;
-                case 2: q.setOutputMode(omCallback); break;
-                case 3: q.setOutputName(QStringLiteral("x.wav")); break;
-                case 4: q.setStartPos(5); break;
-                case 5: q.setEndPos(5); break;
-                case 6: q.setPriority(5); break;
-                case 7: q.setBuffersCount(5); break;
-                case 8: q.setBufferSize(5); break;
-                case 9: q.setOutputDevNum(5); break;
-                }
-            },
-            &message);
+        const int code = raisedCode([&] { kSetters[size_t(property)](q); }, &message);
         QCOMPARE(code, 6);
         QCOMPARE(message, QStringLiteral("Output device failure"));
         QCOMPARE(q.lastErrorCode(), 6);
@@ -665,6 +654,7 @@ private slots:
 
     void realModuleDescribesItself()
     {
+        MB_REQUIRE_PROGRAM_DIR();
         TElPlayer p;
         p.setPathToDLL(elampPath());
         p.InitModule();
@@ -698,6 +688,7 @@ private slots:
     }
     void realModuleRules()
     {
+        MB_REQUIRE_PROGRAM_DIR();
         QFETCH(int, step);
         QFETCH(int, code);
         QTemporaryDir tmp;
@@ -752,6 +743,7 @@ private slots:
     // Input from memory through the input events, samples out through the output events.
     void realModuleThroughCallbacks()
     {
+        MB_REQUIRE_PROGRAM_DIR();
         QTemporaryDir tmp;
         const QString mp3 = tmp.filePath(QStringLiteral("a.mp3"));
         const AudioFixtures::Pcm source = AudioFixtures::tone(44100, 2, 1.0, 500);

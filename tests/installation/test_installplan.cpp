@@ -174,6 +174,8 @@ void TestInstallPlan::languageFolderMovesUpWithItsBackup()
     QCOMPARE(plan.backupList, QStringList{"intrface\\goals.str"});
     // Where it was extracted first, then its final place in lower case.
     QCOMPARE(plan.fileLines, withDir({"intrface\\English\\goals.str", "intrface\\goals.str", "miss20.mis"}));
+    // What stays in the game folder: only the final place.
+    QCOMPARE(plan.installedFiles, withDir({"intrface\\goals.str", "miss20.mis"}));
 }
 
 void TestInstallPlan::otherLanguagesStayWhereTheyAre()
@@ -206,6 +208,7 @@ void TestInstallPlan::mp3BecomesWav()
     QCOMPARE(plan.mp3Total, qint64(1000));
     QCOMPARE(plan.backupList, QStringList{"snd\\music.wav"});
     QCOMPARE(plan.fileLines, withDir({"snd\\Music.MP3", "snd\\Music.wav", "snd\\other.wav"}));
+    QCOMPARE(plan.installedFiles, withDir({"snd\\Music.wav", "snd\\other.wav"}));
 }
 
 void TestInstallPlan::mp3InALanguageFolder()
@@ -221,6 +224,7 @@ void TestInstallPlan::mp3InALanguageFolder()
     QCOMPARE(plan.mp3List, QStringList{G + "snd\\voice.mp3"});
     QCOMPARE(plan.backupList, (QStringList{"snd\\voice.mp3", "snd\\voice.wav"}));
     QCOMPARE(plan.fileLines, withDir({"snd\\english\\voice.mp3", "snd\\voice.mp3", "snd\\voice.wav"}));
+    QCOMPARE(plan.installedFiles, withDir({"snd\\voice.wav"}));
 }
 
 void TestInstallPlan::flagFileAndNumber_data()
@@ -270,6 +274,7 @@ void TestInstallPlan::flagFileAndNumber()
     if (!copy.isEmpty())
         expected << G + copy;
     QCOMPARE(plan.fileLines, expected);
+    QCOMPARE(plan.installedFiles, expected);
 }
 
 void TestInstallPlan::everyNumberTaken()
@@ -313,6 +318,8 @@ void TestInstallPlan::sameTargetIsBackedUpOnce()
     in.missnumber = 20;
     const InstallPlan plan = PlanInstallation(in, FakeFolder({"intrface\\goals.str"}));
     QCOMPARE(plan.backupList, QStringList{"intrface\\goals.str"});
+    // Three members, one file left in the game folder.
+    QCOMPARE(plan.installedFiles, withDir({"intrface\\goals.str"}));
 }
 
 // Every name the program keeps for itself in a game folder, written every way that lands

@@ -371,6 +371,7 @@ void TestMissionInstaller::unchangedSavesAreNotStoredAgain()
 
 void TestMissionInstaller::mp3BecomesWav()
 {
+    MB_REQUIRE_PROGRAM_DIR();
     const QString d = m_game->dir();
     m_game->file("snd/music.wav", "game's music");
     const Snapshot before = snapshot(d);
@@ -393,6 +394,7 @@ void TestMissionInstaller::mp3BecomesWav()
 
 void TestMissionInstaller::mp3ThatCannotBeDecoded()
 {
+    MB_REQUIRE_PROGRAM_DIR();
     const QString d = m_game->dir();
     const Snapshot before = snapshot(d);
     const QString fm = makeMission(m_missions, "Broken.zip",

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -191,6 +192,14 @@ void TestDirPicker::driveList()
 
 void TestDirPicker::choosingADriveShowsItsLastDirectory()
 {
+    // A home folder of the test's own: the real one may hold the folder the picker
+    // starts in (the build's), and so count as visited.
+    const QByteArray realHome = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", realHome); });
+    QVERIFY(QDir().mkpath(m_root + "/home"));
+    qputenv("HOME", QFile::encodeName(m_root + "/home"));
+    QCOMPARE(QDir::homePath(), m_root + "/home");
+    QVERIFY(!QDir::currentPath().startsWith(QDir::homePath()));
     TSelectDirDlg d;
     d.SetDirectory(m_root + "/beta");
     const int rootIndex = int(d.driveRoots().indexOf("/"));

@@ -1,5 +1,6 @@
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,9 +22,11 @@ bool makeZip(const QString &path, const QList<FixtureMember> &members, int metho
         if (m.directory) {
             idx = zip_dir_add(z, name.constData(), ZIP_FL_ENC_GUESS);
         } else {
-            void *copy = malloc(size_t(std::max<qsizetype>(1, m.data.size())));
-            memcpy(copy, m.data.constData(), size_t(m.data.size()));
-            zip_source_t *src = zip_source_buffer(z, copy, zip_uint64_t(m.data.size()), 1);
+            // libzip keeps (and frees) no buffer of length 0: an empty member gets none.
+            void *copy = m.data.isEmpty() ? nullptr : malloc(size_t(m.data.size()));
+            if (copy)
+                memcpy(copy, m.data.constData(), size_t(m.data.size()));
+            zip_source_t *src = zip_source_buffer(z, copy, zip_uint64_t(m.data.size()), copy ? 1 : 0);
             if (!src) {
                 free(copy);
                 zip_discard(z);
@@ -157,7 +160,21 @@ QByteArray readFile(const QString &path)
     return f.readAll();
 }
 
-QString programDir() { return QString::fromLocal8Bit(qgetenv("MB_PROGRAM_DIR")); }
-QString sourceDir() { return QString::fromLocal8Bit(qgetenv("MB_SOURCE_DIR")); }
+QString programDir()
+{
+    const QString given = qEnvironmentVariable("MB_PROGRAM_DIR");
+    if (!given.isEmpty())
+        return given;
+    // A test started by hand, outside ctest: the build keeps the tests' folder beside the
+    // program's.
+    const QDir beside(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
+    return beside.exists(QStringLiteral("Mslanguage.dat")) ? beside.canonicalPath() : QString();
+}
+
+QString sourceDir()
+{
+    const QString given = qEnvironmentVariable("MB_SOURCE_DIR");
+    return given.isEmpty() ? QStringLiteral(MB_TEST_SOURCE_DIR) : given;
+}
 
 } // namespace TestSupport

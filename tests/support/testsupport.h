@@ -45,9 +45,18 @@ QByteArray aesExtraField();
 bool writeFile(const QString &path, const QByteArray &data);
 QByteArray readFile(const QString &path);
 
-// The directory of the built program (holds Mslanguage.dat and the decoder module).
+// The directory of the built program (holds Mslanguage.dat and the decoder module):
+// MB_PROGRAM_DIR as ctest sets it, else the build's bin folder beside the test's own;
+// empty when neither is there (see MB_REQUIRE_PROGRAM_DIR).
 QString programDir();
 // The source tree root.
 QString sourceDir();
 
 } // namespace TestSupport
+
+// In a test function: skips it, saying why, when the built program cannot be found.
+#define MB_REQUIRE_PROGRAM_DIR()                                                                                      \
+    do {                                                                                                               \
+        if (TestSupport::programDir().isEmpty())                                                                       \
+            QSKIP("the built program's folder is unknown: run through ctest, or set MB_PROGRAM_DIR");                  \
+    } while (false)

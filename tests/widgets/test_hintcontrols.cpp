@@ -45,6 +45,9 @@ private slots:
     void movingOverTheSameControlKeepsTheWait();
     void resets_data();
     void resets();
+    void leavingForTheHintKeepsIt_data();
+    void leavingForTheHintKeepsIt();
+    void hintLetsThePointerThroughToItsControl();
     void listMovesBetweenLongAndShortEntries();
     void listHintLiesOverTheEntry();
     void listTruncationMargins_data();
@@ -169,10 +172,13 @@ void TestHintControls::editLongPathShowsAfterSecondTick()
     QVERIFY(hintShown());
     QCOMPARE(hc->HintState(), int(THintController::Showing));
     QCOMPARE(hintText(), kLongPath);
-    // A tool-tip window that neither takes the focus nor catches the pointer.
+    // A tool-tip window that never takes the focus, but does see the pointer (moving onto
+    // it ends it).
     const Qt::WindowFlags flags = hc->HintWindow()->windowFlags();
     QVERIFY(flags.testFlag(Qt::ToolTip) && flags.testFlag(Qt::FramelessWindowHint));
-    QVERIFY(flags.testFlag(Qt::WindowTransparentForInput) && flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+    QVERIFY(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+    QVERIFY(!flags.testFlag(Qt::WindowTransparentForInput));
+    QVERIFY(!hc->HintWindow()->testAttribute(Qt::WA_TransparentForMouseEvents));
     QVERIFY(QApplication::activeWindow() != hc->HintWindow());
 
     // Laid over the box: from its client origin, one pixel out with a frame and two
@@ -239,21 +245,114 @@ void TestHintControls::resets()
         QVERIFY(!hintShown());
         QTest::mouseRelease(target, Qt::LeftButton, {}, at);
     } else if (action == "leave") {
+        m_cursor = m_host->mapToGlobal(QPoint(m_host->width() + 40, m_host->height() + 40));
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(control, &leave);
     } else if (action == "focus loss") {
         QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
         QApplication::sendEvent(control, &out);
     } else {
+        // Onto the part of the hint that reaches beyond the control.
         THintWindow *hint = HintController()->HintWindow();
         const QPoint local(hint->width() - 3, 2);
-        QMouseEvent e(QEvent::MouseMove, local, hint->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(hint, &e);
+        QVERIFY(!control->rect().contains(control->mapFromGlobal(hint->mapToGlobal(local))));
+        moveTo(hint, local);
     }
     QVERIFY(!hintShown());
     QCOMPARE(HintController()->HintState(), int(THintController::Idle));
     QCOMPARE(HintController()->CurrentControl(), nullptr);
     QVERIFY(!HintController()->TimerActive());
+}
+
+void TestHintControls::leavingForTheHintKeepsIt_data()
+{
+    QTest::addColumn<bool>("onList");
+    QTest::newRow("edit") << false;
+    QTest::newRow("list") << true;
+}
+
+void TestHintControls::leavingForTheHintKeepsIt()
+{
+    // A window system hands the pointer to the hint that opens beneath it and tells the
+    // control it was left; the hint stays until the pointer leaves the hint as well.
+    QFETCH(bool, onList);
+    m_edit->setText(kLongPath);
+    m_list->addItems({kLongPath, kShortPath});
+    QWidget *control = onList ? static_cast<QWidget *>(m_list) : m_edit;
+    if (onList)
+        moveOver(m_list, 0);
+    else
+        moveTo(m_edit, {30, 10});
+    tick(2);
+    QVERIFY(hintShown());
+    THintWindow *hint = HintController()->HintWindow();
+    QVERIFY(hintGeometry().contains(m_cursor));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(control, &leave);
+    QVERIFY(hintShown());
+    QVERIFY(HintController()->PointerOnHint());
+
+    // Off the hint onto a part of the list the hint leaves free: still shown (an edit's
+    // hint covers the whole box).
+    QEvent leaveHint(QEvent::Leave);
+    if (onList) {
+        const QPoint free = m_list->mapToGlobal(QPoint(10, m_list->height() - 6));
+        QVERIFY(!hintGeometry().contains(free));
+        m_cursor = free;
+        QApplication::sendEvent(hint, &leaveHint);
+        QVERIFY(hintShown());
+    }
+
+    // Off the hint and off the control: gone.
+    m_cursor = m_host->mapToGlobal(QPoint(m_host->width() + 40, 5));
+    QApplication::sendEvent(hint, &leaveHint);
+    QVERIFY(!hintShown());
+    QCOMPARE(HintController()->HintState(), int(THintController::Idle));
+}
+
+void TestHintControls::hintLetsThePointerThroughToItsControl()
+{
+    const QString longA = kLongPath + QStringLiteral("A");
+    const QString longB = kLongPath + QStringLiteral("B");
+    m_edit->setText(kLongPath);
+    m_list->addItems({longA, longB, kShortPath});
+    THintController *hc = HintController();
+
+    // Moving on the hint where it covers the edit is moving on the edit.
+    moveTo(m_edit, {30, 10});
+    tick(2);
+    THintWindow *hint = hc->HintWindow();
+    QVERIFY(hintShown());
+    moveTo(hint, hint->mapFromGlobal(m_edit->mapToGlobal(QPoint(60, 8))));
+    QVERIFY(hintShown());
+    QCOMPARE(hc->HintState(), int(THintController::Showing));
+
+    // A click there reaches the edit: the hint goes, the cursor lands in the text.
+    m_edit->setCursorPosition(0);
+    const QPoint click = m_edit->mapToGlobal(QPoint(m_edit->width() - 10, 10));
+    QMouseEvent press(QEvent::MouseButtonPress, hint->mapFromGlobal(click), click, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(hint, &press);
+    QVERIFY(!hintShown());
+    QVERIFY(m_edit->cursorPosition() > 0);
+    QMouseEvent release(QEvent::MouseButtonRelease, hint->mapFromGlobal(click), click, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(m_edit, &release);
+
+    // The hint over an entry reaches into the next one; moving there follows the list's
+    // rule: the next long entry's hint at once.
+    moveOver(m_list, 0);
+    tick(2);
+    QCOMPARE(hintText(), longA);
+    const QRect rowB = m_list->visualItemRect(m_list->item(1));
+    const QPoint onB = m_list->viewport()->mapToGlobal(QPoint(20, rowB.top() + 1));
+    QVERIFY(hintGeometry().contains(onB));
+    moveTo(hint, hint->mapFromGlobal(onB));
+    QCOMPARE(hc->HintState(), int(THintController::Showing));
+    QCOMPARE(hintText(), longB);
+    QCOMPARE(m_list->LastHintIndex, 1);
+    hc->ResetHint();
 }
 
 void TestHintControls::listMovesBetweenLongAndShortEntries()

@@ -1,5 +1,6 @@
 #include "core/ui/programentry.h"
 
+#include "catalogue/missionmetadata.h"
 #include "core/inifile.h"
 #include "core/programfiles.h"
 #include "core/ui/tmainform.h"
@@ -25,6 +26,7 @@ int RunProgram(QApplication &app, const QString &programDir)
     OpenProgramFilesFor(programDir);
     // The file accessors go last, also when an error leaves the start early.
     const auto closeFiles = qScopeGuard([] { CloseProgramFiles(); });
+    ReadLegacyTitlesAsMissionText(settingsFile());
     try {
         auto mainform = std::make_unique<Tmainform>();
         if (settingsFile().ReadInteger(QStringLiteral("window"), QStringLiteral("top"), kAbsent) == kAbsent)

@@ -83,6 +83,8 @@ void THEdit::mousePressEvent(QMouseEvent *event)
 
 void THEdit::leaveEvent(QEvent *event)
 {
-    resetIfCurrent();
+    // The hint opening under the pointer takes the pointer from the control: no leaving.
+    if (!HintController()->PointerOnHint())
+        resetIfCurrent();
     QLineEdit::leaveEvent(event);
 }

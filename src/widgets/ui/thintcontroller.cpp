@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 
@@ -86,6 +87,11 @@ void THintController::ActivateHint(const QRect &rect, const QString &text)
 {
     if (!m_window)
         m_window = new THintWindow;
+    // Owned by the control's window, so that a modal dialog holding the control does not
+    // keep the pointer from the hint laid over it.
+    QWidget *owner = m_currentControl ? m_currentControl->window() : nullptr;
+    if (m_window->parentWidget() != owner)
+        m_window->setParent(owner, m_window->windowFlags());
     m_window->setFont(m_hintFont);
     m_window->setText(text);
 
@@ -106,6 +112,49 @@ void THintController::ActivateHint(const QRect &rect, const QString &text)
     }
     m_window->setGeometry(r);
     m_window->show();
+}
+
+namespace {
+
+// The widget of the control under a screen point (a list's entries lie in its
+// viewport), or none when the point is not on the control.
+QWidget *controlPartAt(QWidget *control, const QPoint &globalPos)
+{
+    if (!control || !control->isVisible())
+        return nullptr;
+    const QPoint local = control->mapFromGlobal(globalPos);
+    if (!control->rect().contains(local))
+        return nullptr;
+    QWidget *child = control->childAt(local);
+    return child ? child : control;
+}
+
+} // namespace
+
+void THintController::PointerOnHintWindow(QMouseEvent *event)
+{
+    const QPoint globalPos = event->globalPosition().toPoint();
+    QWidget *target = m_hintState == Showing ? controlPartAt(m_currentControl, globalPos) : nullptr;
+    if (!target) {
+        ResetHint();
+        return;
+    }
+    if (event->type() == QEvent::MouseButtonPress && (target->focusPolicy() & Qt::ClickFocus))
+        target->setFocus(Qt::MouseFocusReason);
+    QMouseEvent passed(event->type(), target->mapFromGlobal(globalPos), globalPos, event->button(), event->buttons(),
+                       event->modifiers());
+    QCoreApplication::sendEvent(target, &passed);
+}
+
+void THintController::PointerLeftHintWindow()
+{
+    if (m_hintState == Showing && !controlPartAt(m_currentControl, CursorPos()))
+        ResetHint();
+}
+
+bool THintController::PointerOnHint() const
+{
+    return m_hintState == Showing && m_window && m_window->isVisible() && m_window->geometry().contains(CursorPos());
 }
 
 void THintController::HideHint()

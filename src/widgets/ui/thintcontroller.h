@@ -10,6 +10,7 @@
 #include <QRect>
 #include <functional>
 
+class QMouseEvent;
 class QTimer;
 
 // Milliseconds between the controller's timer ticks; a hint comes on the second tick.
@@ -44,6 +45,15 @@ public:
     // lower, moved to lie on the screen), and hidden again.
     void ActivateHint(const QRect &rect, const QString &text);
     void HideHint();
+    // Pointer events of the hint window. Where the hint covers its control it lets the
+    // pointer through to the control beneath (a list follows the pointer from entry to
+    // entry, a click reaches the box); anywhere else the pointer has moved onto the hint,
+    // which ends it. Leaving the hint for anything but its control ends it as well.
+    void PointerOnHintWindow(QMouseEvent *event);
+    void PointerLeftHintWindow();
+    // The shown hint lies under the pointer. A window system hands the pointer to the
+    // hint that opens beneath it, and tells the control it was left: that is no leaving.
+    bool PointerOnHint() const;
     void SetHintFont(const QFont &font) { m_hintFont = font; }
     QFont HintFont() const { return m_hintFont; }
     THintWindow *HintWindow() const { return m_window; } // null until first shown

@@ -6,8 +6,7 @@
 #include <QToolTip>
 
 THintWindow::THintWindow(QWidget *parent)
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
-                          | Qt::WindowTransparentForInput)
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("HintWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -32,8 +31,10 @@ void THintWindow::paintEvent(QPaintEvent *)
     p.drawText(rect().adjusted(1, 1, -1, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_text);
 }
 
-// Where the window system hands the pointer to the hint after all, the pointer on the
-// hint ends it.
-void THintWindow::mouseMoveEvent(QMouseEvent *) { HintController()->ResetHint(); }
+void THintWindow::mouseMoveEvent(QMouseEvent *event) { HintController()->PointerOnHintWindow(event); }
 
-void THintWindow::mousePressEvent(QMouseEvent *) { HintController()->ResetHint(); }
+void THintWindow::mousePressEvent(QMouseEvent *event) { HintController()->PointerOnHintWindow(event); }
+
+void THintWindow::mouseReleaseEvent(QMouseEvent *event) { HintController()->PointerOnHintWindow(event); }
+
+void THintWindow::leaveEvent(QEvent *) { HintController()->PointerLeftHintWindow(); }

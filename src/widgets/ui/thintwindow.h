@@ -4,7 +4,7 @@
 
 // The small frameless window that shows a hint laid over its control: info-tip colours,
 // a one-pixel frame, the text word-wrapped and with "&" shown as it is. It never takes
-// the focus and lets the pointer through to the control beneath.
+// the focus; the controller decides what the pointer on it means.
 class THintWindow : public QWidget
 {
     Q_OBJECT
@@ -18,6 +18,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     QString m_text;

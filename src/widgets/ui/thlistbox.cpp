@@ -102,6 +102,8 @@ void THListBox::mousePressEvent(QMouseEvent *event)
 
 void THListBox::leaveEvent(QEvent *event)
 {
-    resetIfCurrent();
+    // The hint opening under the pointer takes the pointer from the control: no leaving.
+    if (!HintController()->PointerOnHint())
+        resetIfCurrent();
     QListWidget::leaveEvent(event);
 }
