@@ -147,6 +147,7 @@ struct Words
     QString command;
     bool commandGiven = false;
     const CommandSpec *spec = nullptr;
+    QList<OptionSpec> known = globalOptions(); // what the command's parser will know
     QStringList options;
     QStringList arguments;
     QString error;
@@ -162,66 +163,72 @@ struct Words
     }
 };
 
+// The first word that is no option names the command; the words after it that are no
+// options are its arguments.
+void takeCommandOrArgument(Words &w, const QString &word)
+{
+    if (w.commandGiven) {
+        w.arguments << word;
+        return;
+    }
+    w.commandGiven = true;
+    w.command = word;
+    w.spec = findCommand(word);
+    if (w.spec)
+        w.known = optionsOf(w.spec);
+    else
+        w.fail(QStringLiteral("unknown command \"%1\"").arg(word));
+}
+
+// The option at words[i] with its values; i moves past the words it takes.
+void takeOption(Words &w, const QStringList &words, qsizetype &i)
+{
+    const QString &word = words[i];
+    const bool shortForm = !word.startsWith(QLatin1String("--"));
+    QString name = word.mid(shortForm ? 1 : 2);
+    std::optional<QString> inlineValue;
+    if (const qsizetype eq = name.indexOf(u'='); eq >= 0) {
+        inlineValue = name.mid(eq + 1);
+        name = name.left(eq);
+    }
+    const OptionSpec *spec = findOption(w.known, name, shortForm);
+    if (!spec) {
+        w.fail(w.commandGiven ? QStringLiteral("unknown option --%1 for %2").arg(name, w.command)
+                              : QStringLiteral("unknown option --%1").arg(name));
+        return;
+    }
+    const QString canonical = QStringLiteral("--") + spec->longName();
+    if (!spec->takesValue()) {
+        // Taken all the same: "--json=1" asks for the complaint as JSON.
+        if (inlineValue)
+            w.fail(QStringLiteral("--%1 takes no value").arg(name));
+        w.options << canonical;
+        return;
+    }
+    const auto nextIsValue = [&] { return i + 1 < words.size() && !looksLikeOption(words[i + 1]); };
+    const qsizetype before = w.options.size();
+    if (inlineValue)
+        w.options << canonical + u'=' + *inlineValue;
+    else if (nextIsValue())
+        w.options << canonical + u'=' + words[++i];
+    while (spec->many && nextIsValue())
+        w.options << canonical + u'=' + words[++i];
+    if (w.options.size() == before)
+        w.fail(spec->many ? QStringLiteral("--%1 needs at least one value").arg(name)
+                          : QStringLiteral("--%1 needs a value").arg(name));
+}
+
 Words readWords(const QStringList &words)
 {
     Words w;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < words.size(); ++i) {
-        const QString &word = words[i];
-        if (optionsEnded || !looksLikeOption(word)) {
-            if (w.commandGiven) {
-                w.arguments << word;
-                continue;
-            }
-            w.commandGiven = true;
-            w.command = word;
-            w.spec = findCommand(word);
-            if (!w.spec)
-                w.fail(QStringLiteral("unknown command \"%1\"").arg(word));
-            continue;
-        }
-        if (word == QLatin1String("--")) {
+        if (optionsEnded || !looksLikeOption(words[i]))
+            takeCommandOrArgument(w, words[i]);
+        else if (words[i] == QLatin1String("--"))
             optionsEnded = true;
-            continue;
-        }
-        const bool shortForm = !word.startsWith(QLatin1String("--"));
-        QString name = word.mid(shortForm ? 1 : 2);
-        std::optional<QString> inlineValue;
-        if (const qsizetype eq = name.indexOf(u'='); eq >= 0) {
-            inlineValue = name.mid(eq + 1);
-            name = name.left(eq);
-        }
-        const OptionSpec *spec = findOption(optionsOf(w.spec), name, shortForm);
-        if (!spec) {
-            w.fail(w.commandGiven ? QStringLiteral("unknown option --%1 for %2").arg(name, w.command)
-                                  : QStringLiteral("unknown option --%1").arg(name));
-            continue;
-        }
-        const QString prefix = QStringLiteral("--") + spec->longName() + u'=';
-        if (!spec->takesValue()) {
-            // Still taken: "--json=1" asks for the complaint as JSON.
-            if (inlineValue)
-                w.fail(QStringLiteral("--%1 takes no value").arg(name));
-            w.options << QStringLiteral("--") + spec->longName();
-            continue;
-        }
-        const auto nextIsValue = [&] { return i + 1 < words.size() && !looksLikeOption(words[i + 1]); };
-        if (!spec->many) {
-            if (inlineValue)
-                w.options << prefix + *inlineValue;
-            else if (nextIsValue())
-                w.options << prefix + words[++i];
-            else
-                w.fail(QStringLiteral("--%1 needs a value").arg(name));
-            continue;
-        }
-        const qsizetype before = w.options.size();
-        if (inlineValue)
-            w.options << prefix + *inlineValue;
-        while (nextIsValue())
-            w.options << prefix + words[++i];
-        if (w.options.size() == before)
-            w.fail(QStringLiteral("--%1 needs at least one value").arg(name));
+        else
+            takeOption(w, words, i);
     }
     return w;
 }
@@ -303,7 +310,7 @@ CliArguments CliArguments::parse(const QStringList &arguments)
     a.m_error = words.error;
 
     // One parser for the command, with its own options and those of every command.
-    const QList<OptionSpec> options = optionsOf(words.spec);
+    const QList<OptionSpec> &options = words.known;
     QCommandLineParser parser;
     for (const OptionSpec &o : options)
         parser.addOption(o.option);
