@@ -5,8 +5,10 @@
 #include <QStringList>
 
 // The command line of mossbarrow-cli: global options, one command, its arguments and
-// its options. Options are "--name value" or "--name=value"; "--missions" takes every
-// following argument up to the next option; "--" ends the options.
+// its options, read by a QCommandLineParser made for that command. Options are
+// "--name value" or "--name=value" (a value is never an option: "--thief1 --json" lacks
+// its value); "--missions" takes every following argument up to the next option; "--"
+// ends the options. Given twice, an option keeps both values.
 class CliArguments
 {
 public:
@@ -28,12 +30,14 @@ public:
     // Every value of an option, in order, over all its occurrences.
     QStringList values(const QString &option) const;
 
-    // The whole usage text, or that of one command.
+    // The whole usage text, or that of one command with its options.
     static QString usage();
     static QString usage(const QString &command);
     static bool isCommand(const QString &name);
 
 private:
+    void fail(const QString &text); // keeps the first mistake
+
     QHash<QString, QStringList> m_options;
     QString m_error;
 };

@@ -111,6 +111,8 @@ private slots:
     void showOriginalAndUnknownName();
     void showVanishedArchive();
     void finishedMark();
+    void namesAsTheShellPassesThem_data();
+    void namesAsTheShellPassesThem();
     void setGame();
     void status();
     void lockedWhileTheWindowRuns();
@@ -569,6 +571,47 @@ void TestCli::finishedMark()
     QCOMPARE(s.run({"finished", "Original (Thief 1)", "yes"}).code, 0);
     QCOMPARE(settings.ReadString("Original (Thief 1)", "finished", ""), QStringLiteral("1"));
     QCOMPARE(s.run({"finished", "nosuch", "yes"}).code, 1);
+}
+
+// A mission is named by its archive name, whatever characters that holds; one that
+// begins like an option follows "--".
+void TestCli::namesAsTheShellPassesThem_data()
+{
+    QTest::addColumn<QString>("archive"); // the archive in the mission folder, without .zip
+    QTest::addColumn<QStringList>("naming"); // the words that name it
+    QTest::newRow("blanks") << "two  blanks here" << QStringList{"two  blanks here"};
+    QTest::newRow("beyond ASCII, in another letter case")
+        << QString::fromUtf8("Über die Brücke") << QStringList{QString::fromUtf8("ÜBER DIE BRÜCKE")};
+    QTest::newRow("beyond the BMP and Latin") << QString::fromUtf8("盗賊の館 𝔄") << QStringList{QString::fromUtf8("盗賊の館 𝔄")};
+    QTest::newRow("one dash") << "-dash" << QStringList{"-dash"};
+    QTest::newRow("one dash after --") << "-dash" << QStringList{"--", "-dash"};
+    QTest::newRow("two dashes after --") << "--odd" << QStringList{"--", "--odd"};
+    QTest::newRow("-h after --") << "-h" << QStringList{"--", "-h"};
+}
+
+void TestCli::namesAsTheShellPassesThem()
+{
+    QFETCH(QString, archive);
+    QFETCH(QStringList, naming);
+    CliSandbox s;
+    s.makeThief2();
+    QVERIFY(TestSupport::makeZip(s.missions + archive + ".zip", {{"miss20.mis", "SKYOBJVAR"}}));
+    QCOMPARE(s.run({"setup", "--thief2", s.t2, "--missions", s.missions}).code, 0);
+
+    const CliRun r = s.run(QStringList{"--json", "finished"} + naming + QStringList{"yes"});
+    QVERIFY2(r.code == 0, r.err.constData());
+    QCOMPARE(r.json.value("name").toString(), archive);
+    IniFile settings(s.program + "MSBSetting.ini");
+    QCOMPARE(settings.ReadString(r.json.value("section").toString(), "finished", ""), QStringLiteral("1"));
+    QVERIFY2(s.run(QStringList{"show"} + naming).outText().contains("miss20.mis"), qPrintable(naming.join(' ')));
+
+    // A name that is not there comes back as it was given.
+    const QString missing = naming.last() + QString::fromUtf8(" ä");
+    const CliRun none = s.run(QStringList{"--json", "finished"} + naming.mid(0, naming.size() - 1) +
+                              QStringList{missing, "yes"});
+    QCOMPARE(none.code, 1);
+    QVERIFY2(none.json.value("error").toString().contains("\"" + missing + "\""), none.out.constData());
+    QVERIFY2(none.errText().contains("\"" + missing + "\""), none.err.constData());
 }
 
 void TestCli::setGame()
