@@ -70,7 +70,7 @@ struct Source
             return -1;
         const QFileInfo fi(path);
         // libzip takes a read error with ENOENT for "no archive yet".
-        if (!fi.exists() && !fi.isSymLink())
+        if (!fi.exists())
             return failWith(ZIP_ER_READ, ENOENT);
         if (!fi.isFile())
             return failWith(ZIP_ER_OPEN, fi.isDir() ? EISDIR : EINVAL);

@@ -216,68 +216,73 @@ zip_t *ZipWriter::openArchive(const QString &archiveNative, bool fresh)
 
 bool ZipWriter::stage(zip_t *z, bool fresh, QList<Item> &items, std::exception_ptr *failure, qint64 *total)
 {
-    const QString archive = m_report.archiveName();
     // Entries are replaced without regard to letter case, as the files they come from
     // would be on Windows.
-    QHash<QString, zip_uint64_t> existing;
-    QHash<zip_uint64_t, qsizetype> itemOfEntry;
+    Staging staging;
     if (!fresh) {
         QList<ZipEntry> entries;
         if (!m_reader.listEntries(z, entries))
             return false;
         for (const ZipEntry &e : entries)
-            existing.insert(ZipMemberName::key(e.member.path), e.index);
+            staging.entryOfKey.insert(ZipMemberName::key(e.member.path), e.index);
     }
-    const int level = std::clamp(m_request.compressionLevel, 1, 9);
     *total = 0;
     for (qsizetype i = 0; i < items.size(); ++i) {
-        Item &item = items[i];
-        auto *s = new AddSource;
-        s->report = &m_report;
-        s->failure = failure;
-        s->nativePath = item.native;
-        s->reportName = QString(item.stored).replace(u'/', u'\\');
-        s->size = item.size;
-        s->mtime = item.dos > 0 ? timeFromDos(quint32(item.dos)) : time(nullptr);
-        zip_source_t *src = zip_source_function(z, addSourceCallback, s);
-        if (!src) {
-            delete s;
-            m_report.fail(QStringLiteral("The archive %1 cannot be written: %2. No file was removed.")
-                              .arg(archive, QString::fromLocal8Bit(zip_strerror(z))));
+        if (!stageItem(z, items, i, staging, failure))
             return false;
-        }
-        const QByteArray name = item.stored.toUtf8();
-        const QString key = ZipMemberName::key(item.stored);
-        zip_int64_t index;
-        const auto hit = existing.constFind(key);
-        if (hit != existing.constEnd()) {
-            index = zip_int64_t(*hit);
-            if (zip_file_replace(z, *hit, src, 0) != 0)
-                index = -1;
-            else if (QString::fromUtf8(zip_get_name(z, *hit, 0)) != item.stored)
-                zip_file_rename(z, *hit, name.constData(), ZIP_FL_ENC_UTF_8);
-            const auto previous = itemOfEntry.constFind(*hit);
-            if (previous != itemOfEntry.constEnd()) // stored twice in this call: the last one wins
-                items[*previous].inArchive = false;
-        } else {
-            index = zip_file_add(z, name.constData(), src, ZIP_FL_ENC_UTF_8);
-        }
-        if (index < 0) {
-            zip_source_free(src);
-            m_report.fail(QStringLiteral("%1 cannot be stored in the archive %2: %3. No file was removed.")
-                              .arg(QDir::toNativeSeparators(item.native), archive,
-                                   QString::fromLocal8Bit(zip_strerror(z))));
-            return false;
-        }
-        existing.insert(key, zip_uint64_t(index));
-        itemOfEntry.insert(zip_uint64_t(index), i);
-        zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level));
-        if (item.dos > 0)
-            zip_file_set_dostime(z, zip_uint64_t(index), zip_uint16_t(item.dos & 0xFFFF),
-                                 zip_uint16_t(quint32(item.dos) >> 16), 0);
-        item.inArchive = true;
-        *total += item.size;
+        *total += items[i].size;
     }
+    return true;
+}
+
+bool ZipWriter::stageItem(zip_t *z, QList<Item> &items, qsizetype i, Staging &staging, std::exception_ptr *failure)
+{
+    Item &item = items[i];
+    auto *s = new AddSource;
+    s->report = &m_report;
+    s->failure = failure;
+    s->nativePath = item.native;
+    s->reportName = QString(item.stored).replace(u'/', u'\\');
+    s->size = item.size;
+    s->mtime = item.dos > 0 ? timeFromDos(quint32(item.dos)) : time(nullptr);
+    zip_source_t *src = zip_source_function(z, addSourceCallback, s);
+    if (!src) {
+        delete s;
+        m_report.fail(QStringLiteral("The archive %1 cannot be written: %2. No file was removed.")
+                          .arg(m_report.archiveName(), QString::fromLocal8Bit(zip_strerror(z))));
+        return false;
+    }
+    const QByteArray name = item.stored.toUtf8();
+    const QString key = ZipMemberName::key(item.stored);
+    zip_int64_t index;
+    const auto hit = staging.entryOfKey.constFind(key);
+    if (hit != staging.entryOfKey.constEnd()) {
+        index = zip_int64_t(*hit);
+        if (zip_file_replace(z, *hit, src, 0) != 0)
+            index = -1;
+        else if (QString::fromUtf8(zip_get_name(z, *hit, 0)) != item.stored)
+            zip_file_rename(z, *hit, name.constData(), ZIP_FL_ENC_UTF_8);
+        const auto previous = staging.itemOfEntry.constFind(*hit);
+        if (previous != staging.itemOfEntry.constEnd()) // stored twice in this call: the last one wins
+            items[*previous].inArchive = false;
+    } else {
+        index = zip_file_add(z, name.constData(), src, ZIP_FL_ENC_UTF_8);
+    }
+    if (index < 0) {
+        zip_source_free(src);
+        m_report.fail(QStringLiteral("%1 cannot be stored in the archive %2: %3. No file was removed.")
+                          .arg(QDir::toNativeSeparators(item.native), m_report.archiveName(),
+                               QString::fromLocal8Bit(zip_strerror(z))));
+        return false;
+    }
+    staging.entryOfKey.insert(key, zip_uint64_t(index));
+    staging.itemOfEntry.insert(zip_uint64_t(index), i);
+    zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE,
+                             zip_uint32_t(std::clamp(m_request.compressionLevel, 1, 9)));
+    if (item.dos > 0)
+        zip_file_set_dostime(z, zip_uint64_t(index), zip_uint16_t(item.dos & 0xFFFF),
+                             zip_uint16_t(quint32(item.dos) >> 16), 0);
+    item.inArchive = true;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,8 +50,14 @@ private:
     QString storedName(const QString &relative, const QString &fileName) const;
     QString unsafeItemProblem(const QList<Item> &items) const;
     zip_t *openArchive(const QString &archiveNative, bool fresh);
+    struct Staging
+    {
+        QHash<QString, zip_uint64_t> entryOfKey;  // member key -> entry index
+        QHash<zip_uint64_t, qsizetype> itemOfEntry; // entry index -> item staged into it
+    };
     // Hands every item to libzip (added or replacing an entry); false on failure.
     bool stage(zip_t *z, bool fresh, QList<Item> &items, std::exception_ptr *failure, qint64 *total);
+    bool stageItem(zip_t *z, QList<Item> &items, qsizetype i, Staging &staging, std::exception_ptr *failure);
     static QStringList removeSources(const QList<Item> &items);
 
     ZipReader &m_reader;

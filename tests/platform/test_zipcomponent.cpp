@@ -16,7 +16,6 @@
 #include <zip.h>
 
 #include <csignal>
-#include <ctime>
 #include <sys/resource.h>
 
 using TestSupport::FixtureMember;
