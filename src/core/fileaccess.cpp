@@ -2,12 +2,12 @@
 
 #include "core/errors.h"
 #include "core/textcodec.h"
+#include "core/wildcard.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStorageInfo>
 
@@ -193,41 +193,6 @@ qint64 fileSize(const QString &path)
     return fi.exists() && !fi.isDir() ? fi.size() : -1;
 }
 
-namespace {
-
-// Windows wildcards know only "*" and "?"; every other character, "[" included, stands
-// for itself.
-class WildcardMatcher
-{
-public:
-    explicit WildcardMatcher(const QString &pattern)
-        : m_all(pattern == QLatin1String("*") || pattern == QLatin1String("*.*"))
-    {
-        if (m_all)
-            return;
-        QString re;
-        re.reserve(pattern.size() * 2 + 8);
-        for (QChar c : pattern) {
-            if (c == u'*')
-                re += QLatin1String(".*");
-            else if (c == u'?')
-                re += u'.';
-            else
-                re += QRegularExpression::escape(QString(c));
-        }
-        m_re = QRegularExpression(QRegularExpression::anchoredPattern(re),
-                                  QRegularExpression::CaseInsensitiveOption
-                                      | QRegularExpression::DotMatchesEverythingOption);
-    }
-    bool matches(const QString &name) const { return m_all || m_re.match(name).hasMatch(); }
-
-private:
-    bool m_all;
-    QRegularExpression m_re;
-};
-
-} // namespace
-
 bool isReadOnly(const QString &path)
 {
     if (path.isEmpty())
@@ -271,11 +236,7 @@ FileStamp fileStamp(const QString &path)
     return st;
 }
 
-bool wildcardMatch(const QString &pattern, const QString &name)
-{
-    // "*.*" matches every name, also one without a dot, as on Windows.
-    return WildcardMatcher(pattern).matches(name);
-}
+bool wildcardMatch(const QString &pattern, const QString &name) { return WildcardPattern(pattern).matches(name); }
 
 QStringList entries(const QString &dir, const QString &pattern, int kinds)
 {
@@ -296,7 +257,7 @@ QList<DirEntry> listEntries(const QString &dir, const QString &pattern, int kind
         f |= QDir::Files;
     if (kinds & Dirs)
         f |= QDir::Dirs;
-    const WildcardMatcher matcher(pattern);
+    const WildcardPattern matcher(pattern);
     QDirIterator it(native, f);
     while (it.hasNext()) {
         it.next();

@@ -91,7 +91,8 @@ QList<DirEntry> listEntries(const QString &dir, const QString &pattern = QString
                             int kinds = AllEntries);
 QStringList entries(const QString &dir, const QString &pattern = QStringLiteral("*"),
                     int kinds = AllEntries);
-// Does the file name match the Windows-style wildcard pattern (case-insensitive)?
+// Does the file name match the Windows-style wildcard pattern (case-insensitive)? The
+// program's one matcher, WildcardPattern, which the listings above use too.
 bool wildcardMatch(const QString &pattern, const QString &name);
 
 // File operations whose failures the callers ignore return false.

@@ -69,9 +69,10 @@ public:
     std::function<QString(const QString &memberPath)> MemberPolicy;
     // Adds the files FSpecArgs names (a wildcard in the last part names every match);
     // an existing archive gets entries added or replaced (names compared without regard
-    // to case). The archive is written to a temporary file and renamed into place; with
-    // AddMove a source is deleted only after that, and only when its data is in the
-    // archive. No file to add: nothing is stored and no error. Returns the number stored.
+    // to case). The archive is written whole to a temporary file, put on the disk, and
+    // renamed into place (a read-only archive is refused); with AddMove a source is
+    // deleted only after that, and only when its data is in the archive. No file to add:
+    // nothing is stored and no error. Returns the number stored.
     int Add();
     // One member into memory, found by its path ("\" or "/", the exact spelling first,
     // then without regard to case); empty on failure (lastError() says why). Members

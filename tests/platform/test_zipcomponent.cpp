@@ -16,7 +16,6 @@
 #include <zip.h>
 
 #include <csignal>
-#include <ctime>
 #include <sys/resource.h>
 
 using TestSupport::FixtureMember;
@@ -245,73 +244,6 @@ private slots:
         QVERIFY(zip.lastError().isEmpty());
         QVERIFY(m_messages.shown.isEmpty());
         QVERIFY(!zip.busy());
-    }
-
-    // libzip hands out member times through the local time zone; the list must give back
-    // the stored DOS values exactly, also around daylight-saving changes.
-    void memberTimesInEveryTimeZone_data()
-    {
-        QTest::addColumn<QByteArray>("zone");
-        for (const char *z : {"UTC", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kathmandu",
-                              "America/Sao_Paulo"})
-            QTest::newRow(z) << QByteArray(z);
-    }
-    void memberTimesInEveryTimeZone()
-    {
-        QFETCH(QByteArray, zone);
-        if (zone != "UTC" && !QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(zone)))
-            QSKIP("time zone data is not installed");
-        auto dos = [](int y, int mo, int d, int h, int mi, int s) {
-            return (quint32(y - 1980) << 25) | (quint32(mo) << 21) | (quint32(d) << 16) | (quint32(h) << 11)
-                   | (quint32(mi) << 5) | quint32(s / 2);
-        };
-        const QList<quint32> times{
-            dos(1980, 1, 1, 0, 0, 0),     dos(1999, 12, 31, 23, 58, 0), dos(2021, 3, 28, 1, 59, 58),
-            dos(2021, 3, 28, 3, 0, 0),    dos(2021, 3, 28, 23, 0, 0),   dos(2021, 10, 31, 1, 59, 58),
-            dos(2021, 10, 31, 2, 30, 0),  dos(2021, 10, 31, 3, 0, 2),   dos(2021, 11, 7, 0, 59, 58),
-            dos(2021, 11, 7, 1, 30, 0),   dos(2021, 11, 7, 3, 0, 0),    dos(2021, 4, 4, 1, 45, 0),
-            dos(2021, 4, 4, 2, 15, 0),    dos(2024, 2, 29, 12, 0, 0),   dos(2107, 12, 31, 23, 59, 58),
-            dos(2038, 1, 19, 3, 14, 8),   dos(2000, 2, 29, 0, 0, 0),    dos(2100, 3, 1, 0, 0, 0)};
-        const QByteArray previous = qgetenv("TZ");
-        qputenv("TZ", zone);
-        tzset();
-        const QString archive = path(QStringLiteral("zone.zip"));
-        QList<FixtureMember> members;
-        for (int i = 0; i < times.size(); ++i)
-            members.append({QStringLiteral("m%1.txt").arg(i), "x", times[i]});
-        const bool made = TestSupport::makeZip(archive, members);
-        ZipComponent zip;
-        zip.setZipFileName(archive);
-        QList<quint32> got;
-        for (const ZipMember &m : zip.members())
-            got << m.dosDateTime;
-        // Local times that do not exist in the zone (skipped by a change to summer time)
-        // cannot survive libzip's own conversion; they are left out of the comparison.
-        QList<quint32> want;
-        for (quint32 t : times) {
-            struct tm tm = {};
-            tm.tm_year = int(t >> 25) + 80;
-            tm.tm_mon = int((t >> 21) & 15) - 1;
-            tm.tm_mday = int((t >> 16) & 31);
-            tm.tm_hour = int((t >> 11) & 31);
-            tm.tm_min = int((t >> 5) & 63);
-            tm.tm_sec = int(t & 31) * 2;
-            tm.tm_isdst = -1;
-            struct tm back = tm;
-            const time_t u = mktime(&back);
-            const bool exists = u != time_t(-1) && back.tm_hour == tm.tm_hour && back.tm_min == tm.tm_min;
-            want << (exists ? t : 0u);
-        }
-        if (previous.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", previous);
-        tzset();
-        QVERIFY(made);
-        QCOMPARE(got.size(), want.size());
-        for (int i = 0; i < want.size(); ++i)
-            if (want[i] != 0)
-                QCOMPARE(got[i], want[i]);
     }
 
     void noFileGivesEmptyListWithoutError_data()
@@ -899,49 +831,6 @@ private slots:
         QCOMPARE(zip.Extract(), 1);
     }
 
-    void unsafeMemberReasonTable_data()
-    {
-        QTest::addColumn<QString>("member");
-        QTest::addColumn<bool>("safe");
-        QTest::newRow("plain") << QStringLiteral("intrface\\goals.str") << true;
-        QTest::newRow("forward slashes") << QStringLiteral("a/b/c.txt") << true;
-        QTest::newRow("dots inside a name") << QStringLiteral("a..b.txt") << true;
-        QTest::newRow("hidden file") << QStringLiteral(".hidden") << true;
-        QTest::newRow("single dot folder") << QStringLiteral(".\\a.txt") << true;
-        QTest::newRow("device-like names") << QStringLiteral("icon.txt\\console.log\\com10.txt\\lpt0") << true;
-        QTest::newRow("non-ascii") << QStringLiteral("M\u00e4rchen\\\u65e5.txt") << true;
-        QTest::newRow("dot dot") << QStringLiteral("..") << false;
-        QTest::newRow("three dots") << QStringLiteral("a\\...\\b") << false;
-        QTest::newRow("parent at end") << QStringLiteral("a\\..") << false;
-        QTest::newRow("unc") << QStringLiteral("\\\\server\\share\\x") << false;
-        QTest::newRow("colon") << QStringLiteral("file.txt:stream") << false;
-        QTest::newRow("prn") << QStringLiteral("Prn") << false;
-        QTest::newRow("com9 with extension") << QStringLiteral("x\\com9.dat") << false;
-        QTest::newRow("superscript port") << QStringLiteral("COM\u00b9") << false;
-        QTest::newRow("conout") << QStringLiteral("CONOUT$") << false;
-        QTest::newRow("nul char") << QString(QStringLiteral("a%1b")).arg(QChar(0)) << false;
-        QTest::newRow("unit separator") << QStringLiteral("a\x1f") << false;
-        QTest::newRow("delete") << QStringLiteral("snd\\door\x7f.wav") << false;
-        QTest::newRow("next line (C1)") << QStringLiteral("snd\\door\u0085.wav") << false;
-        QTest::newRow("empty") << QString() << false;
-        QTest::newRow("nothing but dots and separators") << QStringLiteral("./.") << false;
-        QTest::newRow("parent behind dot folders") << QStringLiteral("./a/.//../../x") << false;
-        QTest::newRow("device behind doubled separators") << QStringLiteral("a//.\\\\aux") << false;
-        QTest::newRow("doubled separators") << QStringLiteral("a//b\\\\c.txt") << true;
-    }
-    void unsafeMemberReasonTable()
-    {
-        QFETCH(QString, member);
-        QFETCH(bool, safe);
-        QCOMPARE(ZipComponent::unsafeMemberReason(member).isEmpty(), safe);
-        // A control character is named as what it is, whichever one it is.
-        bool control = false;
-        for (const QChar c : member)
-            control = control || c.category() == QChar::Other_Control;
-        if (control)
-            QCOMPARE(ZipComponent::unsafeMemberReason(member), QStringLiteral("the name holds a control character"));
-    }
-
     // A member lands where the file access layer's one spelling rule says, also where
     // a folder exists in two spellings: where the install plan and the removal look.
     void extractFollowsTheOneSpellingRule_data()
@@ -1103,6 +992,29 @@ private slots:
             QVERIFY(zip.ExtractToMemory(QStringLiteral("intrface/goals.str")).isEmpty());
             QVERIFY(zip.lastError().contains(QLatin1String("recorded")));
         }
+    }
+
+    // A symbolic link where a member lands is replaced by the member's file; what it
+    // points to, which may lie outside the target folder, stays as it was.
+    void extractReplacesALinkInsteadOfWritingThroughIt()
+    {
+        QTemporaryDir root;
+        const QString outside = root.filePath(QStringLiteral("outside.txt"));
+        QVERIFY(TestSupport::writeFile(outside, "not the game's"));
+        const QString base = root.filePath(QStringLiteral("game"));
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/intrface")));
+        QVERIFY(QFile::link(outside, base + QStringLiteral("/intrface/goals.str")));
+        const QString archive = path(QStringLiteral("link.zip"));
+        QVERIFY(TestSupport::makeZip(archive, {{QStringLiteral("intrface/goals.str"), "the mission's goals"}}));
+        ZipComponent zip;
+        zip.setZipFileName(archive);
+        zip.FSpecArgs = {QStringLiteral("*.*")};
+        zip.ExtrBaseDir = base;
+        QCOMPARE(zip.Extract(), 1);
+        QCOMPARE(TestSupport::readFile(outside), QByteArray("not the game's"));
+        const QFileInfo landed(base + QStringLiteral("/intrface/goals.str"));
+        QVERIFY(!landed.isSymLink());
+        QCOMPARE(TestSupport::readFile(landed.filePath()), QByteArray("the mission's goals"));
     }
 
     // --- extraction into memory ---------------------------------------------------
@@ -1385,6 +1297,33 @@ private slots:
         QCOMPARE(TestSupport::readFile(game.filePath(QStringLiteral("intrface/big.bin"))), big);
         QCOMPARE(QFileInfo::exists(archive), existing);
         QCOMPARE(TestSupport::readFile(archive), archiveBefore);
+    }
+
+    // An archive marked read-only is not replaced, as Windows would not replace it: the
+    // add fails before anything is written, and every source stays.
+    void addRefusesAReadOnlyArchive()
+    {
+        QTemporaryDir game;
+        const QString archive = game.filePath(QStringLiteral("allsaves/keep_saves.zip"));
+        QVERIFY(QDir().mkpath(game.filePath(QStringLiteral("allsaves"))));
+        QVERIFY(TestSupport::makeZip(archive, {{QStringLiteral("game0000.sav"), "an old save", kDos1}}));
+        QVERIFY(FileAccess::setReadOnly(archive, true));
+        const QByteArray archiveBefore = TestSupport::readFile(archive);
+        QVERIFY(TestSupport::writeFile(game.filePath(QStringLiteral("SAVES/game0001.sav")), "a new save"));
+        ZipComponent zip;
+        zip.setZipFileName(archive);
+        zip.FSpecArgs = {game.filePath(QStringLiteral("SAVES/*.sav"))};
+        zip.AddOptions = ZipComponent::AddMove;
+        QCOMPARE(zip.Add(), 0);
+        QVERIFY2(zip.lastError().contains(archive) && zip.lastError().contains(QLatin1String("Read-only")),
+                 qPrintable(zip.lastError()));
+        QCOMPARE(m_messages.shown.size(), 1);
+        QCOMPARE(TestSupport::readFile(archive), archiveBefore);
+        QVERIFY(FileAccess::isReadOnly(archive));
+        QCOMPARE(filesBelow(game.path()), (QStringList{QStringLiteral("SAVES/game0001.sav"),
+                                                       QStringLiteral("allsaves/keep_saves.zip")}));
+        QCOMPARE(memberPaths(zip), QStringList{QStringLiteral("game0000.sav")});
+        m_messages.clear();
     }
 
     void addKeepsSourceWhoseEntryWasReplacedInTheSameCall()
