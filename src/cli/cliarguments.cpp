@@ -32,14 +32,21 @@ const std::array<CommandSpec, 7> &commands()
           {"missions", Arity::Many},
           {"compression", Arity::One},
           {"language", Arity::One},
-          {"relocate-crfs", Arity::One}},
+          {"relocate-crfs", Arity::One},
+          {"launch-with", Arity::One},
+          {"find", Arity::Flag}},
          "setup [--thief1 DIR] [--thief2 DIR] [--missions DIR...] [--compression N] [--language N]\n"
-         "        [--relocate-crfs yes|no]",
+         "        [--relocate-crfs yes|no] [--launch-with COMMAND] | setup --find",
          "Checks and saves the game folders, the mission folders, the compression level and\n"
          "    the language, as the setup dialog's OK does, then builds the mission list.\n"
          "    Settings not named keep their present value; an empty DIR clears a game folder.\n"
          "    --relocate-crfs answers the question whether to move Thief 1's *.crf files\n"
-         "    into a folder crfs (asked when the Thief 1 folder has none)."},
+         "    into a folder crfs (asked when the Thief 1 folder has none).\n"
+         "    --launch-with sets the command that starts the games' Windows executables\n"
+         "    (default wine), a program and its arguments split as a shell would, for\n"
+         "    example \"flatpak run org.winehq.Wine\"; an empty COMMAND restores wine.\n"
+         "    --find only lists the game folders found in the usual places (Wine prefixes,\n"
+         "    Lutris, Bottles, Heroic, Steam libraries, GOG) and changes nothing."},
         {"list", 0, 0, {}, "list", "The mission list: every Original row and mission archive, sorted by title."},
         {"show", 1, 1, {}, "show NAME",
          "What the info panel shows for the row whose name column is NAME (any letter case):\n"
