@@ -250,12 +250,12 @@ void TestGameLaunch::systemLauncherDoesNotWait()
     SystemLauncher launcher;
     QElapsedTimer t;
     t.start();
-    QVERIFY(launcher.startDetached(script, {"a b; echo injected", out}, m_game));
+    QVERIFY(launcher.startDetached(script, {"a b; echo injected", out}, m_game, QString()));
     QVERIFY(t.elapsed() < 900);
     QVERIFY(!QFileInfo::exists(out));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(out) && QFileInfo(out).size() > 0, 5000);
     QCOMPARE(readFile(out), QByteArray("a b; echo injected\n"));
-    QVERIFY(!launcher.startDetached(m_game + "missing.exe", {}, m_game));
+    QVERIFY(!launcher.startDetached(m_game + "missing.exe", {}, m_game, QString()));
 }
 
 QTEST_GUILESS_MAIN(TestGameLaunch)
