@@ -96,7 +96,7 @@ QList<SearchPlace> UsualGamePlaces(const QString &home)
         if (canonical.isEmpty() || !FileAccess::dirExists(canonical) || seen.contains(canonical))
             continue;
         seen.insert(canonical);
-        out.append(p);
+        out.append({canonical, p.depth});
     }
     return out;
 }

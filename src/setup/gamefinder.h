@@ -23,7 +23,7 @@ struct SearchPlace
 // The usual places of the games below a home folder: the default Wine prefix, the
 // prefixes of Lutris, Bottles and Heroic (also as Flatpaks), the Steam libraries (the
 // folders that steamapps/libraryfolders.vdf lists among them) and GOG's own installs.
-// Only the places that exist are listed, each once.
+// Only the places that exist are listed, each once, with every link resolved.
 QList<SearchPlace> UsualGamePlaces(const QString &home);
 
 // The library folders a Steam libraryfolders.vdf lists (its "path" values).
