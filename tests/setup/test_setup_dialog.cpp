@@ -81,6 +81,7 @@ private slots:
     void launchCommandIsShownAndSaved_data();
     void launchCommandIsShownAndSaved();
     void findOffersTheGamesFound();
+    void newCaptionsFitInEveryLanguage();
 };
 
 void TestSetupDialog::init() { ClearLanguageTable(); }
@@ -586,6 +587,23 @@ void TestSetupDialog::findOffersTheGamesFound()
     h.dialog.Find2BtnClick();
     QCOMPARE(offered, QStringList{QDir::cleanPath(steam) + '/'});
     QCOMPARE(h.dialog.t2dir->text(), QStringLiteral("/old2"));
+}
+
+void TestSetupDialog::newCaptionsFitInEveryLanguage()
+{
+    MB_REQUIRE_PROGRAM_DIR();
+    UiFixture::ProgramFolder folder(TestSupport::readFile(TestSupport::programDir() + "/Mslanguage.dat"));
+    for (int language = 1; language <= 5; ++language) {
+        settingsFile().WriteInteger("options", "language", language);
+        LoadLanguageSlots();
+        Harness h;
+        h.dialog.ApplyCaptions();
+        for (QPushButton *find : {h.dialog.Find1Btn, h.dialog.Find2Btn})
+            QVERIFY2(find->fontMetrics().horizontalAdvance(find->text()) + 6 <= find->width(),
+                     qPrintable(find->text() + " " + QString::number(find->fontMetrics().horizontalAdvance(find->text()))));
+        QVERIFY2(h.dialog.LaunchLabel->geometry().right() < h.dialog.launchwith->x(),
+                 qPrintable(h.dialog.LaunchLabel->text() + " " + QString::number(h.dialog.LaunchLabel->width())));
+    }
 }
 
 QTEST_MAIN(TestSetupDialog)

@@ -72,8 +72,8 @@ TSetupDlg::TSetupDlg(TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *p
     Label3 = make<QLabel>(ThiefBox, "Label3", 8, 20, 0, 0, QStringLiteral("Thief 1"));
     Button3 = make<QPushButton>(ThiefBox, "Button3", 300, 16, 21, 21, QStringLiteral("..."));
     Button4 = make<QPushButton>(ThiefBox, "Button4", 300, 40, 21, 21, QStringLiteral("..."));
-    Find1Btn = make<QPushButton>(ThiefBox, "Find1Btn", 244, 16, 54, 21);
-    Find2Btn = make<QPushButton>(ThiefBox, "Find2Btn", 244, 40, 54, 21);
+    Find1Btn = make<QPushButton>(ThiefBox, "Find1Btn", 236, 16, 62, 21);
+    Find2Btn = make<QPushButton>(ThiefBox, "Find2Btn", 236, 40, 62, 21);
     LaunchLabel = make<QLabel>(ThiefBox, "LaunchLabel", 8, 68, 0, 0);
     launchwith = make<THEdit>(ThiefBox, "launchwith", 100, 64, 221, 21);
     LaunchLabel->setVisible(launchRow > 0);
@@ -99,8 +99,8 @@ TSetupDlg::TSetupDlg(TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *p
     missiondirs->setUniformItemSizes(true);
     // A few pixels right of the designed 48, so that "Thief 1" fits beside them in the
     // wider fonts of Linux desktops.
-    t1dir = make<THEdit>(ThiefBox, "t1dir", 53, 16, 189, 21);
-    t2dir = make<THEdit>(ThiefBox, "t2dir", 53, 40, 189, 21);
+    t1dir = make<THEdit>(ThiefBox, "t1dir", 53, 16, 181, 21);
+    t2dir = make<THEdit>(ThiefBox, "t2dir", 53, 40, 181, 21);
     LangBox = make<QGroupBox>(this, "LangBox", 8, 304 + launchRow, 329, 46);
     Language = make<QComboBox>(LangBox, "Language", 8, 16, 313, 21);
     Language->setEditable(false);
