@@ -14,6 +14,9 @@ packages=(
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth openbox xdotool
   tzdata time ccache
+  # The real Wine starts a stand-in game built with the MinGW cross compiler; the test's
+  # Russian row compiles a locale of its own from locales' sources.
+  wine gcc-mingw-w64-x86-64 locales
 )
 
 missing_packages() {

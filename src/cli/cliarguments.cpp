@@ -71,14 +71,22 @@ const QList<CommandSpec> &commands()
                     QStringLiteral("the language of Mossbarrow's texts: its number or its name in\n"
                                    "the language file")),
           withValue(QStringLiteral("relocate-crfs"), QStringLiteral("yes|no"),
-                    QStringLiteral("whether to move Thief 1's *.crf files into a folder crfs"))},
+                    QStringLiteral("whether to move Thief 1's *.crf files into a folder crfs")),
+          withValue(QStringLiteral("launch-with"), QStringLiteral("COMMAND"),
+                    QStringLiteral("the command that starts the games' Windows executables (default wine)")),
+          flag({QStringLiteral("find")}, QStringLiteral("only list the game folders found in the usual places"))},
          QStringLiteral("setup [--thief1 DIR] [--thief2 DIR] [--missions DIR...] [--compression N] [--language N]\n"
-                        "        [--relocate-crfs yes|no]"),
+                        "        [--relocate-crfs yes|no] [--launch-with COMMAND] | setup --find"),
          QStringLiteral("Checks and saves the game folders, the mission folders, the compression level and\n"
                         "    the language, as the setup dialog's OK does, then builds the mission list.\n"
                         "    Settings not named keep their present value; an empty DIR clears a game folder.\n"
                         "    --relocate-crfs answers the question whether to move Thief 1's *.crf files\n"
-                        "    into a folder crfs (asked when the Thief 1 folder has none).")},
+                        "    into a folder crfs (asked when the Thief 1 folder has none).\n"
+                        "    --launch-with sets the command that starts the games' Windows executables\n"
+                        "    (default wine), a program and its arguments split as a shell would, for\n"
+                        "    example \"flatpak run org.winehq.Wine\"; an empty COMMAND restores wine.\n"
+                        "    --find only lists the game folders found in the usual places (Wine prefixes,\n"
+                        "    Lutris, Bottles, Heroic, Steam libraries, GOG) and changes nothing.")},
         {QStringLiteral("list"), {}, {}, QStringLiteral("list"),
          QStringLiteral("The mission list: every Original row and mission archive, sorted by title.")},
         {QStringLiteral("show"), {QStringLiteral("NAME")}, {}, QStringLiteral("show NAME"),

@@ -11,13 +11,16 @@
 #include "core/gamerecords.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
+#include "core/languageslots.h"
 #include "core/languagetable.h"
 #include "core/programfiles.h"
 #include "inspection/analysisstate.h"
 #include "inspection/crc32.h"
 #include "inspection/selectioncontroller.h"
 #include "installation/missioninstaller.h"
+#include "platform/launchcommand.h"
 #include "platform/ui/richtextviewer.h"
+#include "setup/gamefinder.h"
 #include "setup/relocatethief1resources.h"
 #include "setup/setupsettings.h"
 
@@ -209,8 +212,35 @@ SelectionOutcome CliCommands::selectRow(int r)
 
 // ---- setup ----
 
+namespace {
+
+// setup --find: what the setup dialog's "Find" offers, for both games.
+CliOutcome foundGames()
+{
+    const QList<FoundGame> found = FindGamesInUsualPlaces(QDir::homePath());
+    CliOutcome out;
+    QJsonArray list;
+    for (const FoundGame &g : found) {
+        QJsonObject o;
+        o[QStringLiteral("game")] = g.game;
+        o[QStringLiteral("folder")] = g.folder;
+        list.append(o);
+        out.text += QStringLiteral("Thief %1: %2\n").arg(g.game).arg(g.folder);
+    }
+    out.json[QStringLiteral("found")] = list;
+    if (found.isEmpty())
+        out.text = Lang(LanguageSlot::NothingFound).arg(QStringLiteral("1 / 2")) + u'\n';
+    else
+        out.text += QStringLiteral("Choose one with \"mossbarrow-cli setup --thief1 DIR\" or \"--thief2 DIR\".\n");
+    return out;
+}
+
+} // namespace
+
 CliOutcome CliCommands::setup()
 {
+    if (m_args.has(QStringLiteral("find")))
+        return foundGames();
     IniFile &settings = settingsFile();
     const SetupFill fill = ReadSetupFill(settings, languageFile(), ProgramDir());
 
@@ -279,6 +309,10 @@ CliOutcome CliCommands::setup()
         throw CliFailure(errors.isEmpty() ? QStringLiteral("The setup was not saved.") : errors.join(u'\n'), true);
     }
     WriteSetupSettings(settings, dirs, t1, t2, level);
+    if (m_args.has(QStringLiteral("launch-with")))
+        WriteLaunchCommandSetting(settings, m_args.value(QStringLiteral("launch-with")));
+    const QString launchWith = LaunchCommandSetting(settings);
+    const bool launchWithFound = !FindLaunchProgram(launchWith).isEmpty();
     // The window mode stays as it is: there is no window here to measure or maximize.
 
     m_list = std::make_unique<CliMissionList>(settings);
@@ -294,6 +328,8 @@ CliOutcome CliCommands::setup()
     j[QStringLiteral("language")] = languageIndex + 1;
     j[QStringLiteral("languageName")] = fill.languages.value(languageIndex);
     j[QStringLiteral("rows")] = int(m_list->rows().size());
+    j[QStringLiteral("launchWith")] = launchWith;
+    j[QStringLiteral("launchWithFound")] = launchWithFound;
     const QJsonObject where = settingsLocation();
     for (auto it = where.begin(); it != where.end(); ++it)
         j[it.key()] = it.value();
@@ -308,6 +344,11 @@ CliOutcome CliCommands::setup()
     out.text += QStringLiteral("Compression level: %1\n").arg(level);
     if (languageIndex >= 0)
         out.text += QStringLiteral("Language: %1\n").arg(fill.languages.value(languageIndex));
+#ifndef Q_OS_WIN
+    out.text += QStringLiteral("Windows executables start with: %1\n").arg(launchWith);
+    if (!launchWithFound)
+        out.text += LaunchCommandMissingMessage(launchWith) + u'\n';
+#endif
     out.text += QStringLiteral("The mission list has %1 rows.\n").arg(m_list->rows().size());
     return out;
 }
@@ -558,7 +599,9 @@ CliOutcome CliCommands::install()
         out.text += QStringLiteral("Started %1\n").arg(result.launch.executable);
 
     if (result.launchAttempted && !result.launch.started)
-        throw CliFailure(Lang(result.launch.failureSlot), true, j);
+        throw CliFailure(result.launch.failureText.isEmpty() ? Lang(result.launch.failureSlot)
+                                                             : result.launch.failureText,
+                         true, j);
     return out;
 }
 

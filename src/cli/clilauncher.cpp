@@ -1,28 +1,24 @@
 #include "cli/clilauncher.h"
 
-#include "core/fileaccess.h"
-
 #include <QProcess>
 
-bool CliLauncher::startDetached(const QString &program, const QStringList &arguments, const QString &workingDir)
+bool CliLauncher::startDetached(const QString &program, const QStringList &arguments, const QString &workingDir,
+                                const QString &launchWith)
 {
-    const LaunchCommand cmd = ResolveLaunchCommand(program, arguments);
-    if (cmd.program.isEmpty())
+    const LaunchCommand command = ResolveLaunchCommand(program, arguments, launchWith);
+    m_failure = command.failure;
+    if (command.program.isEmpty())
         return false;
-    const QString dir = FileAccess::nativePath(workingDir);
-    if (!m_keepStdoutFree)
-        return QProcess::startDetached(cmd.program, cmd.arguments, dir);
     QProcess process;
-    process.setProgram(cmd.program);
-    process.setArguments(cmd.arguments);
-    process.setWorkingDirectory(dir);
+    if (!m_keepStdoutFree)
+        return StartLaunchCommand(process, command, workingDir);
 #ifdef Q_OS_UNIX
     // Our own standard error, reopened for the child.
     process.setStandardOutputFile(QStringLiteral("/dev/stderr"), QIODevice::Append);
-    if (process.startDetached())
+    if (StartLaunchCommand(process, command, workingDir))
         return true;
 #endif
     // Standard error cannot be reopened (a socket): the program's output is dropped.
     process.setStandardOutputFile(QProcess::nullDevice());
-    return process.startDetached();
+    return StartLaunchCommand(process, command, workingDir);
 }

@@ -55,3 +55,12 @@ class GameFolderBusyError : public MbError
 public:
     using MbError::MbError;
 };
+
+// A text that must go into a file the game or the editor reads (a path in install.cfg,
+// the editor script) holds characters the game's code page cannot hold; nothing was
+// changed.
+class UnencodableTextError : public MbError
+{
+public:
+    using MbError::MbError;
+};

@@ -185,6 +185,15 @@ bool dirExists(const QString &path)
     return QFileInfo(nativePath(path)).isDir();
 }
 
+bool isSymLink(const QString &path) { return !path.isEmpty() && QFileInfo(nativePath(path)).isSymLink(); }
+
+QString canonicalPath(const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    return QFileInfo(nativePath(path)).canonicalFilePath();
+}
+
 qint64 fileSize(const QString &path)
 {
     if (path.isEmpty())

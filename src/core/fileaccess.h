@@ -58,6 +58,10 @@ bool exists(const QString &path);      // any kind of entry
 bool fileExists(const QString &path);  // a file (not a folder)
 bool dirExists(const QString &path);   // a folder
 qint64 fileSize(const QString &path);  // -1 when there is no such file
+// The entry itself is a symbolic link (whether or not its target exists).
+bool isSymLink(const QString &path);
+// The absolute path with every link, "." and ".." resolved; empty when nothing is there.
+QString canonicalPath(const QString &path);
 // True when an existing file carries no write permission at all (the Windows read-only
 // attribute). Checked on the permission bits, so it holds for every user, root included.
 bool isReadOnly(const QString &path);

@@ -4,17 +4,19 @@
 
 class IniFile;
 
-// The 83 texts of the user interface, loaded from the language file.
-inline constexpr int LanguageSlotCount = 83;
+// The texts of the user interface, loaded from the language file: slots 1 to 83 and the
+// named slots of languageslots.h (300 and up). The numbers between are unused and stay
+// empty.
+inline constexpr int LanguageSlotCount = 309;
 
-// Fills the 83 slots from the language file for the language the settings select,
+// Fills the slots from the language file for the language the settings select,
 // falling back to section English slot by slot, and to empty texts.
 // (The main window's LoadLanguageTable calls this and then sets its captions.)
 void LoadLanguageSlots(IniFile &languageFile, IniFile &settings);
 // The same on the program's own two files.
 void LoadLanguageSlots();
 
-// Slot n (1..83); empty outside that range or before the first load.
+// Slot n (1..LanguageSlotCount); empty outside that range or before the first load.
 QString Lang(int n);
 // Sets a slot directly (tests, and the command line's plain-text messages).
 void SetLang(int n, const QString &text);

@@ -5,6 +5,8 @@
 #include "core/inifile.h"
 #include "core/languagetable.h"
 #include "core/programfiles.h"
+#include "platform/gamefilepath.h"
+#include "platform/launchcommand.h"
 #include "platform/launcher.h"
 #include "platform/messageservice.h"
 
@@ -40,41 +42,67 @@ void EnsureEditorConfigLine(const QString &gameDir)
     FileAccess::writeFileAtomic(cfg, FileAccess::readFile(cfg) + "\r\n" + line + "\r\n");
 }
 
-void WriteEditorScript(const QString &gameDir, const QString &misfile)
+QByteArray EditorScriptBytes(const QString &gameDir, const QString &misfile)
 {
     // The script is executed by the editor: a line break in the name would add commands.
     if (hasControlCharacter(misfile))
         throw UnsafePathError(
             QStringLiteral("The name of the mission file holds control characters; the editor is not started."));
-    const QString script = gameDir + QLatin1String(EditorScriptName);
-    QStringList lines;
-    if (!misfile.isEmpty())
-        lines << QStringLiteral("load_file ") + misfile;
-    FileAccess::writeTextLinesAtomic(script, lines);
+    if (misfile.isEmpty())
+        return QByteArray();
+    // The editor reads its script in the system's code page and finds the mission file
+    // from its working folder, the game folder.
+    return TextForGameFile(QStringLiteral("load_file ") + misfile, QLatin1String(EditorScriptName),
+                           FileAccess::nativePath(gameDir + misfile)) +
+           "\r\n";
 }
+
+void WriteEditorScript(const QString &gameDir, const QString &misfile)
+{
+    FileAccess::writeFileAtomic(gameDir + QLatin1String(EditorScriptName), EditorScriptBytes(gameDir, misfile));
+}
+
+namespace {
+
+QString launchCommandOf(IniFile *settings)
+{
+    if (!settings && ProgramFilesOpen())
+        settings = &settingsFile();
+    return settings ? LaunchCommandSetting(*settings) : QString();
+}
+
+void reportFailedStart(LaunchResult &result, int slot)
+{
+    result.failureSlot = slot;
+    const QString detail = Launcher().failureText();
+    result.failureText = detail.isEmpty() ? Lang(slot) : Lang(slot) + u'\n' + detail;
+    ShowMessage(result.failureText, MsgIcon::Error);
+}
+
+} // namespace
 
 LaunchResult LaunchGameOrEditor(const LaunchRequest &request)
 {
     LaunchResult result;
     const QString dir = request.gameDir;
+    const QString launchWith = launchCommandOf(request.settings);
     if (request.editormode) {
+        // Every refusal comes before the editor's files change.
+        const QByteArray script = EditorScriptBytes(dir, request.originalRow ? QString() : request.misfile);
         EnsureEditorConfigLine(dir);
-        WriteEditorScript(dir, request.originalRow ? QString() : request.misfile);
+        FileAccess::writeFileAtomic(dir + QLatin1String(EditorScriptName), script);
         result.executable = FileAccess::nativePath(dir + QStringLiteral("dromEd.exe"));
-        result.started = Launcher().startDetached(result.executable, {}, dir);
-        if (!result.started) {
-            result.failureSlot = 20;
-            ShowMessage(Lang(20), MsgIcon::Error);
-        }
+        result.started = Launcher().startDetached(result.executable, {}, dir, launchWith);
+        if (!result.started)
+            reportFailedStart(result, 20);
         return result;
     }
 
     const bool thief1 = FileAccess::fileExists(dir + QStringLiteral("thief.exe"));
     result.executable = FileAccess::nativePath(dir + (thief1 ? QStringLiteral("thief.exe") : QStringLiteral("thief2.exe")));
-    result.started = Launcher().startDetached(result.executable, {}, dir);
+    result.started = Launcher().startDetached(result.executable, {}, dir, launchWith);
     if (!result.started) {
-        result.failureSlot = thief1 ? 21 : 22;
-        ShowMessage(Lang(result.failureSlot), MsgIcon::Error);
+        reportFailedStart(result, thief1 ? 21 : 22);
         return result;
     }
     if (!request.missionSection.isEmpty()) {

@@ -15,6 +15,7 @@
 #include "installation/missionflags.h"
 #include "installation/mp3convert.h"
 #include "platform/folderlock.h"
+#include "platform/gamefilepath.h"
 #include "platform/messageservice.h"
 #include "platform/zipcomponent.h"
 
@@ -156,6 +157,16 @@ bool hasOtherSpelling(QString path)
 }
 
 QString markerPath(const QString &gameDir) { return gameDir + QLatin1String(MarkerFileName); }
+
+// The installed files a marker file lists, as paths on this system: the program running
+// as a Windows program under Wine writes them in their drive form (C:\Games\...).
+QStringList markedFiles(const QString &gameDir, const QStringList &markerLines)
+{
+    QStringList files;
+    for (const QString &line : markerLines.mid(2))
+        files << PathFromGameFile(gameDir, line);
+    return files;
+}
 
 QStringList originalMarker() { return {OriginalArchiveName, QStringLiteral("-1")}; }
 
@@ -352,7 +363,7 @@ void MissionInstaller::checkBeforeRemoval(const InstallRequest &r)
     qint64 freed = 0;
     const QString marker = markerPath(dir);
     if (FileAccess::fileExists(marker)) {
-        for (const QString &f : FileAccess::readTextLines(marker).mid(2)) {
+        for (const QString &f : markedFiles(dir, FileAccess::readTextLines(marker))) {
             if (!f.startsWith(dir) || !guard.contains(f))
                 continue;
             removed << f.mid(dir.size());
@@ -510,7 +521,7 @@ void MissionInstaller::RemoveInstalledMission(const thiefdata &record, int compr
 
     // Files of the mission. Lines that do not name a file inside this game folder are
     // never acted upon, whatever the marker file says.
-    const QStringList files = markerLines.mid(2);
+    const QStringList files = markedFiles(dir, markerLines);
     QStringList inside;
     for (const QString &f : files)
         if (guard.contains(f))
@@ -672,6 +683,10 @@ InstallResult MissionInstaller::InstallAndLaunch(const InstallRequest &request)
     checkArchiveReadable(m_zip2, SavesArchivePath(dir, r.archivePath), QStringLiteral("saves archive"), true);
     if (!original)
         checkBeforeRemoval(r);
+    // The editor script must be writable in the editor's code page before the game
+    // folder changes.
+    if (r.editormode && !r.installonly && !original)
+        EditorScriptBytes(dir, r.misfile);
 
     RemoveInstalledMission(r.record, r.compressionLevel);
 

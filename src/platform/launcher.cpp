@@ -1,10 +1,13 @@
 #include "platform/launcher.h"
 
 #include "core/fileaccess.h"
+#include "core/helpers.h"
+#include "platform/launchcommand.h"
+#include "platform/wineprefix.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
+#include <QProcessEnvironment>
 
 namespace {
 
@@ -21,27 +24,48 @@ bool IsWindowsExecutable(const QString &path)
     return f.read(2) == "MZ";
 }
 
-LaunchCommand ResolveLaunchCommand(const QString &program, const QStringList &arguments)
+LaunchCommand ResolveLaunchCommand(const QString &program, const QStringList &arguments, const QString &launchWith)
 {
     const QString native = FileAccess::nativePath(program);
 #ifdef Q_OS_WIN
-    return {native, arguments};
+    Q_UNUSED(launchWith);
+    return {native, arguments, {}, {}};
 #else
     if (!IsWindowsExecutable(native))
-        return {native, arguments};
-    const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
-    if (wine.isEmpty())
-        return {};
-    return {wine, QStringList{native} + arguments};
+        return {native, arguments, {}, {}};
+    const QString command = launchWith.trimmed().isEmpty() ? QString::fromLatin1(DefaultLaunchCommand) : launchWith;
+    const QString runner = FindLaunchProgram(command);
+    if (runner.isEmpty())
+        return {{}, {}, {}, LaunchCommandMissingMessage(command)};
+    // The game runs in the prefix it was installed in, whatever the environment says:
+    // in another one its own folder does not exist.
+    const QString prefix = WinePrefix::holding(ExtractFilePath(native));
+    return {runner, SplitLaunchCommand(command).mid(1) + QStringList{native} + arguments, prefix, {}};
 #endif
 }
 
-bool SystemLauncher::startDetached(const QString &program, const QStringList &arguments, const QString &workingDir)
+bool StartLaunchCommand(QProcess &process, const LaunchCommand &command, const QString &workingDir)
 {
-    const LaunchCommand cmd = ResolveLaunchCommand(program, arguments);
-    if (cmd.program.isEmpty())
+    if (command.program.isEmpty())
         return false;
-    return QProcess::startDetached(cmd.program, cmd.arguments, FileAccess::nativePath(workingDir));
+    process.setProgram(command.program);
+    process.setArguments(command.arguments);
+    process.setWorkingDirectory(FileAccess::nativePath(workingDir));
+    if (!command.winePrefix.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINEPREFIX"), command.winePrefix);
+        process.setProcessEnvironment(environment);
+    }
+    return process.startDetached();
+}
+
+bool SystemLauncher::startDetached(const QString &program, const QStringList &arguments, const QString &workingDir,
+                                   const QString &launchWith)
+{
+    const LaunchCommand command = ResolveLaunchCommand(program, arguments, launchWith);
+    m_failure = command.failure;
+    QProcess process;
+    return StartLaunchCommand(process, command, workingDir);
 }
 
 ProcessLauncher &Launcher() { return g_launcher ? *g_launcher : g_system; }

@@ -5,15 +5,14 @@
 #include "core/helpers.h"
 #include "core/languagetable.h"
 #include "platform/folderlock.h"
+#include "platform/gamefilepath.h"
 #include "platform/messageservice.h"
 
 #include <QList>
 
-QByteArray RelocatedInstallCfg(const QByteArray &installCfg, const QString &thief1Dir)
+QByteArray RelocatedInstallCfg(const QByteArray &installCfg, const QByteArray &firstPlace)
 {
     static const QByteArray key("resname_base");
-    // The game reads install.cfg in the system's 8-bit code page.
-    const QByteArray firstPlace = WithTrailingBackslash(thief1Dir).toLocal8Bit() + "crfs";
 
     QList<QByteArray> lines = installCfg.split('\n');
     if (!lines.isEmpty() && lines.back().isEmpty())
@@ -60,13 +59,16 @@ void RelocateThief1Resources(const QString &thief1Dir, const BusyCursorFactory &
     const QString installCfg = d + QStringLiteral("install.cfg");
     const QString oldInstallCfg = d + QStringLiteral("OLDinstall.cfg");
     const QString crfs = d + QStringLiteral("crfs");
+    // The folder as the game finds it, in the code page it reads install.cfg in; a path
+    // that code page cannot hold is refused here, before anything changes.
+    const GameFilePath firstPlace = PathForGameFile(d, crfs, QStringLiteral("install.cfg"));
 
     // The copy is the player's way back and the source of the rewrite: without it,
     // nothing is touched.
     if (!FileAccess::copyFile(installCfg, oldInstallCfg, true))
         throw IoError(QStringLiteral("Cannot copy %1 to %2; nothing was changed")
                           .arg(FileAccess::nativePath(installCfg), FileAccess::nativePath(oldInstallCfg)));
-    const QByteArray rewritten = RelocatedInstallCfg(FileAccess::readFile(oldInstallCfg), d);
+    const QByteArray rewritten = RelocatedInstallCfg(FileAccess::readFile(oldInstallCfg), firstPlace.bytes);
 
     const bool crfsWasThere = FileAccess::dirExists(crfs);
     FileAccess::makeDir(crfs); // a failure shows itself in the moves below, which are skipped
@@ -84,4 +86,6 @@ void RelocateThief1Resources(const QString &thief1Dir, const BusyCursorFactory &
         // moveEntry never replaces an existing entry, so a file already in "crfs" stays.
         FileAccess::moveEntry(d + name, target + name);
     }
+    if (!firstPlace.warning.isEmpty())
+        ShowMessage(firstPlace.warning, MsgIcon::Warning);
 }

@@ -4,6 +4,7 @@
 #include "core/helpers.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
+#include "platform/launchcommand.h"
 #include "platform/messageservice.h"
 
 namespace {
@@ -49,6 +50,7 @@ SetupFill ReadSetupFill(IniFile &settings, IniFile &language, const QString &pro
     f.missionDirs = settings.ReadSection(kMissionDirs);
     f.compressLevel = ClampCompressLevel(settings.ReadInteger(kOptions, QStringLiteral("compression level"), 5));
     f.windowItem = settings.ReadInteger(QStringLiteral("window"), QStringLiteral("top"), 9999) == 9999 ? 0 : 1;
+    f.launchCommand = LaunchCommandSetting(settings);
     return f;
 }
 

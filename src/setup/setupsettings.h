@@ -16,6 +16,7 @@ struct SetupFill
     QStringList missionDirs; // key names of section "mission directories"
     int compressLevel = 5;   // 1..9
     int windowItem = 0;      // 0: start maximized; 1: last position and size
+    QString launchCommand;   // options/launch command, or the default
 };
 
 // The values of the dialog's controls, in the order the dialog fills them. An empty

@@ -72,6 +72,10 @@ public:
         env.remove("QT_QPA_PLATFORM"); // the command line needs no window system at all
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
+        // Games outside a prefix go to the one the environment names: none that exists,
+        // so the tests never depend on the home folder's ~/.wine.
+        env.insert("WINEPREFIX", path(QStringLiteral("no-wine-prefix")));
+        env.insert("LC_ALL", "C");
         return env;
     }
 

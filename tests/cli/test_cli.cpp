@@ -3,6 +3,7 @@
 #include "cli/cli_sandbox.h"
 
 #include "core/inifile.h"
+#include "core/languageslots.h"
 #include "core/languagetable.h"
 #include "platform/singleinstance.h"
 #include "platform/zipcomponent.h"
@@ -121,6 +122,9 @@ private slots:
     void installLanguageChoice();
     void installCountsTheFilesLeft();
     void installPlayStartsTheGame();
+    void installPlayThroughTheLaunchCommand();
+    void setupLaunchCommand();
+    void setupFindsTheGames();
     void installRefusals();
     void installRefusesTheProgramsOwnNames_data();
     void installRefusesTheProgramsOwnNames();
@@ -870,6 +874,99 @@ void TestCli::installPlayStartsTheGame()
     QCOMPARE(broken.code, 1);
     QCOMPARE(broken.json.value("error").toString(), lang(22));
     QCOMPARE(broken.json.value("alreadyInstalled").toBool(), true);
+}
+
+void TestCli::installPlayThroughTheLaunchCommand()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    // The game folder inside a stand-in Wine prefix, its thief2.exe a Windows executable.
+    const QString prefix = s.path("pfx");
+    QVERIFY(TestSupport::makeWinePrefix(prefix));
+    const QString t2 = prefix + "/drive_c/Games/Thief 2/";
+    QVERIFY(QDir().mkpath(t2));
+    for (const QString &name : QDir(s.t2).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        QVERIFY(QFile::rename(s.t2 + name, t2 + name));
+    QVERIFY(TestSupport::writeFile(t2 + "thief2.exe", "MZ\x90\x00"));
+    const QString runner = s.path("bin/run wine");
+    QVERIFY(TestSupport::writeFile(runner, "#!/bin/sh\necho \"$WINEPREFIX|$(pwd)|$*\" > \"$(dirname \"$0\")/record.txt\"\n"));
+    QFile::setPermissions(runner, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(s.run({"setup", "--thief1", s.t1, "--thief2", t2, "--missions", s.missions, "--launch-with",
+                    "\"" + runner + "\" --x"}).code, 0);
+
+    const CliRun r = s.run({"install", "keep", "--play", "--json"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.json.value("launched").toString(), t2 + "thief2.exe");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.path("bin/record.txt")), 10000);
+    QCOMPARE(TestSupport::readFile(s.path("bin/record.txt")).trimmed(),
+             (prefix + "|" + QDir::cleanPath(t2) + "|--x " + t2 + "thief2.exe").toUtf8());
+
+    // A launch command that is not there: said so, with its name.
+    QCOMPARE(s.run({"setup", "--launch-with", s.path("bin/gone") + " --x"}).code, 0);
+    const CliRun missing = s.run({"install", "keep", "--play", "--json"});
+    QCOMPARE(missing.code, 1);
+    QCOMPARE(missing.json.value("error").toString(),
+             lang(22) + "\n" + lang(LanguageSlot::LaunchCommandMissing).arg(s.path("bin/gone") + " --x", s.path("bin/gone")));
+}
+
+void TestCli::setupLaunchCommand()
+{
+    CliSandbox s;
+    s.makeThief1();
+    const QString bin = s.path("bin/");
+    QVERIFY(TestSupport::writeFile(bin + "flatpak", "#!/bin/sh\n"));
+    QFile::setPermissions(bin + "flatpak", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    IniFile settings(s.program + "MSBSetting.ini");
+
+    CliRun r = s.run({"setup", "--thief1", s.t1, "--missions", s.missions, "--json"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.json.value("launchWith").toString(), QStringLiteral("wine"));
+
+    r = s.run({"setup", "--launch-with", bin + "flatpak run org.winehq.Wine", "--json"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.json.value("launchWith").toString(), bin + "flatpak run org.winehq.Wine");
+    QCOMPARE(r.json.value("launchWithFound").toBool(), true);
+    QCOMPARE(settings.ReadString("options", "launch command", ""), bin + "flatpak run org.winehq.Wine");
+    // Kept while not named.
+    QCOMPARE(s.run({"setup", "--compression", "7"}).code, 0);
+    QCOMPARE(settings.ReadString("options", "launch command", ""), bin + "flatpak run org.winehq.Wine");
+
+    // A command that is not there is saved all the same, and the player is told.
+    r = s.run({"setup", "--launch-with", "no-such-runner --x"});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.outText().contains(lang(LanguageSlot::LaunchCommandMissing).arg("no-such-runner --x", "no-such-runner")),
+             qPrintable(r.outText()));
+    // Empty: back to wine, the key gone.
+    QCOMPARE(s.run({"setup", "--launch-with", ""}).code, 0);
+    QVERIFY(!settings.ValueExists("options", "launch command"));
+}
+
+void TestCli::setupFindsTheGames()
+{
+    CliSandbox s;
+    QProcessEnvironment env = s.environment();
+    const QString home = s.path("home");
+    const QString gog = home + "/.wine/drive_c/GOG Games/Thief Gold/";
+    QVERIFY(TestSupport::writeFile(gog + "thief.exe", "MZ"));
+    QVERIFY(TestSupport::writeFile(gog + "install.cfg", "x"));
+    const QString steam = home + "/.local/share/Steam/steamapps/common/Thief 2/";
+    QVERIFY(TestSupport::writeFile(steam + "thief2.exe", "MZ"));
+    QVERIFY(TestSupport::writeFile(steam + "install.cfg", "x"));
+    QProcess p;
+    env.insert("HOME", home);
+    p.setProcessEnvironment(env);
+    p.start(CliSandbox::executable(), {"--program-dir", s.program, "setup", "--find", "--json"});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 0);
+    const QJsonArray found = QJsonDocument::fromJson(p.readAllStandardOutput()).object().value("found").toArray();
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found[0].toObject().value("game").toInt(), 1);
+    QCOMPARE(found[0].toObject().value("folder").toString(), QFileInfo(gog).canonicalFilePath() + '/');
+    QCOMPARE(found[1].toObject().value("game").toInt(), 2);
+    QCOMPARE(found[1].toObject().value("folder").toString(), QFileInfo(steam).canonicalFilePath() + '/');
+    // Nothing was saved.
+    QVERIFY(!QFileInfo::exists(s.program + "MSBSetting.ini") ||
+            !IniFile(s.program + "MSBSetting.ini").ValueExists("options", "thief1dir"));
 }
 
 void TestCli::installRefusals()

@@ -1,4 +1,5 @@
 #include "core/inifile.h"
+#include "core/languageslots.h"
 #include "core/languagetable.h"
 #include "core/textcodec.h"
 #include "support/testsupport.h"
@@ -127,13 +128,19 @@ void TestLanguageTable::shippedFileIsComplete()
     QStringList sections = {"languages"};
     sections += kShippedLanguages;
     QCOMPARE(lang.ReadSections(), sections);
+    // Slots 1 to 83 and the named slots from 300 on; the numbers between are a gap that
+    // is empty in every language.
+    QList<int> slotNumbers;
+    for (int n = 1; n <= LanguageSlotCount; ++n)
+        if (n <= 83 || n >= LanguageSlot::FindButton)
+            slotNumbers << n;
     for (const QString &language : kShippedLanguages) {
         QStringList keys;
-        for (int n = 1; n <= LanguageSlotCount; ++n)
+        for (int n : slotNumbers)
             keys << QString::number(n);
         QCOMPARE(lang.ReadSection(language), keys);
         int sameAsEnglish = 0;
-        for (int n = 1; n <= LanguageSlotCount; ++n) {
+        for (int n : slotNumbers) {
             const QString text = lang.ReadString(language, QString::number(n), QString());
             QVERIFY2(!text.trimmed().isEmpty(), qPrintable(language + " " + QString::number(n)));
             QVERIFY2(!text.contains(QRegularExpression("^Text \\d+$")), qPrintable(text));
@@ -173,8 +180,20 @@ void TestLanguageTable::shippedTextsCompose()
     // Captions of buttons, check boxes and column headers are short.
     for (int n : {6, 8, 11, 14, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 49, 55, 56, 59, 72, 73, 75, 76, 77, 78, 79, 80, 81})
         QVERIFY2(Lang(n).size() <= 20, qPrintable(QString::number(n) + ": " + Lang(n)));
+    // Texts the program fills in carry every placeholder it fills, and nothing else.
+    const QList<QPair<int, int>> placeholders = {
+        {LanguageSlot::NothingFound, 1}, {LanguageSlot::ChooseFound, 1}, {LanguageSlot::LaunchCommandMissing, 2},
+        {LanguageSlot::WinePackage, 0}, {LanguageSlot::UnencodablePath, 4}, {LanguageSlot::UnreachablePath, 2}};
+    for (const auto &[n, count] : placeholders)
+        for (int p = 1; p <= 9; ++p)
+            QVERIFY2(Lang(n).contains(QStringLiteral("%") + QString::number(p)) == (p <= count),
+                     qPrintable(QString::number(n) + ": " + Lang(n)));
+    QVERIFY(Lang(LanguageSlot::FindButton).size() <= 8);
+    QVERIFY(Lang(LanguageSlot::LaunchWithLabel).size() <= 14);
     // Messages are sentences.
-    for (int n : {2, 3, 17, 20, 21, 22, 29, 30, 32, 33, 34, 35, 65, 66})
+    for (int n : {2, 3, 17, 20, 21, 22, 29, 30, 32, 33, 34, 35, 65, 66, LanguageSlot::NothingFound,
+                  LanguageSlot::LaunchCommandMissing, LanguageSlot::WinePackage, LanguageSlot::UnencodablePath,
+                  LanguageSlot::UnreachablePath})
         QVERIFY2(Lang(n).size() > 15 && QStringLiteral(".?\u3002").contains(Lang(n).back()),
                  qPrintable(QString::number(n) + ": " + Lang(n)));
 }

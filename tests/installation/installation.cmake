@@ -40,3 +40,7 @@ mb_add_test(test_gamefolderlock SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_gamefolde
 target_link_libraries(test_gamefolderlock PRIVATE mb_testsupport)
 add_dependencies(test_gamefolderlock folder_lock_helper mossbarrow-cli)
 target_compile_definitions(test_gamefolderlock PRIVATE MB_FOLDER_LOCK_HELPER="$<TARGET_FILE:folder_lock_helper>")
+
+# The real Wine and a Windows program built with MinGW; skipped where either is missing.
+mb_add_test(test_realwine SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_realwine.cpp TIMEOUT 400 LABELS wine)
+target_link_libraries(test_realwine PRIVATE mb_testsupport)

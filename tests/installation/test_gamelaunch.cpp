@@ -1,5 +1,7 @@
 #include "core/errors.h"
+#include "core/helpers.h"
 #include "core/inifile.h"
+#include "core/languageslots.h"
 #include "core/languagetable.h"
 #include "installation/gamelaunch.h"
 #include "platform/launcher.h"
@@ -11,8 +13,38 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <clocale>
+
 using TestSupport::readFile;
+using TestSupport::ScopedEnvironmentVariable;
 using TestSupport::writeFile;
+
+namespace {
+
+// A stand-in for a launch program: writes the WINEPREFIX it was given, its working
+// folder and one line per argument into record.txt beside itself.
+void makeRecorder(const QString &path)
+{
+    const QString record = ExtractFilePath(path) + "record.txt";
+    QVERIFY(writeFile(path, "#!/bin/sh\n"
+                            "{ echo \"prefix=${WINEPREFIX-(unset)}\"; echo \"cwd=$(pwd)\"; "
+                            "for a in \"$@\"; do echo \"arg=$a\"; done; } > \"" + QFile::encodeName(record) + ".part\"\n"
+                            "mv \"" + QFile::encodeName(record) + ".part\" \"" + QFile::encodeName(record) + "\"\n"));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}
+
+// What the recorder wrote, once it has.
+QStringList recorded(const QString &bin)
+{
+    const QString record = bin + "record.txt";
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo::exists(record) && t.elapsed() < 10000)
+        QTest::qWait(20);
+    return QString::fromUtf8(readFile(record)).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
 
 class TestGameLaunch : public QObject
 {
@@ -34,6 +66,14 @@ private slots:
     void gameStartFailure();
     void windowsExecutablesRunThroughWine();
     void systemLauncherDoesNotWait();
+    void recordingWineSeesPrefixFolderAndArguments_data();
+    void recordingWineSeesPrefixFolderAndArguments();
+    void customLaunchCommandWithArguments();
+    void missingLaunchCommand_data();
+    void missingLaunchCommand();
+    void editorFilesInTheCodePage_data();
+    void editorFilesInTheCodePage();
+    void editorScriptTheCodePageCannotHold();
 
 private:
     QTemporaryDir m_tmp;
@@ -42,6 +82,10 @@ private:
 
 void TestGameLaunch::init()
 {
+    std::setlocale(LC_ALL, "C"); // the games' code page: windows-1252
+    SetLang(LanguageSlot::LaunchCommandMissing, "cannot start %1 (%2)");
+    SetLang(LanguageSlot::WinePackage, "apt install wine");
+    SetLang(LanguageSlot::UnencodablePath, "%1 cannot hold %3 in %2: %4");
     m_game = m_tmp.path() + "/game" + QString::number(QRandomGenerator::global()->generate()) + "/";
     QVERIFY(QDir().mkpath(m_game));
     for (int i = 20; i <= 22; ++i)
@@ -250,12 +294,145 @@ void TestGameLaunch::systemLauncherDoesNotWait()
     SystemLauncher launcher;
     QElapsedTimer t;
     t.start();
-    QVERIFY(launcher.startDetached(script, {"a b; echo injected", out}, m_game));
+    QVERIFY(launcher.startDetached(script, {"a b; echo injected", out}, m_game, QString()));
     QVERIFY(t.elapsed() < 900);
     QVERIFY(!QFileInfo::exists(out));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(out) && QFileInfo(out).size() > 0, 5000);
     QCOMPARE(readFile(out), QByteArray("a b; echo injected\n"));
-    QVERIFY(!launcher.startDetached(m_game + "missing.exe", {}, m_game));
+    QVERIFY(!launcher.startDetached(m_game + "missing.exe", {}, m_game, QString()));
+}
+
+void TestGameLaunch::recordingWineSeesPrefixFolderAndArguments_data()
+{
+    QTest::addColumn<bool>("inPrefix");
+    QTest::addColumn<QByteArray>("environment"); // the test's own WINEPREFIX; null: unset
+    QTest::addColumn<QString>("expected");      // "@" stands for the stand-in prefix
+    QTest::newRow("in a prefix, the environment names another") << true << QByteArray("/elsewhere/.wine") << "@";
+    QTest::newRow("in a prefix, none in the environment") << true << QByteArray() << "@";
+    QTest::newRow("outside, the environment's is kept") << false << QByteArray("/elsewhere/.wine") << "/elsewhere/.wine";
+    QTest::newRow("outside, none") << false << QByteArray() << "(unset)";
+}
+
+void TestGameLaunch::recordingWineSeesPrefixFolderAndArguments()
+{
+    QFETCH(bool, inPrefix);
+    QFETCH(QByteArray, environment);
+    QFETCH(QString, expected);
+    const QString root = QFileInfo(m_game).canonicalFilePath() + u'/';
+    const QString prefix = root + "pfx";
+    QVERIFY(TestSupport::makeWinePrefix(prefix));
+    const QString game = inPrefix ? prefix + "/drive_c/Games/Thief Gold/" : root + "Thief Gold/";
+    QVERIFY(writeFile(game + "thief.exe", "MZ\x90"));
+    const QString bin = root + "bin/";
+    makeRecorder(bin + "wine");
+    ScopedEnvironmentVariable path("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+    ScopedEnvironmentVariable wineprefix("WINEPREFIX", environment);
+    QTemporaryDir settingsDir;
+    IniFile settings(settingsDir.path() + "/s.ini");
+
+    const LaunchResult r = LaunchGameOrEditor({game, QString(), false, false, "M.1", &settings});
+    QVERIFY(r.started);
+    QCOMPARE(recorded(bin), QStringList({"prefix=" + QString(expected).replace("@", prefix),
+                                         "cwd=" + QDir::cleanPath(game), "arg=" + game + "thief.exe"}));
+    QVERIFY(r.dateStamped);
+}
+
+void TestGameLaunch::customLaunchCommandWithArguments()
+{
+    const QString root = QFileInfo(m_game).canonicalFilePath() + u'/';
+    const QString bin = root + "bin/";
+    makeRecorder(bin + "my runner");
+    QVERIFY(writeFile(root + "Thief 2/thief2.exe", "MZ"));
+    ScopedEnvironmentVariable path("PATH", "/usr/bin:/bin"); // no wine anywhere
+    QTemporaryDir settingsDir;
+    IniFile settings(settingsDir.path() + "/s.ini");
+    settings.WriteString("options", "launch command", "\"" + bin + "my runner\" run --flag \"two words\" ;echo");
+
+    const LaunchResult r = LaunchGameOrEditor({root + "Thief 2/", QString(), false, false, "M.1", &settings});
+    QVERIFY(r.started);
+    QCOMPARE(recorded(bin).mid(2), QStringList({"arg=run", "arg=--flag", "arg=two words", "arg=;echo",
+                                                "arg=" + root + "Thief 2/thief2.exe"}));
+}
+
+void TestGameLaunch::missingLaunchCommand_data()
+{
+    QTest::addColumn<QString>("command"); // null: the default
+    QTest::addColumn<bool>("editor");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("wine") << QString() << false << "message 21\ncannot start wine (wine)\napt install wine";
+    QTest::newRow("wine for the editor") << QString() << true << "message 20\ncannot start wine (wine)\napt install wine";
+    QTest::newRow("another") << "flatpak run org.winehq.Wine" << false
+                             << "message 21\ncannot start flatpak run org.winehq.Wine (flatpak)";
+}
+
+void TestGameLaunch::missingLaunchCommand()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, editor);
+    QFETCH(QString, message);
+    QVERIFY(writeFile(m_game + "thief.exe", "MZ"));
+    QVERIFY(writeFile(m_game + "dromEd.exe", "MZ"));
+    ScopedEnvironmentVariable path("PATH", QFile::encodeName(m_game + "empty"));
+    QTemporaryDir settingsDir;
+    IniFile settings(settingsDir.path() + "/s.ini");
+    if (!command.isNull())
+        settings.WriteString("options", "launch command", command);
+    RecordingMessageService messages;
+    ScopedMessageService ms(&messages);
+
+    const LaunchResult r = LaunchGameOrEditor({m_game, "miss20.mis", editor, false, "M.1", &settings});
+    QVERIFY(!r.started);
+    QCOMPARE(r.failureText, message);
+    QCOMPARE(messages.texts(), QStringList{message});
+    QCOMPARE(messages.shown[0].icon, MsgIcon::Error);
+    QVERIFY(!settings.ValueExists("M.1", "date"));
+}
+
+void TestGameLaunch::editorFilesInTheCodePage_data()
+{
+    QTest::addColumn<bool>("inPrefix");
+    QTest::newRow("inside a prefix") << true;
+    QTest::newRow("outside") << false;
+}
+
+void TestGameLaunch::editorFilesInTheCodePage()
+{
+    QFETCH(bool, inPrefix);
+    const QString root = QFileInfo(m_game).canonicalFilePath() + u'/';
+    QVERIFY(TestSupport::makeWinePrefix(root + "pfx"));
+    const QString game = (inPrefix ? root + "pfx/drive_c/" : root) + "Jeux vidéo/Thief 2/";
+    // The player's own settings in the code page, a last line without its line end.
+    QVERIFY(writeFile(game + "dromed.cfg", "; r\xe9glages\r\nmono_font 1"));
+    RecordingLauncher launcher;
+    ScopedLauncher scope(&launcher);
+
+    const LaunchResult r = LaunchGameOrEditor({game, "maps\\Caf\u00e9 \u20ac.mis", true, false, {}, nullptr});
+    QVERIFY(r.started);
+    // The editor finds the script and the mission file from its working folder, the game
+    // folder: both lines name them relative to it, in the code page the editor reads.
+    QCOMPARE(readFile(game + "dromed.cfg"),
+             QByteArray("; r\xe9glages\r\nmono_font 1\r\nedit_script_mossbarrow mossbarrow.dromed\r\n"));
+    QCOMPARE(readFile(game + "mossbarrow.dromed"), QByteArray("load_file maps\\Caf\xe9 \x80.mis\r\n"));
+    QCOMPARE(launcher.starts[0].workingDir, game);
+}
+
+void TestGameLaunch::editorScriptTheCodePageCannotHold()
+{
+    QVERIFY(writeFile(m_game + "mossbarrow.dromed", "load_file old.mis\r\n"));
+    RecordingLauncher launcher;
+    ScopedLauncher scope(&launcher);
+    try {
+        LaunchGameOrEditor({m_game, "\u30df\u30c3\u30b7\u30e7\u30f3.mis", true, false, {}, nullptr});
+        QFAIL("not refused");
+    } catch (const UnencodableTextError &e) {
+        QVERIFY2(e.text().startsWith("mossbarrow.dromed cannot hold \"\u30df\", \"\u30c3\", \"\u30b7\", \"\u30e7\", "
+                                     "\"\u30f3\" in windows-1252: "),
+                 qPrintable(e.text()));
+    }
+    // Nothing changed, nothing started.
+    QVERIFY(!QFileInfo::exists(m_game + "dromed.cfg"));
+    QCOMPARE(readFile(m_game + "mossbarrow.dromed"), QByteArray("load_file old.mis\r\n"));
+    QVERIFY(launcher.starts.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestGameLaunch)

@@ -82,6 +82,7 @@ private slots:
     void missingArchiveChangesNothing();
     void interruptedInstallationIsNotTakenForInstalled();
     void removalAlone();
+    void markerInTheDriveFormOfWine();
 
     void unextractableArchiveChangesNothing_data();
     void unextractableArchiveChangesNothing();
@@ -683,6 +684,32 @@ void TestMissionInstaller::removalAlone()
     QVERIFY(!m_inst->installer.InstallAndLaunch(m_inst->request(*m_game, OriginalArchiveName)).alreadyInstalled);
     QVERIFY(roundTripDifferences(before, snapshot(d)).isEmpty());
     QCOMPARE(readFile(d + "SAVES/game0000.sav"), QByteArray("original save"));
+}
+
+// Run as a Windows program under Wine, the program writes the marker file with the
+// paths as Wine shows them (C:\...); the removal finds those files all the same.
+void TestMissionInstaller::markerInTheDriveFormOfWine()
+{
+    const QString d = m_game->dir();
+    // The temporary folder is a prefix whose drive C: is the folder itself.
+    QVERIFY(TestSupport::makeWinePrefix(m_tmp->path(), {{"c:", ".."}}));
+    const Snapshot before = snapshot(d);
+    const QString fm = makeMission(m_missions, "Alone.zip",
+                                   {{"miss20.mis", "m"}, {"intrface\\goals.str", "mission"}, {"obj\\new.bin", "n"}});
+    m_inst->install(*m_game, fm);
+    const QStringList marker = markerOf(*m_game);
+    QStringList wine = marker.mid(0, 2);
+    for (const QString &line : marker.mid(2)) {
+        QString rest = line.mid(d.size());
+        wine << "C:\\Thief2\\" + rest.replace(u'/', u'\\').toUpper();
+    }
+    QVERIFY(TestSupport::writeFile(d + "Mossbarrow.Current", wine.join("\r\n").toUtf8() + "\r\n"));
+
+    m_inst->installer.InstallAndLaunch(m_inst->request(*m_game, OriginalArchiveName));
+    QVERIFY(!QFileInfo::exists(d + "miss20.mis"));
+    QVERIFY(!QFileInfo::exists(d + "obj"));
+    QCOMPARE(readFile(d + "INTRFACE/goals.str"), QByteArray("original goals"));
+    QCOMPARE(roundTripDifferences(before, snapshot(d)), QStringList());
 }
 
 // An archive that can never be extracted in full is refused before the installed mission

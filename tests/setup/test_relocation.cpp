@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/fileaccess.h"
+#include "core/languageslots.h"
 #include "core/languagetable.h"
 #include "platform/messageservice.h"
 #include "setup/relocatethief1resources.h"
@@ -12,6 +13,8 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <clocale>
 
 using TestSupport::writeFile;
 
@@ -63,6 +66,13 @@ struct CursorCount
     }
 };
 
+// The game folder as the game reads it through the stand-in prefix's Z: on "/".
+QByteArray zForm(const QString &dir)
+{
+    QString p = QFileInfo(dir).canonicalFilePath() + u'/';
+    return "Z:" + p.replace(u'/', u'\\').toLatin1();
+}
+
 QString g_faultyPath;
 bool faultOn(const QString &nativePath) { return nativePath.endsWith(g_faultyPath); }
 
@@ -90,15 +100,31 @@ private slots:
     void fileAlreadyInCrfsIsNotOverwritten();
     void failedCopyChangesNothing();
     void failedRewriteMovesNothing();
+    void pathFormsAndCodePage_data();
+    void pathFormsAndCodePage();
+    void folderTheCodePageCannotHoldIsRefused();
 
 private:
     RecordingMessageService m_messages;
     std::unique_ptr<ScopedMessageService> m_scope;
+    QTemporaryDir m_prefixDir;
+    std::unique_ptr<TestSupport::ScopedEnvironmentVariable> m_winePrefix;
+    std::unique_ptr<TestSupport::ScopedEnvironmentVariable> m_lcAll;
 };
 
 void TestRelocation::init()
 {
+    // Games outside any prefix run in the one the environment names: a stand-in whose
+    // Z: maps "/", as Wine makes it. The code page follows the plain C locale: 1252.
+    std::setlocale(LC_ALL, "C");
+    const QString prefix = m_prefixDir.path() + "/wine";
+    if (!QFileInfo::exists(prefix))
+        QVERIFY(TestSupport::makeWinePrefix(prefix));
+    m_winePrefix = std::make_unique<TestSupport::ScopedEnvironmentVariable>("WINEPREFIX", QFile::encodeName(prefix));
+    m_lcAll = std::make_unique<TestSupport::ScopedEnvironmentVariable>("LC_ALL", QByteArray());
     ClearLanguageTable();
+    SetLang(LanguageSlot::UnencodablePath, QStringLiteral("%1 cannot hold %3 in %2: %4"));
+    SetLang(LanguageSlot::UnreachablePath, QStringLiteral("no drive for %1 in %2"));
     SetLang(2, QStringLiteral("Move the resource files into crfs?"));
     SetLang(3, QStringLiteral("install.cfg will be changed."));
     m_messages = RecordingMessageService();
@@ -110,6 +136,8 @@ void TestRelocation::cleanup()
 {
     FileAccess::setFaultInjector(nullptr);
     m_scope.reset();
+    m_winePrefix.reset();
+    m_lcAll.reset();
 }
 
 void TestRelocation::declinedLeavesEverything_data()
@@ -160,7 +188,7 @@ void TestRelocation::movesFilesAndRewritesConfig()
     QCOMPARE(g.read("OLDinstall.cfg"), kConfig);
     QCOMPARE(g.read("install.cfg"), QByteArray("; Thief install\r\n"
                                               "install_path C:\\Games\\Thief\\\r\n"
-                                              "resname_base ") + g.d.toUtf8() + "crfs+D:\\THIEF\\\r\n"
+                                              "resname_base ") + zForm(g.d) + "crfs+D:\\THIEF\\\r\n"
                                               "language english\r\n");
     QCOMPARE(cursor.made, 1);
     QCOMPARE(cursor.released, 1);
@@ -214,7 +242,7 @@ void TestRelocation::rewrittenLines()
 
     RelocateThief1Resources(g.d);
 
-    QCOMPARE(g.read("install.cfg"), QByteArray(after).replace('@', g.d.toUtf8()));
+    QCOMPARE(g.read("install.cfg"), QByteArray(after).replace('@', zForm(g.d)));
     QCOMPARE(g.read("OLDinstall.cfg"), before);
 }
 
@@ -226,7 +254,7 @@ void TestRelocation::withoutResourceFilesStillRelocates()
 
     QVERIFY(QFileInfo(g.d + "crfs").isDir());
     QVERIFY(QDir(g.d + "crfs").isEmpty());
-    QVERIFY(g.read("install.cfg").contains("resname_base " + g.d.toUtf8() + "crfs+D:\\THIEF\\\r\n"));
+    QVERIFY(g.read("install.cfg").contains("resname_base " + zForm(g.d) + "crfs+D:\\THIEF\\\r\n"));
     QCOMPARE(g.read("OLDinstall.cfg"), kConfig);
 }
 
@@ -290,6 +318,85 @@ void TestRelocation::failedRewriteMovesNothing()
     QVERIFY(g.has("fam.crf"));
     QVERIFY(!g.has("crfs"));
     QCOMPARE(cursor.released, 1);
+}
+
+void TestRelocation::pathFormsAndCodePage_data()
+{
+    QTest::addColumn<QString>("folder");     // the Thief 1 folder below the test's own
+    QTest::addColumn<bool>("withZ");         // the environment's prefix maps "/"
+    QTest::addColumn<QByteArray>("expected"); // the first place; "@" is the test's folder in Z: form
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("inside a prefix") << "prefix/drive_c/Games/Thief" << true << QByteArray("C:\\Games\\Thief\\crfs") << false;
+    QTest::newRow("inside a prefix, beyond ASCII")
+        << "prefix/drive_c/Jeux vidéo/Thief" << true << QByteArray("C:\\Jeux vid\xe9o\\Thief\\crfs") << false;
+    // The prefix holding the game wins over the environment's, which has no Z: here.
+    QTest::newRow("inside a prefix, isolated environment")
+        << "prefix/drive_c/Games/Thief" << false << QByteArray("C:\\Games\\Thief\\crfs") << false;
+    QTest::newRow("outside, through Z:") << "Jeux vidéo/Thief" << true << QByteArray("@Jeux vid\xe9o\\Thief\\crfs") << false;
+    QTest::newRow("outside, no drive holds it") << "Jeux vidéo/Thief" << false << QByteArray() << true;
+}
+
+void TestRelocation::pathFormsAndCodePage()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, withZ);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, warned);
+    QTemporaryDir tmp;
+    const QString root = QFileInfo(tmp.path()).canonicalFilePath() + u'/';
+    QVERIFY(TestSupport::makeWinePrefix(root + "prefix"));
+    const QString isolated = root + "isolated";
+    QVERIFY(TestSupport::makeWinePrefix(isolated, {{"c:", "../drive_c"}}));
+    TestSupport::ScopedEnvironmentVariable env("WINEPREFIX", withZ ? QByteArray(qgetenv("WINEPREFIX"))
+                                                                   : QFile::encodeName(isolated));
+    const QString d = root + folder + u'/';
+    writeFile(d + "thief.exe", "MZ");
+    writeFile(d + "install.cfg", "; caf\xe9\r\nresname_base X:\\old\\+D:\\THIEF\\\r\n");
+    writeFile(d + "fam.crf", "crf");
+
+    RelocateThief1Resources(d);
+
+    // The game reads install.cfg in its code page: the path in that code page, the other
+    // lines byte for byte.
+    const QByteArray firstPlace = expected.isEmpty() ? QFile::encodeName(d + "crfs")
+                                                     : QByteArray(expected).replace('@', zForm(root));
+    if (expected.isEmpty()) // the Unix path, in the code page too
+        QCOMPARE(TestSupport::readFile(d + "install.cfg"),
+                 "; caf\xe9\r\nresname_base " + QString(d + "crfs").toLatin1() + "+D:\\THIEF\\\r\n");
+    else
+        QCOMPARE(TestSupport::readFile(d + "install.cfg"), "; caf\xe9\r\nresname_base " + firstPlace + "+D:\\THIEF\\\r\n");
+    QVERIFY(QFileInfo::exists(d + "crfs/fam.crf"));
+    const QStringList texts = m_messages.texts();
+    QCOMPARE(texts.size(), warned ? 2 : 1); // the question, and the warning
+    if (warned) {
+        QCOMPARE(m_messages.shown.last().icon, MsgIcon::Warning);
+        QCOMPARE(texts.last(), "no drive for " + d + "crfs in " + isolated);
+    }
+}
+
+void TestRelocation::folderTheCodePageCannotHoldIsRefused()
+{
+    QTemporaryDir tmp;
+    const QString root = QFileInfo(tmp.path()).canonicalFilePath() + u'/';
+    QVERIFY(TestSupport::makeWinePrefix(root + "prefix"));
+    const QString d = root + "prefix/drive_c/Игры/Thief/";
+    writeFile(d + "thief.exe", "MZ");
+    writeFile(d + "install.cfg", kConfig);
+    writeFile(d + "fam.crf", "crf");
+    const auto before = snapshot(d);
+
+    try {
+        RelocateThief1Resources(d);
+        QFAIL("not refused");
+    } catch (const UnencodableTextError &e) {
+        QCOMPARE(e.text(), "install.cfg cannot hold \"И\", \"г\", \"р\", \"ы\" in windows-1252: " + d + "crfs");
+    }
+    QCOMPARE(snapshot(d), before);
+
+    // Where the game reads Cyrillic, the same folder works.
+    TestSupport::ScopedEnvironmentVariable russian("LC_ALL", "ru_RU.UTF-8");
+    RelocateThief1Resources(d);
+    QVERIFY(TestSupport::readFile(d + "install.cfg").contains("resname_base C:\\\xc8\xe3\xf0\xfb\\Thief\\crfs+D:\\"));
 }
 
 QTEST_GUILESS_MAIN(TestRelocation)

@@ -2,12 +2,15 @@
 
 #include "core/errors.h"
 #include "core/inifile.h"
+#include "core/languageslots.h"
 #include "platform/messageservice.h"
 #include "setup/setupsettings.h"
 #include "setup/ui/tselectdirdlg.h"
 #include "setup/ui/tsetupdlg.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +78,10 @@ private slots:
     void removeButtonRemovesSelected();
     void browseForGameDirectory();
     void browseNonexistentDirectoryRaisesAndShowsNoPicker();
+    void launchCommandIsShownAndSaved_data();
+    void launchCommandIsShownAndSaved();
+    void findOffersTheGamesFound();
+    void newCaptionsFitInEveryLanguage();
 };
 
 void TestSetupDialog::init() { ClearLanguageTable(); }
@@ -86,10 +93,12 @@ void TestSetupDialog::controlsAndCaptions()
     Harness h;
     TSetupDlg &d = h.dialog;
     QCOMPARE(d.objectName(), QStringLiteral("SetupDlg"));
-    QCOMPARE(d.size(), QSize(345, 396));
+    // One row more than designed for the launch command of the Windows executables.
+    QCOMPARE(d.size(), QSize(345, 420));
     for (const char *name : {"OKBtn", "CancelBtn", "MissionBox", "OptionBox", "compresslevel", "CompressLabel", "AddBtn",
                              "RemoveBtn", "ThiefBox", "Label2", "Label3", "Button3", "Button4", "compressrates", "Window",
-                             "missiondirs", "t1dir", "t2dir", "LangBox", "Language"})
+                             "missiondirs", "t1dir", "t2dir", "LangBox", "Language", "Find1Btn", "Find2Btn",
+                             "LaunchLabel", "launchwith"})
         QVERIFY2(d.findChild<QWidget *>(QLatin1String(name)), name);
     QCOMPARE(d.compresslevel->minimum(), 1);
     QCOMPARE(d.compresslevel->maximum(), 9);
@@ -114,6 +123,17 @@ void TestSetupDialog::controlsAndCaptions()
     QCOMPARE(d.Label2->text(), QStringLiteral("Thief 2"));
     QCOMPARE(d.Label3->text(), QStringLiteral("Thief 1"));
     QCOMPARE(d.Button3->text(), QStringLiteral("..."));
+    QCOMPARE(d.Find1Btn->text(), QStringLiteral("E300"));
+    QCOMPARE(d.Find2Btn->toolTip(), QStringLiteral("E301"));
+    QCOMPARE(d.LaunchLabel->text(), QStringLiteral("E302"));
+    QCOMPARE(d.launchwith->toolTip(), QStringLiteral("E303"));
+    // Nothing overlaps in the game folders' box.
+    const QList<QWidget *> row = {d.t1dir, d.Find1Btn, d.Button3, d.t2dir, d.Find2Btn, d.Button4, d.LaunchLabel,
+                                  d.launchwith};
+    for (QWidget *a : row)
+        for (QWidget *b : row)
+            QVERIFY2(a == b || !a->geometry().intersects(b->geometry()),
+                     qPrintable(a->objectName() + " " + b->objectName()));
     QCOMPARE(h.picker.windowTitle(), QStringLiteral("E31"));
     QCOMPARE(h.picker.OKBtn->text(), QStringLiteral("E73"));
     QCOMPARE(h.picker.CancelBtn->text(), QStringLiteral("E59"));
@@ -481,6 +501,109 @@ void TestSetupDialog::browseNonexistentDirectoryRaisesAndShowsNoPicker()
     QVERIFY(timerRan);
     QVERIFY(!pickerVisible);
     QCOMPARE(h.dialog.t2dir->text(), folder.file("gone/away"));
+}
+
+void TestSetupDialog::launchCommandIsShownAndSaved_data()
+{
+    QTest::addColumn<QString>("stored"); // null: no key
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved"); // null: no key
+    QTest::newRow("default") << QString() << "wine" << "wine" << QString();
+    QTest::newRow("another command") << QString() << "wine" << "flatpak run org.winehq.Wine"
+                                     << "flatpak run org.winehq.Wine";
+    QTest::newRow("back to the default") << "/opt/wine/bin/wine" << "/opt/wine/bin/wine" << "  " << QString();
+    QTest::newRow("quoted arguments") << QString() << "wine" << "\"/opt/my wine/wine\" --x" << "\"/opt/my wine/wine\" --x";
+}
+
+void TestSetupDialog::launchCommandIsShownAndSaved()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    UiFixture::ProgramFolder folder;
+    RecordingMessageService boxes;
+    ScopedMessageService scope(&boxes);
+    if (!stored.isNull())
+        settingsFile().WriteString("options", "launch command", stored);
+    Harness h;
+    h.dialog.FillFromSettings();
+    QCOMPARE(h.dialog.launchwith->text(), shown);
+    h.dialog.t1dir->setText(UiFixture::makeGameDir(folder.file("t1"), "thief.exe"));
+    h.dialog.missiondirs->addItem("/m");
+    h.dialog.launchwith->setText(typed);
+    h.dialog.OKBtnClick();
+    QCOMPARE(h.dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(settingsFile().ValueExists("options", "launch command"), !saved.isNull());
+    if (!saved.isNull())
+        QCOMPARE(settingsFile().ReadString("options", "launch command", ""), saved);
+}
+
+void TestSetupDialog::findOffersTheGamesFound()
+{
+    UiFixture::ProgramFolder folder;
+    LoadLanguageSlots();
+    SetLang(LanguageSlot::NothingFound, "nothing for %1");
+    SetLang(LanguageSlot::ChooseFound, "choose %1");
+    RecordingMessageService boxes;
+    ScopedMessageService scope(&boxes);
+    const QString home = QFileInfo(folder.file("home")).absoluteFilePath();
+    TestSupport::ScopedEnvironmentVariable homeVariable("HOME", QFile::encodeName(home));
+    const QString gog = home + "/.wine/drive_c/GOG Games/Thief Gold/";
+    const QString steam = home + "/.local/share/Steam/steamapps/common/Thief 2/";
+    UiFixture::makeGameDir(gog, "thief.exe");
+    Harness h;
+    h.dialog.t1dir->setText("/old");
+
+    // Nothing of Thief 2 there yet: the player is told, the field stays.
+    h.dialog.t2dir->setText("/old2");
+    h.dialog.Find2BtnClick();
+    QCOMPARE(boxes.texts(), QStringList{"nothing for 2"});
+    QCOMPARE(h.dialog.t2dir->text(), QStringLiteral("/old2"));
+
+    UiFixture::makeGameDir(steam, "thief2.exe");
+    QStringList offered;
+    QString label;
+    QTimer::singleShot(0, [&] {
+        auto *chooser = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        QVERIFY(chooser);
+        offered = chooser->comboBoxItems();
+        label = chooser->labelText();
+        chooser->accept();
+    });
+    h.dialog.Find1BtnClick();
+    QCOMPARE(offered, QStringList{QDir::cleanPath(gog) + '/'});
+    QCOMPARE(label, QStringLiteral("choose 1"));
+    QCOMPARE(h.dialog.t1dir->text(), QDir::cleanPath(gog) + '/');
+
+    // Cancelled: the field keeps its text.
+    QTimer::singleShot(0, [&] {
+        auto *chooser = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        QVERIFY(chooser);
+        offered = chooser->comboBoxItems();
+        chooser->reject();
+    });
+    h.dialog.Find2BtnClick();
+    QCOMPARE(offered, QStringList{QDir::cleanPath(steam) + '/'});
+    QCOMPARE(h.dialog.t2dir->text(), QStringLiteral("/old2"));
+}
+
+void TestSetupDialog::newCaptionsFitInEveryLanguage()
+{
+    MB_REQUIRE_PROGRAM_DIR();
+    UiFixture::ProgramFolder folder(TestSupport::readFile(TestSupport::programDir() + "/Mslanguage.dat"));
+    for (int language = 1; language <= 5; ++language) {
+        settingsFile().WriteInteger("options", "language", language);
+        LoadLanguageSlots();
+        Harness h;
+        h.dialog.ApplyCaptions();
+        for (QPushButton *find : {h.dialog.Find1Btn, h.dialog.Find2Btn})
+            QVERIFY2(find->fontMetrics().horizontalAdvance(find->text()) + 6 <= find->width(),
+                     qPrintable(find->text() + " " + QString::number(find->fontMetrics().horizontalAdvance(find->text()))));
+        QVERIFY2(h.dialog.LaunchLabel->geometry().right() < h.dialog.launchwith->x(),
+                 qPrintable(h.dialog.LaunchLabel->text() + " " + QString::number(h.dialog.LaunchLabel->width())));
+    }
 }
 
 QTEST_MAIN(TestSetupDialog)

@@ -177,4 +177,31 @@ QString sourceDir()
     return given.isEmpty() ? QStringLiteral(MB_TEST_SOURCE_DIR) : given;
 }
 
+bool makeWinePrefix(const QString &root, const QList<QPair<QString, QString>> &drives)
+{
+    if (!QDir().mkpath(root + QStringLiteral("/drive_c")) || !QDir().mkpath(root + QStringLiteral("/dosdevices")))
+        return false;
+    for (const auto &[name, target] : drives)
+        if (!QFile::link(target, root + QStringLiteral("/dosdevices/") + name))
+            return false;
+    return true;
+}
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char *name, const QByteArray &value)
+    : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+{
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
+{
+    if (m_had)
+        qputenv(m_name.constData(), m_old);
+    else
+        qunsetenv(m_name.constData());
+}
+
 } // namespace TestSupport

@@ -52,6 +52,29 @@ QString programDir();
 // The source tree root.
 QString sourceDir();
 
+// A stand-in Wine prefix: drive_c and dosdevices with one link per drive, each named
+// "<letter>:" and pointing where the map says (relative targets as Wine writes them,
+// "../drive_c"). The folder is made; false when a link could not be made.
+bool makeWinePrefix(const QString &root, const QList<QPair<QString, QString>> &drives = {
+                                             {QStringLiteral("c:"), QStringLiteral("../drive_c")},
+                                             {QStringLiteral("z:"), QStringLiteral("/")}});
+
+// Sets (or, with a null value, removes) an environment variable for the guard's
+// lifetime and restores what was there.
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable(const char *name, const QByteArray &value);
+    ~ScopedEnvironmentVariable();
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable &) = delete;
+    ScopedEnvironmentVariable &operator=(const ScopedEnvironmentVariable &) = delete;
+
+private:
+    QByteArray m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
 } // namespace TestSupport
 
 // In a test function: skips it, saying why, when the built program cannot be found.

@@ -1,14 +1,21 @@
 #include "setup/ui/tsetupdlg.h"
 
 #include "core/inifile.h"
+#include "core/languageslots.h"
 #include "core/languagetable.h"
 #include "core/programfiles.h"
+#include "platform/launchcommand.h"
+#include "platform/messageservice.h"
+#include "platform/ui/cursorguard.h"
 #include "platform/ui/uifont.h"
+#include "setup/gamefinder.h"
 #include "setup/setupsettings.h"
 #include "setup/ui/tselectdirdlg.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
+#include <QInputDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -41,24 +48,36 @@ TSetupDlg::TSetupDlg(TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *p
     setObjectName(QStringLiteral("SetupDlg"));
     setWindowTitle(QStringLiteral("Setup"));
     setFont(UiFont(12));
-    setFixedSize(345, 396);
+    // The launch command's row under the game folders; Windows starts the games itself.
+#ifdef Q_OS_WIN
+    const int launchRow = 0;
+#else
+    const int launchRow = 24;
+#endif
+    setFixedSize(345, 396 + launchRow);
 
-    OKBtn = make<QPushButton>(this, "OKBtn", 79, 362, 75, 25);
+    OKBtn = make<QPushButton>(this, "OKBtn", 79, 362 + launchRow, 75, 25);
     OKBtn->setDefault(true);
-    CancelBtn = make<QPushButton>(this, "CancelBtn", 199, 362, 75, 25);
+    CancelBtn = make<QPushButton>(this, "CancelBtn", 199, 362 + launchRow, 75, 25);
     MissionBox = make<QGroupBox>(this, "MissionBox", 8, 8, 329, 129);
-    OptionBox = make<QGroupBox>(this, "OptionBox", 8, 210, 329, 50);
+    OptionBox = make<QGroupBox>(this, "OptionBox", 8, 210 + launchRow, 329, 50);
     compresslevel = make<QSpinBox>(OptionBox, "compresslevel", 160, 17, 41, 22);
     compresslevel->setRange(1, 9);
     compresslevel->setValue(5);
     CompressLabel = make<QLabel>(OptionBox, "CompressLabel", 8, 21, 0, 0);
     AddBtn = make<QPushButton>(MissionBox, "AddBtn", 248, 32, 64, 25);
     RemoveBtn = make<QPushButton>(MissionBox, "RemoveBtn", 248, 80, 64, 25);
-    ThiefBox = make<QGroupBox>(this, "ThiefBox", 8, 140, 329, 67);
+    ThiefBox = make<QGroupBox>(this, "ThiefBox", 8, 140, 329, 67 + launchRow);
     Label2 = make<QLabel>(ThiefBox, "Label2", 8, 44, 0, 0, QStringLiteral("Thief 2"));
     Label3 = make<QLabel>(ThiefBox, "Label3", 8, 20, 0, 0, QStringLiteral("Thief 1"));
     Button3 = make<QPushButton>(ThiefBox, "Button3", 300, 16, 21, 21, QStringLiteral("..."));
     Button4 = make<QPushButton>(ThiefBox, "Button4", 300, 40, 21, 21, QStringLiteral("..."));
+    Find1Btn = make<QPushButton>(ThiefBox, "Find1Btn", 236, 16, 62, 21);
+    Find2Btn = make<QPushButton>(ThiefBox, "Find2Btn", 236, 40, 62, 21);
+    LaunchLabel = make<QLabel>(ThiefBox, "LaunchLabel", 8, 68, 0, 0);
+    launchwith = make<THEdit>(ThiefBox, "launchwith", 100, 64, 221, 21);
+    LaunchLabel->setVisible(launchRow > 0);
+    launchwith->setVisible(launchRow > 0);
     // 4 pixels more than designed: two lines of the Linux UI font need them.
     compressrates = make<QLabel>(OptionBox, "compressrates", 208, 14, 113, 32);
     compressrates->setWordWrap(true);
@@ -68,7 +87,7 @@ TSetupDlg::TSetupDlg(TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *p
         p.setColor(QPalette::WindowText, p.color(QPalette::Disabled, QPalette::WindowText));
         compressrates->setPalette(p);
     }
-    Window = make<QGroupBox>(this, "Window", 8, 263, 329, 38);
+    Window = make<QGroupBox>(this, "Window", 8, 263 + launchRow, 329, 38);
     WindowItem0 = make<QRadioButton>(Window, "WindowItem0", 8, 16, 154, 17);
     WindowItem1 = make<QRadioButton>(Window, "WindowItem1", 168, 16, 154, 17);
     m_windowGroup = new QButtonGroup(this);
@@ -80,9 +99,9 @@ TSetupDlg::TSetupDlg(TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *p
     missiondirs->setUniformItemSizes(true);
     // A few pixels right of the designed 48, so that "Thief 1" fits beside them in the
     // wider fonts of Linux desktops.
-    t1dir = make<THEdit>(ThiefBox, "t1dir", 53, 16, 244, 21);
-    t2dir = make<THEdit>(ThiefBox, "t2dir", 53, 40, 244, 21);
-    LangBox = make<QGroupBox>(this, "LangBox", 8, 304, 329, 46);
+    t1dir = make<THEdit>(ThiefBox, "t1dir", 53, 16, 181, 21);
+    t2dir = make<THEdit>(ThiefBox, "t2dir", 53, 40, 181, 21);
+    LangBox = make<QGroupBox>(this, "LangBox", 8, 304 + launchRow, 329, 46);
     Language = make<QComboBox>(LangBox, "Language", 8, 16, 313, 21);
     Language->setEditable(false);
 
@@ -92,16 +111,21 @@ TSetupDlg::TSetupDlg(TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *p
     connect(RemoveBtn, &QPushButton::clicked, this, &TSetupDlg::RemoveBtnClick);
     connect(Button3, &QPushButton::clicked, this, &TSetupDlg::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TSetupDlg::Button4Click);
+    connect(Find1Btn, &QPushButton::clicked, this, &TSetupDlg::Find1BtnClick);
+    connect(Find2Btn, &QPushButton::clicked, this, &TSetupDlg::Find2BtnClick);
     connect(Language, &QComboBox::activated, this, &TSetupDlg::LanguageChange);
 
     // Tab order as declared on the form.
     setTabOrder(missiondirs, AddBtn);
     setTabOrder(AddBtn, RemoveBtn);
     setTabOrder(RemoveBtn, t1dir);
-    setTabOrder(t1dir, Button3);
+    setTabOrder(t1dir, Find1Btn);
+    setTabOrder(Find1Btn, Button3);
     setTabOrder(Button3, t2dir);
-    setTabOrder(t2dir, Button4);
-    setTabOrder(Button4, compresslevel);
+    setTabOrder(t2dir, Find2Btn);
+    setTabOrder(Find2Btn, Button4);
+    setTabOrder(Button4, launchwith);
+    setTabOrder(launchwith, compresslevel);
     setTabOrder(compresslevel, WindowItem0);
     setTabOrder(WindowItem0, WindowItem1);
     setTabOrder(WindowItem1, Language);
@@ -130,6 +154,7 @@ void TSetupDlg::FillFromSettings()
     const SetupFill f = ReadSetupFill(settingsFile(), languageFile(), ProgramDir());
     t1dir->setText(f.t1dir);
     t2dir->setText(f.t2dir);
+    launchwith->setText(f.launchCommand);
     Language->clear();
     Language->addItems(f.languages);
     Language->setCurrentIndex(f.languageIndex);
@@ -159,6 +184,13 @@ void TSetupDlg::ApplyCaptions()
     WindowItem0->setText(Lang(69));
     WindowItem1->setText(Lang(70));
     SetWindowItemIndex(item);
+    for (QPushButton *find : {Find1Btn, Find2Btn}) {
+        find->setText(Lang(LanguageSlot::FindButton));
+        find->setToolTip(Lang(LanguageSlot::FindHint));
+    }
+    LaunchLabel->setText(Lang(LanguageSlot::LaunchWithLabel));
+    LaunchLabel->adjustSize();
+    launchwith->setToolTip(Lang(LanguageSlot::LaunchWithHint));
     if (m_picker) {
         m_picker->setWindowTitle(Lang(31));
         m_picker->CancelBtn->setText(Lang(59));
@@ -204,6 +236,31 @@ void TSetupDlg::Button3Click() { browse(t1dir); }
 
 void TSetupDlg::Button4Click() { browse(t2dir); }
 
+void TSetupDlg::findGame(int game, QLineEdit *field)
+{
+    QStringList folders;
+    {
+        const CursorGuard busy;
+        for (const FoundGame &found : FindGamesInUsualPlaces(QDir::homePath()))
+            if (found.game == game)
+                folders << QDir::toNativeSeparators(found.folder);
+    }
+    if (folders.isEmpty()) {
+        ShowMessage(Lang(LanguageSlot::NothingFound).arg(game), MsgIcon::Information);
+        return;
+    }
+    bool chosen = false;
+    const QString folder = QInputDialog::getItem(this, Lang(LanguageSlot::FindButton),
+                                                 Lang(LanguageSlot::ChooseFound).arg(game), folders,
+                                                 std::max<qsizetype>(0, folders.indexOf(field->text())), false, &chosen);
+    if (chosen && !folder.isEmpty())
+        field->setText(folder);
+}
+
+void TSetupDlg::Find1BtnClick() { findGame(1, t1dir); }
+
+void TSetupDlg::Find2BtnClick() { findGame(2, t2dir); }
+
 void TSetupDlg::OKBtnClick()
 {
     LanguageChange();
@@ -214,6 +271,8 @@ void TSetupDlg::OKBtnClick()
     if (!CheckSetupEntries(dirs, t1dir->text(), t2dir->text(), relocate))
         return;
     WriteSetupSettings(settingsFile(), dirs, t1dir->text(), t2dir->text(), compresslevel->value());
+    if (launchwith->isVisibleTo(this))
+        WriteLaunchCommandSetting(settingsFile(), launchwith->text());
     if (WindowItemIndex() == 0) {
         settingsFile().EraseSection(QStringLiteral("window"));
         if (m_callbacks.MaximizeMainWindow)

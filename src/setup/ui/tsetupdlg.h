@@ -43,6 +43,9 @@ public:
     void RemoveBtnClick();
     void Button3Click();
     void Button4Click();
+    // "Find" beside each game folder: searches the usual places and offers what it found.
+    void Find1BtnClick();
+    void Find2BtnClick();
     void LanguageChange();
     void OKBtnClick();
     void CancelBtnClick();
@@ -66,6 +69,10 @@ public:
     QLabel *Label3;
     QPushButton *Button3;
     QPushButton *Button4;
+    QPushButton *Find1Btn;
+    QPushButton *Find2Btn;
+    QLabel *LaunchLabel;  // the launch command of the games' Windows executables; not on Windows
+    THEdit *launchwith;
     QLabel *compressrates;
     QGroupBox *Window;
     QRadioButton *WindowItem0;
@@ -81,6 +88,7 @@ protected:
 
 private:
     void browse(QLineEdit *field);
+    void findGame(int game, QLineEdit *field);
 
     TSelectDirDlg *m_picker;
     SetupCallbacks m_callbacks;

@@ -1,0 +1,58 @@
+#include "platform/launchcommand.h"
+
+#include "core/fileaccess.h"
+#include "core/inifile.h"
+#include "core/languageslots.h"
+#include "core/languagetable.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+const QString kOptions = QStringLiteral("options");
+const QString kKey = QStringLiteral("launch command");
+} // namespace
+
+QString LaunchCommandSetting(IniFile &settings)
+{
+    const QString value = settings.ReadString(kOptions, kKey, QString()).trimmed();
+    return value.isEmpty() ? QString::fromLatin1(DefaultLaunchCommand) : value;
+}
+
+void WriteLaunchCommandSetting(IniFile &settings, const QString &command)
+{
+    const QString value = command.trimmed();
+    if (value.isEmpty() || value == QLatin1String(DefaultLaunchCommand)) {
+        if (settings.ValueExists(kOptions, kKey))
+            settings.DeleteKey(kOptions, kKey);
+        return;
+    }
+    settings.WriteString(kOptions, kKey, value);
+}
+
+QStringList SplitLaunchCommand(const QString &command)
+{
+    const QStringList parts = QProcess::splitCommand(command);
+    if (parts.isEmpty() || parts.front().isEmpty())
+        return {QString::fromLatin1(DefaultLaunchCommand)};
+    return parts;
+}
+
+QString FindLaunchProgram(const QString &command)
+{
+    const QString program = SplitLaunchCommand(command).front();
+    // A program named with a folder is taken as it is (relative to the current folder).
+    if (program.contains(u'/'))
+        return QStandardPaths::findExecutable(QDir(FileAccess::currentDir()).absoluteFilePath(program));
+    return QStandardPaths::findExecutable(program);
+}
+
+QString LaunchCommandMissingMessage(const QString &command)
+{
+    const QString program = SplitLaunchCommand(command).front();
+    QString text = Lang(LanguageSlot::LaunchCommandMissing).arg(command.trimmed().isEmpty() ? program : command.trimmed(), program);
+    if (program == QLatin1String("wine"))
+        text += u'\n' + Lang(LanguageSlot::WinePackage);
+    return text;
+}
