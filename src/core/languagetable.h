@@ -4,15 +4,14 @@
 
 class IniFile;
 
-// The 83 texts of the user interface, loaded from the language file.
+// The 83 texts of the user interface, loaded from the language file. Process-wide: filled
+// when a run starts and when the player picks another language, read everywhere else.
 inline constexpr int LanguageSlotCount = 83;
 
 // Fills the 83 slots from the language file for the language the settings select,
 // falling back to section English slot by slot, and to empty texts.
 // (The main window's LoadLanguageTable calls this and then sets its captions.)
 void LoadLanguageSlots(IniFile &languageFile, IniFile &settings);
-// The same on the program's own two files.
-void LoadLanguageSlots();
 
 // Slot n (1..83); empty outside that range or before the first load.
 QString Lang(int n);

@@ -4,7 +4,6 @@
 #include "core/fileaccess.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
-#include "core/programfiles.h"
 #include "platform/launcher.h"
 #include "platform/messageservice.h"
 
@@ -77,14 +76,9 @@ LaunchResult LaunchGameOrEditor(const LaunchRequest &request)
         ShowMessage(Lang(result.failureSlot), MsgIcon::Error);
         return result;
     }
-    if (!request.missionSection.isEmpty()) {
-        IniFile *settings = request.settings;
-        if (!settings && ProgramFilesOpen())
-            settings = &settingsFile();
-        if (settings) {
-            settings->WriteInteger(request.missionSection, QStringLiteral("date"), DayNumber(QDate::currentDate()));
-            result.dateStamped = true;
-        }
+    if (!request.missionSection.isEmpty() && request.settings) {
+        request.settings->WriteInteger(request.missionSection, QStringLiteral("date"), DayNumber(QDate::currentDate()));
+        result.dateStamped = true;
     }
     return result;
 }

@@ -13,7 +13,7 @@ struct LaunchRequest
     bool editormode = false;
     bool originalRow = false; // the game without any fan mission: the editor gets no mission file
     QString missionSection; // settings section stamped with "date" after a game start; empty: none
-    IniFile *settings = nullptr; // where the date goes; nullptr: the program's settings file
+    IniFile *settings = nullptr; // where the date goes; nullptr: nowhere
 };
 
 struct LaunchResult

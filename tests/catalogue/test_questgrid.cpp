@@ -543,6 +543,7 @@ struct ListFixture
     QTemporaryDir tmp;
     QString fms;
     std::unique_ptr<IniFile> settings;
+    GameRecordTable records;
     RecordingMessageService messages;
     ScopedMessageService scoped{&messages};
     std::unique_ptr<MissionCatalogue> catalogue;
@@ -555,7 +556,6 @@ struct ListFixture
         fms = tmp.filePath("fms") + u'/';
         QDir().mkpath(fms);
         settings = std::make_unique<IniFile>(tmp.filePath("MSBSetting.ini"));
-        ResetGameRecords();
         ClearLanguageTable();
         SetLang(15, "missions");
         for (int g = 1; g <= 2; ++g) {
@@ -567,7 +567,7 @@ struct ListFixture
         for (const char *name : {"Zebra", "apple", "Mango"})
             TestSupport::makeZip(fms + name + ".zip", {{"miss20.mis", name}});
         settings->WriteBool("mission directories", fms, true);
-        catalogue = std::make_unique<MissionCatalogue>(*settings);
+        catalogue = std::make_unique<MissionCatalogue>(*settings, records);
         MissionListPresenter::ConfigureQuestGrid(grid);
         grid.OnClick = [this] {
             ++clicks;
@@ -631,7 +631,7 @@ void TestQuestGrid::presenterRefreshLeavesRowsAlone()
     const QList<QStringList> rows = f.grid.gridModel()->rows();
     const int current = f.grid.Row();
     const int clicks = f.clicks;
-    TestSupport::writeFile(GameRecords[1].gameDir + "Mossbarrow.Current", (f.fms + "Mango.zip\r\n77\r\n").toUtf8());
+    TestSupport::writeFile(f.records[1].gameDir + "Mossbarrow.Current", (f.fms + "Mango.zip\r\n77\r\n").toUtf8());
     TestSupport::makeZip(f.fms + "new.zip", {{"miss20.mis", "n"}});
     const MissionListRebuild r = f.rebuild(true);
     QVERIFY(r.caption.isEmpty());
@@ -644,7 +644,7 @@ void TestQuestGrid::presenterRefreshLeavesRowsAlone()
 void TestQuestGrid::presenterInterruptedRebuildShowsOneList()
 {
     ListFixture f;
-    const QString t1 = GameRecords[1].gameDir.isEmpty() ? f.tmp.filePath("thief1/") : GameRecords[1].gameDir;
+    const QString t1 = f.records[1].gameDir.isEmpty() ? f.tmp.filePath("thief1/") : f.records[1].gameDir;
     QVERIFY(QFile::remove(t1 + "install.cfg"));
     int dialogs = 0;
     std::function<void()> setup;

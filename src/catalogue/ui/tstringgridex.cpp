@@ -3,6 +3,8 @@
 #include "catalogue/gridselectionmodel.h"
 #include "catalogue/stringgridmodel.h"
 #include "catalogue/ui/gridheaderview.h"
+#include "platform/guardedconnect.h"
+#include "platform/ui/cursorguard.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
@@ -12,20 +14,6 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QSet>
-
-namespace {
-
-// The hourglass for as long as the guard lives, also when an error leaves early.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
-} // namespace
 
 TStringGridEx::TStringGridEx(QWidget *parent)
     : QTableView(parent), m_model(new StringGridModel(5, this)), m_selection(nullptr),
@@ -267,7 +255,7 @@ void TStringGridEx::sortRows(bool notify)
         m_header->viewport()->update();
         return;
     }
-    WaitCursor wait;
+    const CursorGuard wait;
     const int before = Row();
     {
         // The current row moves with its data; that is no new selection.
@@ -375,7 +363,7 @@ void TStringGridEx::rebuildMenu()
         a->setCheckable(true);
         a->setChecked(items[i].ticked);
         a->setData(i);
-        connect(a, &QAction::triggered, this, [this, i] { ToggleColumn(i); });
+        connectGuarded(a, &QAction::triggered, this, [this, i] { ToggleColumn(i); });
     }
 }
 

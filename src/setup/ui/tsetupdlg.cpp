@@ -3,6 +3,7 @@
 #include "core/inifile.h"
 #include "core/languagetable.h"
 #include "core/programfiles.h"
+#include "platform/guardedconnect.h"
 #include "platform/ui/uifont.h"
 #include "setup/setupsettings.h"
 #include "setup/ui/tselectdirdlg.h"
@@ -35,8 +36,14 @@ T *make(QWidget *parent, const char *name, int x, int y, int w, int h, Args &&..
 
 } // namespace
 
-TSetupDlg::TSetupDlg(TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *parent)
-    : QDialog(parent), m_picker(picker), m_callbacks(std::move(callbacks))
+TSetupDlg::TSetupDlg(const ProgramFiles &files, TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *parent)
+    : QDialog(parent), m_files(files), m_picker(picker), m_callbacks(std::move(callbacks))
+{
+    createControls();
+    connectControls();
+}
+
+void TSetupDlg::createControls()
 {
     setObjectName(QStringLiteral("SetupDlg"));
     setWindowTitle(QStringLiteral("Setup"));
@@ -85,16 +92,19 @@ TSetupDlg::TSetupDlg(TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *p
     LangBox = make<QGroupBox>(this, "LangBox", 8, 304, 329, 46);
     Language = make<QComboBox>(LangBox, "Language", 8, 16, 313, 21);
     Language->setEditable(false);
+}
 
-    connect(OKBtn, &QPushButton::clicked, this, &TSetupDlg::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &TSetupDlg::CancelBtnClick);
-    connect(AddBtn, &QPushButton::clicked, this, &TSetupDlg::AddBtnClick);
-    connect(RemoveBtn, &QPushButton::clicked, this, &TSetupDlg::RemoveBtnClick);
-    connect(Button3, &QPushButton::clicked, this, &TSetupDlg::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TSetupDlg::Button4Click);
-    connect(Language, &QComboBox::activated, this, &TSetupDlg::LanguageChange);
-
-    // Tab order as declared on the form.
+// The handlers on their controls, and the tab order as declared on the form. An error a
+// handler raises is reported where it is raised.
+void TSetupDlg::connectControls()
+{
+    connectGuarded(OKBtn, &QPushButton::clicked, this, &TSetupDlg::OKBtnClick);
+    connectGuarded(CancelBtn, &QPushButton::clicked, this, &TSetupDlg::CancelBtnClick);
+    connectGuarded(AddBtn, &QPushButton::clicked, this, &TSetupDlg::AddBtnClick);
+    connectGuarded(RemoveBtn, &QPushButton::clicked, this, &TSetupDlg::RemoveBtnClick);
+    connectGuarded(Button3, &QPushButton::clicked, this, &TSetupDlg::Button3Click);
+    connectGuarded(Button4, &QPushButton::clicked, this, &TSetupDlg::Button4Click);
+    connectGuarded(Language, &QComboBox::activated, this, &TSetupDlg::LanguageChange);
     setTabOrder(missiondirs, AddBtn);
     setTabOrder(AddBtn, RemoveBtn);
     setTabOrder(RemoveBtn, t1dir);
@@ -127,7 +137,7 @@ void TSetupDlg::SetWindowItemIndex(int index)
 void TSetupDlg::FillFromSettings()
 {
     ApplyCaptions();
-    const SetupFill f = ReadSetupFill(settingsFile(), languageFile(), ProgramDir());
+    const SetupFill f = ReadSetupFill(m_files.settings(), m_files.language(), m_files.programDir());
     t1dir->setText(f.t1dir);
     t2dir->setText(f.t2dir);
     Language->clear();
@@ -168,7 +178,7 @@ void TSetupDlg::ApplyCaptions()
 
 void TSetupDlg::LanguageChange()
 {
-    settingsFile().WriteInteger(QStringLiteral("options"), QStringLiteral("language"), Language->currentIndex() + 1);
+    m_files.settings().WriteInteger(QStringLiteral("options"), QStringLiteral("language"), Language->currentIndex() + 1);
     if (m_callbacks.LoadLanguageTable)
         m_callbacks.LoadLanguageTable();
     ApplyCaptions();
@@ -213,9 +223,9 @@ void TSetupDlg::OKBtnClick()
     const auto relocate = m_callbacks.RelocateThief1Resources;
     if (!CheckSetupEntries(dirs, t1dir->text(), t2dir->text(), relocate))
         return;
-    WriteSetupSettings(settingsFile(), dirs, t1dir->text(), t2dir->text(), compresslevel->value());
+    WriteSetupSettings(m_files.settings(), dirs, t1dir->text(), t2dir->text(), compresslevel->value());
     if (WindowItemIndex() == 0) {
-        settingsFile().EraseSection(QStringLiteral("window"));
+        m_files.settings().EraseSection(QStringLiteral("window"));
         if (m_callbacks.MaximizeMainWindow)
             m_callbacks.MaximizeMainWindow();
     } else if (m_callbacks.SaveWindowGeometry) {
@@ -231,7 +241,7 @@ void TSetupDlg::CancelBtnClick()
     // Cancel always closes: a settings file that cannot be written is reported, and
     // the dialog goes all the same.
     const auto close = qScopeGuard([this] { reject(); });
-    settingsFile().WriteInteger(QStringLiteral("options"), QStringLiteral("language"), m_languageTag + 1);
+    m_files.settings().WriteInteger(QStringLiteral("options"), QStringLiteral("language"), m_languageTag + 1);
     if (m_callbacks.LoadLanguageTable)
         m_callbacks.LoadLanguageTable();
 }
