@@ -94,6 +94,7 @@ private slots:
     void errorLeavesControllerUsable();
     void nothingWrittenToDisk();
     void languageSelection();
+    void eachContextKeepsItsOwnSelection();
     void voteUrl_data();
     void voteUrl();
 
@@ -524,6 +525,32 @@ void TestSelectionController::languageSelection()
     QCOMPARE(m_controller->CurrentAnalysis().selectedLanguage(), QString("french"));
     m_controller->setLanguageIndex(7); // not an item: ignored
     QCOMPARE(m_controller->CurrentAnalysis().selectedLanguage(), QString("french"));
+}
+
+// Two runs of the program (two windows, a window and a command) each work on their own
+// records, selected game and analysis.
+void TestSelectionController::eachContextKeepsItsOwnSelection()
+{
+    writeArchive("Keep", {{"miss20.mis", "x"}, {"a\\german\\x", "x"}, {"a\\french\\x", "x"}});
+    cacheGame(*m_settings, "Keep.1000", 2);
+    GameState other;
+    other.GameRecords[1] = m_games.GameRecords[1];
+    ZipComponent otherZip;
+    SelectionController second(otherZip, *m_settings, other, {});
+    m_controller->select(missionRow("Keep"));
+    m_controller->setLanguageIndex(1);
+    second.select(originalRow(1));
+    QCOMPARE(m_games.SelectedGame, quint8(2));
+    QCOMPARE(other.SelectedGame, quint8(1));
+    QCOMPARE(m_controller->CurrentAnalysis().selectedLanguage(), QString("french"));
+    QCOMPARE(second.CurrentAnalysis().misfile, QString());
+    QCOMPARE(other.GameRecords[2].gameDir, QString());
+    second.select(missionRow("Keep"));
+    QCOMPARE(second.CurrentAnalysis().selectedLanguage(), QString("german"));
+    QCOMPARE(m_controller->CurrentAnalysis().selectedLanguage(), QString("french"));
+    // The second's game 2 is not configured: nothing to install into there.
+    QVERIFY(!second.lastAnalysis()->installOnlyEnabled);
+    QVERIFY(m_controller->lastAnalysis()->installOnlyEnabled);
 }
 
 void TestSelectionController::voteUrl_data()
