@@ -413,11 +413,13 @@ void TestMainForm::aboutBoxIsModalWithOkCaption()
     QString caption;
     bool okVisible = false;
     bool modal = false;
+    QString settingsShown;
     QTimer::singleShot(0, [&] {
         auto *box = qobject_cast<TAboutForm *>(QApplication::activeModalWidget());
         QVERIFY(box);
         height = box->height();
         caption = box->OKBtn->text();
+        settingsShown = box->SettingsLocation->toolTip();
         okVisible = box->OKBtn->isVisible() && box->rect().contains(box->OKBtn->geometry());
         modal = box->isModal();
         QTest::mouseClick(box->OKBtn, Qt::LeftButton);
@@ -425,6 +427,8 @@ void TestMainForm::aboutBoxIsModalWithOkCaption()
     f.AboutButtonClick();
     QCOMPARE(height, 326);
     QCOMPARE(caption, QStringLiteral("E73"));
+    // It names the settings file of the window's own context.
+    QCOMPARE(settingsShown, QDir::toNativeSeparators(folder.settings().path()));
     QVERIFY(okVisible);
     QVERIFY(modal);
     QVERIFY(!QApplication::activeModalWidget());
