@@ -12,6 +12,21 @@
 #include <type_traits>
 #include <utility>
 
+// Runs a handler of an event or a signal. An error it raises is reported through the
+// message service, as every handled error is, and goes no further: never into Qt's event
+// delivery, which does not expect one. The program goes on.
+template <typename Handler>
+void runGuarded(Handler &&handler)
+{
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception &e) {
+        ReportError(e);
+    } catch (...) {
+        ShowMessage(QStringLiteral("An unexpected error stopped the operation."), MsgIcon::Error);
+    }
+}
+
 namespace GuardedConnectDetail {
 
 // Calls f with front... and as many of the signal's leading arguments as it takes, as a
@@ -35,24 +50,19 @@ void invokeLeading(F &f, Tuple &args, Front &...front)
 
 } // namespace GuardedConnectDetail
 
-// Connects a signal to a handler that never lets an error out into Qt's event delivery:
-// an error is reported through the message service, as every handled error is, and the
-// program goes on. handler: a member function of receiver, or a callable (a lambda).
-// The connection lives as long as sender and receiver.
+// Connects a signal to a handler run by runGuarded: no error leaves it into Qt's event
+// delivery. handler: a member function of receiver, or a callable (a lambda). The
+// connection lives as long as sender and receiver.
 template <typename Sender, typename Signal, typename Receiver, typename Handler>
 QMetaObject::Connection connectGuarded(const Sender *sender, Signal signal, Receiver *receiver, Handler handler)
 {
     return QObject::connect(sender, signal, receiver, [receiver, handler](const auto &...args) {
-        try {
+        runGuarded([&] {
             auto all = std::forward_as_tuple(args...);
             if constexpr (std::is_member_function_pointer_v<Handler>)
                 GuardedConnectDetail::invokeLeading<sizeof...(args)>(handler, all, receiver);
             else
                 GuardedConnectDetail::invokeLeading<sizeof...(args)>(handler, all);
-        } catch (const std::exception &e) {
-            ReportError(e);
-        } catch (...) {
-            ShowMessage(QStringLiteral("An unexpected error stopped the operation."), MsgIcon::Error);
-        }
+        });
     });
 }

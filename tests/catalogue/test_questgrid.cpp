@@ -5,6 +5,7 @@
 #include "catalogue/ui/questgriddelegate.h"
 #include "catalogue/ui/questgridpictures.h"
 #include "catalogue/ui/tstringgridex.h"
+#include "core/errors.h"
 #include "core/gamerecords.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
@@ -90,6 +91,7 @@ private slots:
     void selectionRefusedWhileBusy();
     void clickOnCurrentRowIsAClick();
     void clickHandlerMayReplaceRows();
+    void handlerErrorsStopAtTheGrid();
     void hiddenColumnAndSortMarks();
     void setDataRowsKeepsColumns();
 
@@ -319,6 +321,30 @@ void TestQuestGrid::clickOnCurrentRowIsAClick()
     QCOMPARE(g.clicks, 2);
     g.grid.Click();
     QCOMPARE(g.clicks, 3);
+}
+
+// Under a plain application object (no catch point of its own): an error raised by the
+// handler of a click, a key, a right click or a header click is reported where the grid's
+// event ends, and never unwinds through Qt's event delivery. The program's own calls
+// still get the error.
+void TestQuestGrid::handlerErrorsStopAtTheGrid()
+{
+    RecordingMessageService messages;
+    ScopedMessageService scoped(&messages);
+    Grid g;
+    QVERIFY(QTest::qWaitForWindowExposed(&g.grid));
+    const auto fail = [](const char *what) { throw IoError(QString::fromLatin1(what)); };
+    g.grid.OnClick = [&] { fail("click"); };
+    g.grid.OnRowContextMenu = [&](int, const QPoint &) { fail("menu"); };
+    QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {}, cellPoint(g.grid, 2));
+    QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {}, cellPoint(g.grid, 2, 3));
+    QTest::keyClick(g.grid.viewport(), Qt::Key_Down);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, cellPoint(g.grid, 2), g.grid.viewport()->mapToGlobal(cellPoint(g.grid, 2)));
+    QApplication::sendEvent(g.grid.viewport(), &menu);
+    QTest::mouseClick(g.grid.horizontalHeader()->viewport(), Qt::LeftButton, {}, headerPoint(g.grid, 1));
+    QCOMPARE(messages.texts(), QStringList({"click", "click", "click", "menu", "click"}));
+    QCOMPARE(messages.shown.first().icon, MsgIcon::Error);
+    QVERIFY_THROWS_EXCEPTION(IoError, g.grid.Click());
 }
 
 void TestQuestGrid::clickHandlerMayReplaceRows()

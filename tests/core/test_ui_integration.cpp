@@ -906,8 +906,8 @@ void TestUiIntegration::unwritableSettingsAreReportedAndTheWindowGoesOn()
     QCOMPARE(lib.settings().ReadInteger(f->MissionSectionName(c.QuestGrid->Row()), "type", -1), 1);
 }
 
-// Errors that leave an event handler reach the player as the program's own application
-// object reports them, and the program goes on.
+// The program's own application object, as the window runs under it: errors of the
+// handlers reach the player as message boxes, and the program goes on.
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

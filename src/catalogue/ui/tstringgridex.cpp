@@ -173,7 +173,7 @@ void TStringGridEx::currentChanged(const QModelIndex &current, const QModelIndex
         return;
     m_clickPending = true;
     if (m_operationDepth == 0) // from elsewhere: as soon as the event loop is back
-        QMetaObject::invokeMethod(this, &TStringGridEx::flushClick, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { runGuarded([this] { flushClick(); }); }, Qt::QueuedConnection);
 }
 
 void TStringGridEx::keyPressEvent(QKeyEvent *event)
@@ -181,7 +181,7 @@ void TStringGridEx::keyPressEvent(QKeyEvent *event)
     ++m_operationDepth;
     QTableView::keyPressEvent(event);
     --m_operationDepth;
-    flushClick();
+    runGuarded([this] { flushClick(); });
 }
 
 void TStringGridEx::focusInEvent(QFocusEvent *event)
@@ -209,7 +209,7 @@ void TStringGridEx::mousePressEvent(QMouseEvent *event)
     ++m_operationDepth;
     QTableView::mousePressEvent(event);
     --m_operationDepth;
-    flushClick();
+    runGuarded([this] { flushClick(); });
 }
 
 void TStringGridEx::contextMenuEvent(QContextMenuEvent *event)
@@ -230,7 +230,7 @@ void TStringGridEx::contextMenuEvent(QContextMenuEvent *event)
         return;
     }
     event->accept();
-    OnRowContextMenu(row, at);
+    runGuarded([&] { OnRowContextMenu(row, at); });
 }
 
 void TStringGridEx::mouseReleaseEvent(QMouseEvent *event)
@@ -239,7 +239,7 @@ void TStringGridEx::mouseReleaseEvent(QMouseEvent *event)
     // A click on the row that is current already is still a click.
     if (event->button() == Qt::LeftButton && m_pressOnRow && !m_pressChangedRow
         && indexAt(event->position().toPoint()).isValid() && Row() > 0)
-        runClick();
+        runGuarded([this] { runClick(); });
     m_pressOnRow = false;
 }
 
@@ -277,7 +277,7 @@ void TStringGridEx::headerReleased(int column)
         SortIndex = column;
         SortDirection = Ascending;
     }
-    SortByColumn();
+    runGuarded([this] { SortByColumn(); });
 }
 
 // ---- columns ------------------------------------------------------------------------
