@@ -1,8 +1,8 @@
 // Renders the program's windows to PNG files so that anyone can look at them without a
 // desktop: mb_screenshots [output folder]. The texts come from the language file beside
 // the program; the settings live in a temporary folder and are thrown away.
+#include "core/appcontext.h"
 #include "core/inifile.h"
-#include "core/programfiles.h"
 #include "core/ui/tmainform.h"
 #include "setup/ui/tselectdirdlg.h"
 #include "setup/ui/tsetupdlg.h"
@@ -21,6 +21,12 @@
 #include <cstdio>
 
 namespace {
+
+template <typename T>
+T *control(QWidget &w, const char *name)
+{
+    return w.findChild<T *>(QLatin1String(name));
+}
 
 bool save(QWidget &w, const QString &dir, const QString &name)
 {
@@ -44,42 +50,44 @@ int main(int argc, char **argv)
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(MB_SCREENSHOT_DIR);
     QDir().mkpath(out);
     QTemporaryDir settingsDir;
-    OpenProgramFiles(QCoreApplication::applicationDirPath(), settingsDir.path());
-    settingsFile().WriteString(QStringLiteral("options"), QStringLiteral("thief1dir"), QStringLiteral("/games/thief/"));
-    settingsFile().WriteString(QStringLiteral("mission directories"), QDir::homePath(), QStringLiteral("1"));
+    AppContext context(ProgramFiles(QCoreApplication::applicationDirPath(), settingsDir.path()));
+    IniFile &settings = context.files.settings();
+    settings.WriteString(QStringLiteral("options"), QStringLiteral("thief1dir"), QStringLiteral("/games/thief/"));
+    settings.WriteString(QStringLiteral("mission directories"), QDir::homePath(), QStringLiteral("1"));
 
     bool ok = true;
     // English, then the last language of the file (Japanese in the shipped one), whose
     // captions show that the font renders it.
-    const int languages = int(languageFile().ReadSection(QStringLiteral("languages")).size());
+    const int languages = int(context.files.language().ReadSection(QStringLiteral("languages")).size());
     for (const int language : {1, std::max(1, languages)}) {
-        settingsFile().WriteInteger(QStringLiteral("options"), QStringLiteral("language"), language);
+        settings.WriteInteger(QStringLiteral("options"), QStringLiteral("language"), language);
         const QString suffix = language == 1 ? QString() : QStringLiteral("_") + QString::number(language);
-        Tmainform mainform;
+        Tmainform mainform(context);
         mainform.LoadLanguageTable();
         mainform.resize(900, 640);
-        mainform.CurrentBar->setText(QStringLiteral("Installed:                          Thief 1:  Original"));
-        mainform.StatusBar->setText(QStringLiteral("Ready"));
-        mainform.Questinfo->setText(QStringLiteral("Thief 1 : \"The Sample Mission\""));
-        mainform.goalscheck->setChecked(true);
-        mainform.mapcheck->setChecked(true);
-        mainform.soundscheck->setChecked(true);
-        mainform.noteslabel->setText(QStringLiteral("日本語の表示 — Japanese text renders here."));
-        mainform.NotesCaption->show();
-        mainform.questmemo->setPlainText(QStringLiteral("Mission notes appear here.\nミッションの説明"));
+        control<QLabel>(mainform, "CurrentBar")->setText(QStringLiteral("Installed:                          Thief 1:  Original"));
+        control<QLabel>(mainform, "StatusBar")->setText(QStringLiteral("Ready"));
+        control<QLabel>(mainform, "Questinfo")->setText(QStringLiteral("Thief 1 : \"The Sample Mission\""));
+        for (const char *box : {"goalscheck", "mapcheck", "soundscheck"})
+            control<QCheckBox>(mainform, box)->setChecked(true);
+        control<QLabel>(mainform, "noteslabel")->setText(QStringLiteral("日本語の表示 — Japanese text renders here."));
+        control<QLabel>(mainform, "NotesCaption")->show();
+        control<QTextEdit>(mainform, "questmemo")->setPlainText(QStringLiteral("Mission notes appear here.\nミッションの説明"));
         ok &= save(mainform, out, QStringLiteral("mainform") + suffix);
 
         TSelectDirDlg picker;
-        TSetupDlg setup(&picker, SetupCallbacks{});
+        TSetupDlg setup(context.files, &picker, SetupCallbacks{});
         setup.FillFromSettings();
         ok &= save(setup, out, QStringLiteral("setup") + suffix);
         if (language != 1)
             break;
 
-        TAboutForm about(&mainform.VersionInfo);
+        TAboutForm about(&mainform.versionInfo());
+        about.showSettingsLocation(settings.path());
         about.OKBtn->setText(QStringLiteral("OK"));
         ok &= save(about, out, QStringLiteral("about"));
-        TAboutForm splash(&mainform.VersionInfo);
+        TAboutForm splash(&mainform.versionInfo());
+        splash.showSettingsLocation(settings.path());
         splash.setFixedHeight(TAboutForm::SplashHeight);
         ok &= save(splash, out, QStringLiteral("splash"));
         picker.SetDirectory(QDir::homePath());
@@ -107,6 +115,5 @@ int main(int argc, char **argv)
         std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
         ok &= saved;
     }
-    CloseProgramFiles();
     return ok ? 0 : 1;
 }

@@ -114,8 +114,8 @@ void BM_ColdFullRebuild(benchmark::State &state)
         QFile::remove(g_env->settingsPath);
         auto ini = std::make_unique<IniFile>(g_env->settingsPath);
         writeDirectories(*ini);
-        auto catalogue = std::make_unique<MissionCatalogue>(*ini);
-        ResetGameRecords();
+        GameRecordTable records;
+        auto catalogue = std::make_unique<MissionCatalogue>(*ini, records);
         state.ResumeTiming();
         const MissionListRebuild r = catalogue->RebuildMissionList(false, hooks());
         state.PauseTiming();
@@ -157,7 +157,8 @@ void BM_SettingsReadsOfWarmScan(benchmark::State &state)
     QFile::remove(g_env->warmSettingsPath);
     IniFile ini(g_env->warmSettingsPath);
     writeDirectories(ini);
-    MissionCatalogue(ini).RebuildMissionList(false, hooks());
+    GameRecordTable records;
+    MissionCatalogue(ini, records).RebuildMissionList(false, hooks());
     QStringList sections;
     for (const QString &s : ini.ReadSections())
         if (ini.ValueExists(s, QStringLiteral("type")))
@@ -179,6 +180,7 @@ void BM_SettingsReadsOfWarmScan(benchmark::State &state)
 struct WarmState
 {
     std::unique_ptr<IniFile> ini;
+    std::unique_ptr<GameRecordTable> records = std::make_unique<GameRecordTable>();
     std::unique_ptr<MissionCatalogue> catalogue;
 };
 
@@ -188,8 +190,7 @@ WarmState prepareWarm()
     QFile::remove(g_env->warmSettingsPath);
     w.ini = std::make_unique<IniFile>(g_env->warmSettingsPath);
     writeDirectories(*w.ini);
-    w.catalogue = std::make_unique<MissionCatalogue>(*w.ini);
-    ResetGameRecords();
+    w.catalogue = std::make_unique<MissionCatalogue>(*w.ini, *w.records);
     w.catalogue->RebuildMissionList(false, hooks()); // fills the cache
     return w;
 }

@@ -27,6 +27,7 @@ struct Setup
     QString missions;
     QString archives[2];
     std::unique_ptr<IniFile> settings;
+    GameState games;
 
     Setup()
     {
@@ -34,7 +35,7 @@ struct Setup
         QDir().mkpath(missions);
         for (int g = 1; g <= 2; ++g) {
             QDir().mkpath(dir.path() + QStringLiteral("/thief%1").arg(g));
-            GameRecords[g] = thiefdata{OriginalArchiveName, NoMarkerIdentity,
+            games.GameRecords[g] = thiefdata{OriginalArchiveName, NoMarkerIdentity,
                                        dir.path() + QStringLiteral("/thief%1/").arg(g), 1};
         }
         settings = std::make_unique<IniFile>(dir.path() + "/MSBSetting.ini");
@@ -84,7 +85,7 @@ void BM_SelectCachedMission(benchmark::State &state)
     ZipComponent zip;
     SelectionController::Hooks hooks;
     hooks.isInstalledArchive = [](const QString &, int) { return false; };
-    SelectionController controller(zip, *g_setup->settings, hooks);
+    SelectionController controller(zip, *g_setup->settings, g_setup->games, hooks);
     // The first selection of each writes the content counters; later ones write nothing.
     controller.select(g_setup->row(0));
     controller.select(g_setup->row(1));
@@ -129,7 +130,7 @@ void BM_AnalyseMemberListOnly(benchmark::State &state)
         request.members << m.path;
     const QByteArray notes = zip.ExtractToMemory("Keep0.txt");
     request.readMember = [&](const QString &) { return notes; };
-    const AnalysisContext context{*g_setup->settings, GameRecords, {}, nullptr, {}};
+    const AnalysisContext context{*g_setup->settings, g_setup->games.GameRecords, {}, nullptr, {}};
     for (auto _ : state) {
         const AnalysisResult r = AnalyseArchive(request, context);
         benchmark::DoNotOptimize(r.game);

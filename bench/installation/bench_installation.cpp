@@ -5,6 +5,7 @@
 // 5000 and 300) is generated once into $MB_BENCH_DIR/mossbarrow-bench (default: the
 // temporary folder) and reused; a RAM disk there takes the disk's own speed out.
 
+#include "core/archiveprogress.h"
 #include "core/fileaccess.h"
 #include "core/gamerecords.h"
 #include "core/languagetable.h"
@@ -139,9 +140,10 @@ InstallRequest request(const QString &gameDir, const QString &archive)
     r.game = 2;
     r.record.gameDir = gameDir + "/";
     r.record.gameLanguage = 1;
-    GameRecords[2] = r.record;
-    ReadInstalledMission(2);
-    r.record = GameRecords[2];
+    GameRecordTable records;
+    records[2] = r.record;
+    ReadInstalledMission(records, 2);
+    r.record = records[2];
     r.archivePath = archive;
     r.misfile = QStringLiteral("miss20.mis");
     r.missnumber = 20;
@@ -155,7 +157,8 @@ struct Tools
     ZipComponent zip;
     ZipComponent zip2;
     NullProgressView progress;
-    MissionInstaller installer{zip, zip2, progress};
+    ArchiveProgress archiveProgress;
+    MissionInstaller installer{zip, zip2, progress, archiveProgress};
     RecordingMessageService messages;
     ScopedMessageService messageScope{&messages};
     RecordingLauncher launcher;

@@ -37,6 +37,7 @@ namespace {
 
 QTemporaryDir *g_dir = nullptr;
 IniFile *g_settings = nullptr;
+GameRecordTable g_records;
 const QString Section = QStringLiteral("Keep.1000");
 
 [[noreturn]] void fail(const char *what)
@@ -132,7 +133,7 @@ void checkContent(const QStringList &paths, const AnalysisResult &r)
         if (ExtractFileExt(p) == QLatin1String(".mis") && !control)
             e.misfile = m;
     }
-    const int language = GameRecords[r.game].gameLanguage <= 4 ? GameRecords[r.game].gameLanguage : 0;
+    const int language = g_records[r.game].gameLanguage <= 4 ? g_records[r.game].gameLanguage : 0;
     e.titlesfile = OrderByLanguage(titles, u"strings", language).value(0);
     if (e.languageflags != r.languageflags || e.script != r.script || e.goals != r.goals || e.map != r.map
         || e.automap != r.automap || e.booksCount != r.booksCount || e.texturesCount != r.texturesCount
@@ -167,8 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     const bool configured = in.header.value(QStringLiteral("dir"), QStringLiteral("1")) != QLatin1String("0");
     const int lang = in.header.value(QStringLiteral("lang")).toInt();
     for (int g = 1; g <= 2; ++g) {
-        GameRecords[g].gameDir = configured ? g_dir->filePath(QStringLiteral("thief%1/").arg(g)) : QString();
-        GameRecords[g].gameLanguage = quint8(lang & 0xFF);
+        g_records[g].gameDir = configured ? g_dir->filePath(QStringLiteral("thief%1/").arg(g)) : QString();
+        g_records[g].gameLanguage = quint8(lang & 0xFF);
     }
     const bool titleAbsent = !in.header.contains(QStringLiteral("title"));
     try {
@@ -198,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     };
     const bool installed = in.header.value(QStringLiteral("installed")) == QLatin1String("1");
     NullProgressView progress;
-    const AnalysisContext context{*g_settings, GameRecords,
+    const AnalysisContext context{*g_settings, g_records,
                                   [installed](const QString &, int) { return installed; }, &progress, {}};
 
     AnalysisResult r;

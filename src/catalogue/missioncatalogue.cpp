@@ -24,10 +24,6 @@ const QString kAbsent = QStringLiteral("@");
 const QString kZipExtension = QStringLiteral(".zip");
 const QString kBarGap = QStringLiteral("                          Thief "); // 26 blanks
 
-// Counts the full rebuilds of the process. A rebuild that opened the setup dialog
-// sees from it whether the dialog ran a full rebuild of its own meanwhile.
-int g_fullRebuilds = 0;
-
 // The archives of one message; more would make the box taller than a screen.
 constexpr int MaxListedArchives = 20;
 
@@ -50,7 +46,8 @@ QStringList headerRow()
 
 const QString MissionCatalogue::ContactAddress = QStringLiteral("mossbarrow@users.noreply.example");
 
-MissionCatalogue::MissionCatalogue(IniFile &settings) : m_settings(settings), m_zip(std::make_unique<ZipComponent>())
+MissionCatalogue::MissionCatalogue(IniFile &settings, GameRecordTable &records)
+    : m_settings(settings), m_records(records), m_zip(std::make_unique<ZipComponent>())
 {
     // The scan tells the player about unreadable archives itself, all in one message.
     m_zip->reportErrors = false;
@@ -164,108 +161,162 @@ void MissionCatalogue::reportUnreadable(const QStringList &found)
     ShowMessage(text, MsgIcon::Warning);
 }
 
-MissionListRebuild MissionCatalogue::RebuildMissionList(bool refreshOnly, const Hooks &hooks)
+void MissionCatalogue::addInstalledMission(int g, MissionListRebuild &result)
 {
-    MissionListRebuild result;
-    result.refreshOnly = refreshOnly;
-    int generation = 0;
+    ReadInstalledMission(m_records, g);
+    result.currentBarText += kBarGap + QString::number(g) + QStringLiteral(": ")
+                             + ExtractFileName(m_records[size_t(g)].installedArchive);
+}
 
-    // Every settings write of a full rebuild lands in one rewrite of the file.
-    std::optional<IniFile::BatchScope> batch;
+// One full rebuild, step by step. Every settings write of it lands in one rewrite of the
+// file, except around the setup dialog, which writes on its own.
+class MissionCatalogue::FullRebuild
+{
+public:
+    FullRebuild(MissionCatalogue &catalogue, const Hooks &hooks)
+        : m_catalogue(catalogue), m_settings(catalogue.m_settings), m_hooks(hooks),
+          m_generation(++catalogue.m_fullRebuilds)
+    {
+        m_batch.emplace(m_settings);
+    }
 
-    if (!refreshOnly) {
-        generation = ++g_fullRebuilds;
-        batch.emplace(m_settings);
-        m_unreadable.clear();
-        if (hooks.columnVisibilityText) {
-            const QString columns = hooks.columnVisibilityText();
+    MissionListRebuild run()
+    {
+        readGameFolders();
+        m_result.currentBarText = Lang(16);
+        for (int g = 1; g <= 2; ++g) {
+            if (m_catalogue.m_records[size_t(g)].gameDir.isEmpty())
+                continue;
+            addOriginalRow(g);
+            if (!readGameLanguage(g)) {
+                m_result.superseded = true;
+                return m_result;
+            }
+            m_catalogue.addInstalledMission(g, m_result);
+        }
+        scanMissionDirectories();
+        describeList();
+        // The writes reach the file before anything is shown.
+        if (m_batch)
+            m_batch->commit();
+        m_result.unreadableArchives = m_catalogue.m_unreadable;
+        m_catalogue.reportUnreadable(m_catalogue.m_unreadable);
+        return m_result;
+    }
+
+private:
+    // The grid's column visibility is saved first; the game folders come from the settings.
+    void readGameFolders()
+    {
+        m_catalogue.m_unreadable.clear();
+        if (m_hooks.columnVisibilityText) {
+            const QString columns = m_hooks.columnVisibilityText();
             if (!columns.isEmpty())
                 m_settings.WriteString(kOptions, kColumns, columns);
         }
-        GameRecords[1].gameDir = WithTrailingBackslash(m_settings.ReadString(kOptions, QStringLiteral("thief1dir"), QString()));
-        GameRecords[2].gameDir = WithTrailingBackslash(m_settings.ReadString(kOptions, QStringLiteral("thief2dir"), QString()));
+        GameRecordTable &records = m_catalogue.m_records;
+        records[1].gameDir = WithTrailingBackslash(m_settings.ReadString(kOptions, QStringLiteral("thief1dir"), QString()));
+        records[2].gameDir = WithTrailingBackslash(m_settings.ReadString(kOptions, QStringLiteral("thief2dir"), QString()));
     }
 
+    void addOriginalRow(int g)
+    {
+        QStringList row(MissionColumn::Count);
+        row[MissionColumn::Name] = originalRowName(g);
+        LoadRowMetadata(m_settings, row);
+        row[MissionColumn::Kind] = QString::number(g) + u'0';
+        m_result.lastOriginalName = row[MissionColumn::Name];
+        m_result.rows.append(std::move(row));
+    }
+
+    // The game's own language from its install.cfg. Without one the setup dialog opens;
+    // false when it was confirmed and its own rebuild superseded this one.
+    bool readGameLanguage(int g)
+    {
+        thiefdata &rec = m_catalogue.m_records[size_t(g)];
+        const QString cfg = rec.gameDir + QStringLiteral("install.cfg");
+        if (FileAccess::fileExists(cfg)) {
+            rec.gameLanguage = GameLanguageFromInstallCfg(FileAccess::readTextLines(cfg), rec.gameLanguage,
+                                                          [](const QString &value) {
+                                                              ShowMessage(UnknownLanguageMessage(value));
+                                                          });
+            return true;
+        }
+        if (!m_hooks.showSetupDialog)
+            return true;
+        // The dialog writes the settings on its own; whatever this rebuild wrote so far
+        // reaches the file first.
+        m_batch->commit();
+        m_batch.reset();
+        m_hooks.showSetupDialog();
+        // The dialog was confirmed and rebuilt the list from the new settings: that list
+        // is complete and current, this one would be stale.
+        if (m_catalogue.m_fullRebuilds != m_generation)
+            return false;
+        m_batch.emplace(m_settings);
+        return true;
+    }
+
+    void scanMissionDirectories()
+    {
+        const QStringList directories = m_settings.ReadSection(kMissionDirectories);
+        for (const QString &entry : directories) {
+            if (!FileAccess::dirExists(entry))
+                continue;
+            const QString dir = WithTrailingBackslash(entry);
+            // Resolved once: every archive of the folder is reached without resolving again.
+            const QString nativeDir = WithTrailingBackslash(FileAccess::nativePath(dir));
+            const QList<FileAccess::DirEntry> listing =
+                FileAccess::listEntries(nativeDir, QStringLiteral("*"), FileAccess::AllEntries);
+            for (const FileAccess::DirEntry &file : listing)
+                addMissionRow(dir, nativeDir, file);
+        }
+    }
+
+    void addMissionRow(const QString &dir, const QString &nativeDir, const FileAccess::DirEntry &file)
+    {
+        const QString &fileName = file.name;
+        if (ExtractFileExt(fileName).toLower() != kZipExtension)
+            return;
+        if (!m_catalogue.isMissionArchive(dir, nativeDir, fileName, file.size))
+            return;
+        QStringList row(MissionColumn::Count);
+        row[MissionColumn::Name] = fileName.left(fileName.size() - 4);
+        row[MissionColumn::Directory] = dir;
+        row[MissionColumn::Size] = QString::number(file.size);
+        LoadRowMetadata(m_settings, row);
+        m_result.rows.append(std::move(row));
+    }
+
+    // Headers, column visibility, caption and the row to select.
+    void describeList()
+    {
+        m_result.headers = headerRow();
+        m_result.columnsText = m_settings.ReadString(kOptions, kColumns, QString());
+        m_result.caption = m_hooks.applicationTitle + QStringLiteral("  -  ") + QString::number(m_result.rows.size())
+                           + u' ' + Lang(15);
+        if (m_settings.ReadString(kOptions, kLastSelection, kAbsent) == kAbsent)
+            m_settings.WriteString(kOptions, kLastSelection, m_result.lastOriginalName);
+        m_result.lastSelection = m_settings.ReadString(kOptions, kLastSelection, kAbsent);
+    }
+
+    MissionCatalogue &m_catalogue;
+    IniFile &m_settings;
+    const Hooks &m_hooks;
+    const int m_generation;
+    std::optional<IniFile::BatchScope> m_batch;
+    MissionListRebuild m_result;
+};
+
+MissionListRebuild MissionCatalogue::RebuildMissionList(bool refreshOnly, const Hooks &hooks)
+{
+    if (!refreshOnly)
+        return FullRebuild(*this, hooks).run();
+    MissionListRebuild result;
+    result.refreshOnly = true;
     result.currentBarText = Lang(16);
-
-    for (int g = 1; g <= 2; ++g) {
-        thiefdata &rec = GameRecords[size_t(g)];
-        if (rec.gameDir.isEmpty())
-            continue;
-        if (!refreshOnly) {
-            QStringList row(MissionColumn::Count);
-            row[MissionColumn::Name] = originalRowName(g);
-            LoadRowMetadata(m_settings, row);
-            row[MissionColumn::Kind] = QString::number(g) + u'0';
-            result.lastOriginalName = row[MissionColumn::Name];
-            result.rows.append(std::move(row));
-
-            const QString cfg = rec.gameDir + QStringLiteral("install.cfg");
-            if (FileAccess::fileExists(cfg)) {
-                rec.gameLanguage = GameLanguageFromInstallCfg(FileAccess::readTextLines(cfg), rec.gameLanguage,
-                                                              [](const QString &value) {
-                                                                  ShowMessage(UnknownLanguageMessage(value));
-                                                              });
-            } else if (hooks.showSetupDialog) {
-                // The dialog writes the settings on its own; whatever this rebuild wrote
-                // so far reaches the file first.
-                batch->commit();
-                batch.reset();
-                hooks.showSetupDialog();
-                if (g_fullRebuilds != generation) {
-                    // The dialog was confirmed and rebuilt the list from the new settings:
-                    // that list is complete and current, this one would be stale.
-                    result.superseded = true;
-                    return result;
-                }
-                batch.emplace(m_settings);
-            }
-        }
-        ReadInstalledMission(g);
-        result.currentBarText += kBarGap + QString::number(g) + QStringLiteral(": ") + ExtractFileName(rec.installedArchive);
-    }
-
-    if (refreshOnly)
-        return result;
-
-    const QStringList directories = m_settings.ReadSection(kMissionDirectories);
-    for (const QString &entry : directories) {
-        if (!FileAccess::dirExists(entry))
-            continue;
-        const QString dir = WithTrailingBackslash(entry);
-        // Resolved once: every archive of the folder is reached without resolving again.
-        const QString nativeDir = WithTrailingBackslash(FileAccess::nativePath(dir));
-        const QList<FileAccess::DirEntry> listing =
-            FileAccess::listEntries(nativeDir, QStringLiteral("*"), FileAccess::AllEntries);
-        for (const FileAccess::DirEntry &entry : listing) {
-            const QString &fileName = entry.name;
-            if (ExtractFileExt(fileName).toLower() != kZipExtension)
-                continue;
-            const qint64 size = entry.size;
-            if (!isMissionArchive(dir, nativeDir, fileName, size))
-                continue;
-            QStringList row(MissionColumn::Count);
-            row[MissionColumn::Name] = fileName.left(fileName.size() - 4);
-            row[MissionColumn::Directory] = dir;
-            row[MissionColumn::Size] = QString::number(size);
-            LoadRowMetadata(m_settings, row);
-            result.rows.append(std::move(row));
-        }
-    }
-
-    result.headers = headerRow();
-    result.columnsText = m_settings.ReadString(kOptions, kColumns, QString());
-    result.caption = hooks.applicationTitle + QStringLiteral("  -  ") + QString::number(result.rows.size()) + u' '
-                     + Lang(15);
-
-    if (m_settings.ReadString(kOptions, kLastSelection, kAbsent) == kAbsent)
-        m_settings.WriteString(kOptions, kLastSelection, result.lastOriginalName);
-    result.lastSelection = m_settings.ReadString(kOptions, kLastSelection, kAbsent);
-
-    // The writes reach the file before anything is shown.
-    if (batch)
-        batch->commit();
-    result.unreadableArchives = m_unreadable;
-    reportUnreadable(m_unreadable);
+    for (int g = 1; g <= 2; ++g)
+        if (!m_records[size_t(g)].gameDir.isEmpty())
+            addInstalledMission(g, result);
     return result;
 }

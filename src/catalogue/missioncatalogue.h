@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/gamerecords.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -35,7 +37,7 @@ struct MissionListRebuild
 // Builds the mission list: one Original row per configured game and one row per mission
 // archive of the mission directories (full mode), or only re-reads which mission each
 // game has installed (refresh mode). Free of widgets: it reads and writes the settings
-// file, the game records and the file system, and hands back the rows.
+// file, the game records it is given and the file system, and hands back the rows.
 //
 // The archive test caches every positive answer in the settings (key "type" of the
 // archive's section), so a known mission archive is never opened again by the scan.
@@ -56,7 +58,7 @@ public:
         QString applicationTitle;
     };
 
-    explicit MissionCatalogue(IniFile &settings);
+    MissionCatalogue(IniFile &settings, GameRecordTable &records);
     ~MissionCatalogue();
     MissionCatalogue(const MissionCatalogue &) = delete;
     MissionCatalogue &operator=(const MissionCatalogue &) = delete;
@@ -87,13 +89,20 @@ public:
     ZipComponent &zip() { return *m_zip; }
 
 private:
+    class FullRebuild;
+    // ReadInstalledMission for game g, and its part of the bar naming the installed missions.
+    void addInstalledMission(int g, MissionListRebuild &result);
     bool isMissionArchive(const QString &dir, const QString &nativeDir, const QString &fileName, qint64 size);
     static qint64 entrySize(const QString &path);
     void reportUnreadable(const QStringList &found);
 
     IniFile &m_settings;
+    GameRecordTable &m_records;
     std::unique_ptr<ZipComponent> m_zip;
     int m_opened = 0;
+    // The full rebuilds begun so far. A rebuild that opened the setup dialog sees from it
+    // whether the dialog ran a full rebuild of its own meanwhile.
+    int m_fullRebuilds = 0;
     QStringList m_unreadable;  // of the rebuild running now
     QSet<QString> m_reported;  // archives the player was told about in this run
 };

@@ -7,7 +7,7 @@
 #include "cli/climessageservice.h"
 #include "cli/climissionlist.h"
 #include "cli/terminalprogressview.h"
-#include "core/archiveprogress.h"
+#include "core/appcontext.h"
 #include "core/gamerecords.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
@@ -113,15 +113,29 @@ QString installedText(const QString &installedArchive)
 
 } // namespace
 
-CliCommands::CliCommands(const CliArguments &args, CliMessageService &messages, TerminalProgressView &progress)
-    : m_args(args), m_messages(messages), m_progress(progress)
+CliCommands::CliCommands(const CliArguments &args, CliMessageService &messages, TerminalProgressView &progress,
+                         AppContext &context)
+    : m_args(args), m_messages(messages), m_progress(progress), m_context(context),
+      m_selection(m_zip, context.files.settings(), context.games,
+                  SelectionController::Hooks{{},
+                                             &progress,
+                                             [&context](const QString &prefix) {
+                                                 context.archiveProgress.progressprefix = prefix;
+                                             }})
 {
     m_zip.OnProgress = [this](int kind, qint64 size, const QString &name) {
-        ArchiveProgress::ZipProgress(m_progress, kind, size, name);
+        m_context.archiveProgress.ZipProgress(m_progress, kind, size, name);
     };
     m_zip2.OnProgress = [this](int kind, qint64 size, const QString &name) {
-        ArchiveProgress::Zip2Progress(m_progress, kind, size, name);
+        m_context.archiveProgress.Zip2Progress(m_progress, kind, size, name);
     };
+}
+
+IniFile &CliCommands::settings() const { return m_context.files.settings(); }
+
+std::unique_ptr<CliMissionList> CliCommands::newMissionList() const
+{
+    return std::make_unique<CliMissionList>(settings(), m_context.games.GameRecords);
 }
 
 CliCommands::~CliCommands() = default;
@@ -158,17 +172,17 @@ CliOutcome CliCommands::run()
 void CliCommands::requireSetUp() const
 {
     // The window would open the setup dialog first and go no further without it.
-    if (settingsFile().ReadInteger(kOptions, QStringLiteral("compression level"), kAbsent) == kAbsent)
+    if (settings().ReadInteger(kOptions, QStringLiteral("compression level"), kAbsent) == kAbsent)
         throw CliFailure(QStringLiteral("Mossbarrow is not set up yet (%1 names no game and mission folders). "
                                         "Run \"mossbarrow-cli setup\" first.")
-                             .arg(QDir::toNativeSeparators(settingsFile().path())));
+                             .arg(QDir::toNativeSeparators(settings().path())));
 }
 
 int CliCommands::rowOfName(const QString &name)
 {
     requireSetUp();
     if (!m_list)
-        m_list = std::make_unique<CliMissionList>(settingsFile());
+        m_list = newMissionList();
     m_list->rebuild();
     const int r = m_list->find(name);
     if (r < 0)
@@ -181,19 +195,17 @@ int CliCommands::rowOfName(const QString &name)
 QJsonObject CliCommands::settingsLocation() const
 {
     QJsonObject o;
-    o[QStringLiteral("settingsFile")] = QDir::toNativeSeparators(settingsFile().path());
-    o[QStringLiteral("settingsInProgramDir")] = SettingsInProgramDir();
-    o[QStringLiteral("programDir")] = QDir::toNativeSeparators(ProgramDir());
-    o[QStringLiteral("languageFile")] = QDir::toNativeSeparators(languageFile().path());
+    const ProgramFiles &files = m_context.files;
+    o[QStringLiteral("settingsFile")] = QDir::toNativeSeparators(files.settings().path());
+    o[QStringLiteral("settingsInProgramDir")] = files.settingsInProgramDir();
+    o[QStringLiteral("programDir")] = QDir::toNativeSeparators(files.programDir());
+    o[QStringLiteral("languageFile")] = QDir::toNativeSeparators(files.language().path());
     return o;
 }
 
 SelectionOutcome CliCommands::selectRow(int r)
 {
     const QStringList row = m_list->rows()[r];
-    SelectionController::Hooks hooks;
-    hooks.progress = &m_progress;
-    SelectionController selection(m_zip, settingsFile(), hooks);
     GridRowInfo info;
     info.row = r + 1;
     info.rowCount = int(m_list->rows().size()) + 1;
@@ -203,7 +215,9 @@ SelectionOutcome CliCommands::selectRow(int r)
     info.dir = row[MissionColumn::Directory];
     info.finished = row[MissionColumn::Finished];
     info.sectionName = MissionSectionName(row);
-    SelectionOutcome outcome = selection.select(info);
+    // Every command selects its row afresh.
+    m_selection.forgetLastRow();
+    SelectionOutcome outcome = m_selection.select(info);
     // The window shows the message and builds the list again; here the command ends.
     if (outcome.kind == SelectionOutcome::Kind::Vanished)
         throw CliFailure(Lang(36) + u' ' + CliMissionList::archivePath(row), true);
@@ -241,8 +255,8 @@ CliOutcome CliCommands::setup()
 {
     if (m_args.has(QStringLiteral("find")))
         return foundGames();
-    IniFile &settings = settingsFile();
-    const SetupFill fill = ReadSetupFill(settings, languageFile(), ProgramDir());
+    IniFile &settings = this->settings();
+    const SetupFill fill = ReadSetupFill(settings, m_context.files.language(), m_context.files.programDir());
 
     // What the dialog would hold when OK is pressed: the settings, changed by the options.
     QString t1 = m_args.has(QStringLiteral("thief1")) ? absoluteFolder(m_args.value(QStringLiteral("thief1")))
@@ -302,7 +316,7 @@ CliOutcome CliCommands::setup()
 
     // OK: the language choice first, written and applied even when a check fails.
     settings.WriteInteger(kOptions, QStringLiteral("language"), languageIndex + 1);
-    LoadLanguageSlots();
+    LoadLanguageSlots(m_context.files.language(), settings);
 
     if (!CheckSetupEntries(dirs, t1, t2, [](const QString &thief1Dir) { RelocateThief1Resources(thief1Dir); })) {
         const QStringList errors = m_messages.errorTexts();
@@ -315,7 +329,7 @@ CliOutcome CliCommands::setup()
     const bool launchWithFound = !FindLaunchProgram(launchWith).isEmpty();
     // The window mode stays as it is: there is no window here to measure or maximize.
 
-    m_list = std::make_unique<CliMissionList>(settings);
+    m_list = newMissionList();
     m_list->rebuild();
 
     CliOutcome out;
@@ -358,7 +372,7 @@ CliOutcome CliCommands::setup()
 CliOutcome CliCommands::list()
 {
     requireSetUp();
-    m_list = std::make_unique<CliMissionList>(settingsFile());
+    m_list = newMissionList();
     m_list->rebuild();
 
     CliOutcome out;
@@ -370,7 +384,7 @@ CliOutcome CliCommands::list()
                          h.value(MissionColumn::Finished), h.value(MissionColumn::Date),
                          QStringLiteral("Installed"),      h.value(MissionColumn::Directory)};
     for (const QStringList &r : m_list->rows()) {
-        const int installed = CliMissionList::installedIn(r);
+        const int installed = m_list->installedIn(r);
         QJsonObject o;
         o[QStringLiteral("kind")] = r[MissionColumn::Kind];
         o[QStringLiteral("title")] = r[MissionColumn::Title];
@@ -409,12 +423,13 @@ CliOutcome CliCommands::show()
     const QStringList row = m_list->rows()[r];
     const SelectionOutcome outcome = selectRow(r);
 
-    const int game = SelectedGame;
+    const GameState &games = m_context.games;
+    const int game = games.SelectedGame;
     const bool original = outcome.kind == SelectionOutcome::Kind::Original;
     const AnalysisResult a = outcome.analysis.value_or(AnalysisResult());
     const QString archive = CliMissionList::archivePath(row);
-    const bool installed = game >= 1 && game <= 2 && !GameRecords[size_t(game)].gameDir.isEmpty() &&
-                           IsInstalledArchive(archive, game);
+    const bool installed = games.gameSelected() && !games.GameRecords[size_t(game)].gameDir.isEmpty() &&
+                           IsInstalledArchive(archive, games.GameRecords, game);
     const QString title = original ? row[MissionColumn::Title] : titleOf(a);
     const QString notes = original ? outcome.originalText : notesPlainText(a.notes);
     const QStringList remarks = original ? QStringList() : a.remarkLines();
@@ -511,8 +526,8 @@ CliOutcome CliCommands::install()
     const QStringList row = m_list->rows()[r];
     const SelectionOutcome outcome = selectRow(r);
     const bool original = outcome.kind == SelectionOutcome::Kind::Original;
-    const int game = SelectedGame;
-    const thiefdata &record = GameRecords[size_t(game)];
+    const int game = m_context.games.SelectedGame;
+    const thiefdata &record = m_context.games.GameRecords[size_t(game)];
 
     // What keeps the window's buttons disabled stops the command, with the reason.
     if (record.gameDir.isEmpty())
@@ -526,7 +541,7 @@ CliOutcome CliCommands::install()
     // The language folder: the choice the info panel offers, else the game's own language.
     if (m_args.has(QStringLiteral("language"))) {
         const QString wanted = m_args.value(QStringLiteral("language")).trimmed();
-        const QStringList &items = CurrentAnalysis.languageItems;
+        const QStringList &items = m_selection.CurrentAnalysis().languageItems;
         if (!original && !items.isEmpty()) {
             int index = -1;
             for (int i = 0; i < items.size(); ++i)
@@ -535,7 +550,7 @@ CliOutcome CliCommands::install()
             if (index < 0)
                 throw CliFailure(QStringLiteral("%1 has no files for the language \"%2\". It offers: %3.")
                                      .arg(row[MissionColumn::Name].trimmed(), wanted, items.join(QStringLiteral(", "))));
-            CurrentAnalysis.languageIndex = index;
+            m_selection.setLanguageIndex(index);
         } else {
             const QString own = record.gameLanguage >= 1 && record.gameLanguage <= 4
                                     ? GameLanguageNames[record.gameLanguage]
@@ -552,21 +567,22 @@ CliOutcome CliCommands::install()
     request.game = game;
     request.record = record;
     request.archivePath = m_zip.zipFileName();
-    request.misfile = CurrentAnalysis.misfile;
-    request.missnumber = CurrentAnalysis.missnumber;
-    request.hasmissflag = CurrentAnalysis.hasmissflag;
-    request.languageItems = CurrentAnalysis.languageItems;
-    request.selectedLanguage = CurrentAnalysis.selectedLanguage();
+    const AnalysisState &analysis = m_selection.CurrentAnalysis();
+    request.misfile = analysis.misfile;
+    request.missnumber = analysis.missnumber;
+    request.hasmissflag = analysis.hasmissflag;
+    request.languageItems = analysis.languageItems;
+    request.selectedLanguage = analysis.selectedLanguage();
     // The three buttons: play, DromEd, install only.
     request.editormode = editor;
     request.installonly = !play && !editor;
-    request.compressionLevel = settingsFile().ReadInteger(kOptions, QStringLiteral("compression level"), 5);
+    request.compressionLevel = settings().ReadInteger(kOptions, QStringLiteral("compression level"), 5);
     request.lastSelection = row[MissionColumn::Name];
     request.missionSection = MissionSectionName(row);
-    request.settings = &settingsFile();
-    request.programDir = ProgramDir();
+    request.settings = &settings();
+    request.programDir = m_context.files.programDir();
 
-    MissionInstaller installer(m_zip, m_zip2, m_progress);
+    MissionInstaller installer(m_zip, m_zip2, m_progress, m_context.archiveProgress);
     const InstallResult result = installer.InstallAndLaunch(request);
     // As after the buttons: the game records follow the new marker files.
     m_list->refresh();
@@ -609,15 +625,16 @@ CliOutcome CliCommands::install()
 
 CliOutcome CliCommands::status()
 {
-    IniFile &settings = settingsFile();
+    IniFile &settings = this->settings();
+    GameRecordTable &records = m_context.games.GameRecords;
     CliOutcome out;
     QJsonArray games;
     for (int g = 1; g <= 2; ++g) {
-        thiefdata &rec = GameRecords[size_t(g)];
+        thiefdata &rec = records[size_t(g)];
         rec.gameDir = WithTrailingBackslash(settings.ReadString(kOptions, QStringLiteral("thief%1dir").arg(g), QString()));
         if (rec.gameDir.isEmpty())
             continue;
-        ReadInstalledMission(g);
+        ReadInstalledMission(records, g);
         QJsonObject o;
         o[QStringLiteral("game")] = g;
         o[QStringLiteral("directory")] = rec.gameDir;
@@ -647,9 +664,10 @@ CliOutcome CliCommands::status()
         out.text += QStringLiteral("No game is configured.\n");
     out.text += QStringLiteral("Settings file: %1%2\n")
                     .arg(QDir::toNativeSeparators(settings.path()),
-                         SettingsInProgramDir() ? QString()
-                                                : QStringLiteral(" (the program folder %1 is read-only)")
-                                                      .arg(QDir::toNativeSeparators(ProgramDir())));
+                         m_context.files.settingsInProgramDir()
+                             ? QString()
+                             : QStringLiteral(" (the program folder %1 is read-only)")
+                                   .arg(QDir::toNativeSeparators(m_context.files.programDir())));
     return out;
 }
 
@@ -664,7 +682,7 @@ CliOutcome CliCommands::finished()
     const int r = rowOfName(m_args.positional.value(0));
     const QStringList row = m_list->rows()[r];
     const QString section = MissionSectionName(row);
-    const QString column = SelectionController::finishedClick(settingsFile(), section, *ticked);
+    const QString column = SelectionController::finishedClick(settings(), section, *ticked);
 
     CliOutcome out;
     out.json[QStringLiteral("name")] = row[MissionColumn::Name];
@@ -692,7 +710,7 @@ CliOutcome CliCommands::setgame()
                                         "another game.")
                              .arg(row[MissionColumn::Name].trimmed()));
     const QString section = MissionSectionName(row);
-    SetChosenGame(settingsFile(), section, game);
+    SetChosenGame(settings(), section, game);
 
     CliOutcome out;
     out.json[QStringLiteral("name")] = row[MissionColumn::Name];

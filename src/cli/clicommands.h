@@ -8,9 +8,11 @@
 #include <QString>
 #include <memory>
 
+struct AppContext;
 class CliArguments;
 class CliMessageService;
 class CliMissionList;
+class IniFile;
 class TerminalProgressView;
 
 // What one command produced: the JSON document and the text for a person.
@@ -45,14 +47,15 @@ public:
     using MbError::MbError;
 };
 
-// The commands of mossbarrow-cli on the open program files. Each runs the code behind
+// The commands of mossbarrow-cli on the program's context. Each runs the code behind
 // the window's controls: the setup dialog's OK, the list rebuild, the row selection,
 // the install, play and DromEd buttons, the finished check box. Errors are raised as
 // CliFailure, CliUsageError or the program's own errors (MbError).
 class CliCommands
 {
 public:
-    CliCommands(const CliArguments &args, CliMessageService &messages, TerminalProgressView &progress);
+    CliCommands(const CliArguments &args, CliMessageService &messages, TerminalProgressView &progress,
+                AppContext &context);
     ~CliCommands();
     CliCommands(const CliCommands &) = delete;
     CliCommands &operator=(const CliCommands &) = delete;
@@ -78,11 +81,15 @@ private:
     // QuestGridClick on a row of the list: the selection and, for a mission, the analysis.
     SelectionOutcome selectRow(int row);
     QJsonObject settingsLocation() const;
+    IniFile &settings() const;
+    std::unique_ptr<CliMissionList> newMissionList() const;
 
     const CliArguments &m_args;
     CliMessageService &m_messages;
     TerminalProgressView &m_progress;
+    AppContext &m_context;
     ZipComponent m_zip;
     ZipComponent m_zip2;
     std::unique_ptr<CliMissionList> m_list;
+    SelectionController m_selection;
 };

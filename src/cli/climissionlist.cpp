@@ -7,12 +7,13 @@
 #include "inspection/crc32.h"
 #include "platform/messageservice.h"
 
-CliMissionList::CliMissionList(IniFile &settings) : m_settings(settings), m_catalogue(settings)
+CliMissionList::CliMissionList(IniFile &settings, GameRecordTable &records)
+    : m_settings(settings), m_records(records), m_catalogue(settings, records)
 {
     // The window opens its setup dialog here; a command line can only say what is wrong.
     m_hooks.showSetupDialog = [this] {
         for (int g = 1; g <= 2; ++g) {
-            const QString dir = GameRecords[size_t(g)].gameDir;
+            const QString dir = m_records[size_t(g)].gameDir;
             if (dir.isEmpty() || m_reportedGameDirs.contains(dir) ||
                 FileAccess::fileExists(dir + QStringLiteral("install.cfg")))
                 continue;
@@ -60,18 +61,18 @@ QString CliMissionList::archivePath(const QStringList &row)
     return row[MissionColumn::Directory] + row[MissionColumn::Name] + QStringLiteral(".zip");
 }
 
-int CliMissionList::installedIn(const QStringList &row)
+int CliMissionList::installedIn(const QStringList &row) const
 {
     if (isOriginal(row)) {
         const QString kind = row.value(MissionColumn::Kind);
         const int g = kind.isEmpty() ? 0 : kind.at(0).digitValue();
-        if (g < 1 || g > 2 || GameRecords[size_t(g)].gameDir.isEmpty())
+        if (g < 1 || g > 2 || m_records[size_t(g)].gameDir.isEmpty())
             return 0;
-        return IsInstalledArchive(OriginalArchiveName, g) ? g : 0;
+        return IsInstalledArchive(OriginalArchiveName, m_records, g) ? g : 0;
     }
     const QString archive = archivePath(row);
     for (int g = 1; g <= 2; ++g)
-        if (!GameRecords[size_t(g)].gameDir.isEmpty() && IsInstalledArchive(archive, g))
+        if (!m_records[size_t(g)].gameDir.isEmpty() && IsInstalledArchive(archive, m_records, g))
             return g;
     return 0;
 }

@@ -15,7 +15,7 @@ class IniFile;
 class CliMissionList
 {
 public:
-    explicit CliMissionList(IniFile &settings);
+    CliMissionList(IniFile &settings, GameRecordTable &records);
 
     // RebuildMissionList in full mode, then the sort by title.
     void rebuild();
@@ -36,10 +36,11 @@ public:
     static QString archivePath(const QStringList &row);
     // The game whose installed mission the row is (1 or 2), 0 when none. An Original
     // row counts as installed in its game when that game holds no fan mission.
-    static int installedIn(const QStringList &row);
+    int installedIn(const QStringList &row) const;
 
 private:
     IniFile &m_settings;
+    GameRecordTable &m_records;
     MissionCatalogue m_catalogue;
     MissionCatalogue::Hooks m_hooks;
     MissionListRebuild m_last;

@@ -6,6 +6,7 @@
 #include "cli/climessageservice.h"
 #include "cli/terminalprogressview.h"
 #include "catalogue/missionmetadata.h"
+#include "core/appcontext.h"
 #include "core/languagetable.h"
 #include "core/programfiles.h"
 #include "platform/messageservice.h"
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QScopeGuard>
 
 #include <cstdio>
 #include <memory>
@@ -108,11 +108,10 @@ int RunCli(const QStringList &arguments, const QString &defaultProgramDir)
     }
 
     try {
-        OpenProgramFilesFor(programDir);
-        const auto closeFiles = qScopeGuard([] { CloseProgramFiles(); });
-        ReadLegacyTitlesAsMissionText(settingsFile());
-        LoadLanguageSlots();
-        CliCommands commands(args, messages, progress);
+        AppContext context(ProgramFiles::OpenFor(programDir));
+        ReadLegacyTitlesAsMissionText(context.files.settings());
+        LoadLanguageSlots(context.files.language(), context.files.settings());
+        CliCommands commands(args, messages, progress, context);
         CliOutcome outcome = commands.run();
         progress.clearLine();
         if (args.json) {

@@ -5,16 +5,14 @@
 
 #include <QStringList>
 
-std::array<thiefdata, 3> GameRecords;
-quint8 SelectedGame = 0;
 const std::array<QString, 5> GameLanguageNames = {QString(), QStringLiteral("english"), QStringLiteral("german"),
                                                   QStringLiteral("french"), QStringLiteral("spanish")};
 
-void ReadInstalledMission(int g)
+void ReadInstalledMission(GameRecordTable &records, int g)
 {
     if (g < 1 || g > 2)
         return;
-    thiefdata &rec = GameRecords[g];
+    thiefdata &rec = records[size_t(g)];
     if (rec.gameDir.isEmpty())
         return;
     const QString marker = rec.gameDir + QLatin1String(MarkerFileName);
@@ -38,11 +36,4 @@ void ReadInstalledMission(int g)
     // A line the file does not have reads as empty text.
     rec.installedArchive = lines.value(0);
     rec.installedIdentity = lines.value(1);
-}
-
-void ResetGameRecords()
-{
-    for (thiefdata &r : GameRecords)
-        r = thiefdata();
-    SelectedGame = 0;
 }

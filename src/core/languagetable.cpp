@@ -1,7 +1,6 @@
 #include "core/languagetable.h"
 
 #include "core/inifile.h"
-#include "core/programfiles.h"
 
 #include <QStringList>
 #include <array>
@@ -22,8 +21,6 @@ void LoadLanguageSlots(IniFile &languageFile, IniFile &settings)
         g_slots[n] = languageFile.ReadString(name, k, english);
     }
 }
-
-void LoadLanguageSlots() { LoadLanguageSlots(languageFile(), settingsFile()); }
 
 QString Lang(int n)
 {

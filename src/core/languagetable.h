@@ -13,8 +13,6 @@ inline constexpr int LanguageSlotCount = 309;
 // falling back to section English slot by slot, and to empty texts.
 // (The main window's LoadLanguageTable calls this and then sets its captions.)
 void LoadLanguageSlots(IniFile &languageFile, IniFile &settings);
-// The same on the program's own two files.
-void LoadLanguageSlots();
 
 // Slot n (1..LanguageSlotCount); empty outside that range or before the first load.
 QString Lang(int n);

@@ -1,6 +1,5 @@
 #include "core/programfiles.h"
 
-#include "core/errors.h"
 #include "core/fileaccess.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
@@ -11,46 +10,25 @@
 #include <memory>
 
 namespace {
-QString g_programDir;
-QString g_settingsDir;
 WritableCheck g_writableCheck = nullptr;
-std::unique_ptr<IniFile> g_settings;
-std::unique_ptr<IniFile> g_language;
 } // namespace
 
-QString ProgramDir() { return g_programDir; }
-
-void OpenProgramFiles(const QString &programDir, const QString &settingsDir)
+ProgramFiles::ProgramFiles(const QString &programDir, const QString &settingsDir)
+    : m_programDir(WithTrailingBackslash(programDir)),
+      m_settingsDir(settingsDir.isEmpty() ? m_programDir : WithTrailingBackslash(settingsDir)),
+      m_settings(std::make_unique<IniFile>(m_settingsDir + QLatin1String(SettingsFileName))),
+      m_language(std::make_unique<IniFile>(m_programDir + QLatin1String(LanguageFileName)))
 {
-    g_programDir = WithTrailingBackslash(programDir);
-    const QString sdir = settingsDir.isEmpty() ? g_programDir : WithTrailingBackslash(settingsDir);
-    g_settingsDir = sdir;
-    g_settings = std::make_unique<IniFile>(sdir + QLatin1String(SettingsFileName));
-    g_language = std::make_unique<IniFile>(g_programDir + QLatin1String(LanguageFileName));
 }
 
-void CloseProgramFiles()
+ProgramFiles::~ProgramFiles()
 {
-    g_language.reset();
-    g_settings.reset();
-    g_settingsDir.clear();
+    m_language.reset();
+    m_settings.reset();
 }
 
-bool ProgramFilesOpen() { return g_settings && g_language; }
-
-IniFile &settingsFile()
-{
-    if (!g_settings)
-        throw MbError(QStringLiteral("The settings file is not open."));
-    return *g_settings;
-}
-
-IniFile &languageFile()
-{
-    if (!g_language)
-        throw MbError(QStringLiteral("The language file is not open."));
-    return *g_language;
-}
+ProgramFiles::ProgramFiles(ProgramFiles &&) noexcept = default;
+ProgramFiles &ProgramFiles::operator=(ProgramFiles &&) noexcept = default;
 
 bool ProgramDirWritable(const QString &dir)
 {
@@ -81,7 +59,7 @@ QString SettingsDirFor(const QString &programDir)
     return ProgramDirWritable(dir) ? dir : UserSettingsDir();
 }
 
-void OpenProgramFilesFor(const QString &programDir)
+ProgramFiles ProgramFiles::OpenFor(const QString &programDir)
 {
     const QString programFolder = WithTrailingBackslash(programDir);
     const QString settingsDir = SettingsDirFor(programFolder);
@@ -93,9 +71,5 @@ void OpenProgramFilesFor(const QString &programDir)
         if (!FileAccess::exists(own) && FileAccess::fileExists(preset) && FileAccess::copyFile(preset, own, false))
             FileAccess::clearAttributes(own);
     }
-    OpenProgramFiles(programFolder, settingsDir);
+    return ProgramFiles(programFolder, settingsDir);
 }
-
-QString SettingsDir() { return g_settingsDir; }
-
-bool SettingsInProgramDir() { return !g_settingsDir.isEmpty() && g_settingsDir == g_programDir; }

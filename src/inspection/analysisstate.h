@@ -4,8 +4,8 @@
 #include <QStringList>
 
 // What the analysis of the selected archive leaves behind for installation, the mission
-// flag file and the editor launch. One process-wide copy, like SelectedGame: it describes
-// the archive analysed last and survives the selection of an Original row.
+// flag file and the editor launch. The selection keeps one (CurrentAnalysis): it
+// describes the archive analysed last and survives the selection of an Original row.
 struct AnalysisState
 {
     // Path of the last member whose extension is ".mis", as stored; empty: none.
@@ -31,8 +31,3 @@ struct AnalysisState
                                                                           : QString();
     }
 };
-
-extern AnalysisState CurrentAnalysis;
-
-// Back to the state at program start (tests).
-void ResetAnalysisState();

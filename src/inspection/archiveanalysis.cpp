@@ -146,244 +146,316 @@ bool EditorAvailable(const QString &gameDir)
     return !gameDir.isEmpty() && FileAccess::fileExists(gameDir + QStringLiteral("dromed.exe"));
 }
 
-AnalysisResult AnalyseArchive(const AnalysisRequest &request, const AnalysisContext &context)
+namespace {
+
+// The folders a member path lies in, as far as the content tests ask.
+struct FolderWords
 {
-    AnalysisResult r;
-    Walk walk{request, context, r};
-    IniFile &settings = context.settings;
-    const QString &section = request.sectionName;
-    // Every settings write of one analysis reaches the file in one rewrite, when the
-    // analysis ends (also when an error ends it; then the error of that write is not
-    // the one reported).
-    IniFile::BatchScope batch(settings);
+    bool intrface = false, books = false, fam = false, mesh = false, obj = false, movies = false, snd = false,
+         strings = false, squirrel = false;
+};
 
-    // Prepare.
-    if (context.setProgressPrefix)
-        context.setProgressPrefix(Lang(71));
-    r.playEnabled = true;
+// One analysis, step by step, in the order of its settings reads and writes.
+class Analysis
+{
+public:
+    Analysis(const AnalysisRequest &request, const AnalysisContext &context)
+        : m_request(request), m_context(context), m_settings(context.settings), m_section(request.sectionName),
+          m_walk{request, context, r}
+    {
+    }
 
-    // Walk the member list.
-    QString archiveBase = ExtractFileName(request.zipFileName);
-    archiveBase = archiveBase.left(archiveBase.size() - 4).toLower();
-    const QString namedTxt = archiveBase + QStringLiteral(".txt");
-    const QString namedRtf = archiveBase + QStringLiteral(".rtf");
-    std::array<QString, 5> languageFolders; // "\\english" ...: a folder below another one
-    for (int k = 1; k <= 4; ++k)
-        languageFolders[k] = Backslash + GameLanguageNames[k];
+    AnalysisResult run()
+    {
+        // Every settings write of one analysis reaches the file in one rewrite, when the
+        // analysis ends (also when an error ends it; then the error of that write is not
+        // the one reported).
+        IniFile::BatchScope batch(m_settings);
+        if (m_context.setProgressPrefix)
+            m_context.setProgressPrefix(Lang(71));
+        r.playEnabled = true;
+        walkMembers();
+        recordCounts();
+        decideGame();
+        decideTitle();
+        r.origPanelVisible = false;
+        loadFallbackNotes();
+        if (m_context.progress) {
+            m_context.progress->setStatusText(QString());
+            m_context.progress->processEvents();
+        }
+        chooseLanguageFolder();
+        enableActions();
+        batch.commit();
+        return r;
+    }
 
-    QStringList titlesFiles; // every titles file, list order
-    std::optional<int> numberMeant; // the number the mission file's name gives, leading zeros and all
-    QString lowerBuffer;
-    for (const QString &member : request.members) {
-        const QStringView p = lowerCase(member, lowerBuffer);
+private:
+    void walkMembers()
+    {
+        QString archiveBase = ExtractFileName(m_request.zipFileName);
+        archiveBase = archiveBase.left(archiveBase.size() - 4).toLower();
+        m_namedTxt = archiveBase + QStringLiteral(".txt");
+        m_namedRtf = archiveBase + QStringLiteral(".rtf");
+        for (int k = 1; k <= 4; ++k)
+            m_languageFolders[k] = Backslash + GameLanguageNames[k];
+        QString lowerBuffer;
+        for (const QString &member : m_request.members)
+            walkMember(member, lowerCase(member, lowerBuffer));
+    }
+
+    // The folder tests ("intrface\\", "\\german\\" ...) look at the text before each
+    // backslash: a folder word followed by "\\" occurs exactly when the text before some
+    // backslash ends with it, as none of the words holds a backslash itself.
+    FolderWords folderWords(QStringView p)
+    {
+        FolderWords w;
+        for (qsizetype sep = p.indexOf(u'\\'); sep >= 0; sep = p.indexOf(u'\\', sep + 1)) {
+            const QStringView before = p.first(sep);
+            w.intrface = w.intrface || before.endsWith(u"intrface");
+            w.books = w.books || before.endsWith(u"books");
+            w.fam = w.fam || before.endsWith(u"fam");
+            w.mesh = w.mesh || before.endsWith(u"mesh");
+            w.obj = w.obj || before.endsWith(u"obj");
+            w.movies = w.movies || before.endsWith(u"movies");
+            w.snd = w.snd || before.endsWith(u"snd");
+            w.strings = w.strings || before.endsWith(u"strings");
+            w.squirrel = w.squirrel || before.endsWith(u"sq_scripts");
+            for (int k = 1; k <= 4; ++k)
+                if (before.endsWith(m_languageFolders[k]))
+                    r.languageflags[k] = true;
+        }
+        return w;
+    }
+
+    // p: the member path in lower case.
+    void walkMember(const QString &member, QStringView p)
+    {
         const QStringView f = fileNameOf(p);
         const qsizetype dot = f.lastIndexOf(u'.');
         const QStringView ext = dot < 0 ? QStringView() : f.sliced(dot);
-
-        // The folder tests ("intrface\\", "\\german\\" ...) look at the text before each
-        // backslash: a folder word followed by "\\" occurs exactly when the text before
-        // some backslash ends with it, as none of the words holds a backslash itself.
-        bool intrface = false, books = false, fam = false, mesh = false, obj = false, movies = false,
-             snd = false, strings = false, squirrel = false;
-        for (qsizetype sep = p.indexOf(u'\\'); sep >= 0; sep = p.indexOf(u'\\', sep + 1)) {
-            const QStringView before = p.first(sep);
-            intrface = intrface || before.endsWith(u"intrface");
-            books = books || before.endsWith(u"books");
-            fam = fam || before.endsWith(u"fam");
-            mesh = mesh || before.endsWith(u"mesh");
-            obj = obj || before.endsWith(u"obj");
-            movies = movies || before.endsWith(u"movies");
-            snd = snd || before.endsWith(u"snd");
-            strings = strings || before.endsWith(u"strings");
-            squirrel = squirrel || before.endsWith(u"sq_scripts");
-            for (int k = 1; k <= 4; ++k)
-                if (before.endsWith(languageFolders[k]))
-                    r.languageflags[k] = true;
-        }
+        const FolderWords w = folderWords(p);
 
         // A notes file named like the archive: ".rtf" replaces whatever is shown,
         // ".txt" only fills an empty viewer.
-        if ((f == namedTxt && !r.notesShown) || f == namedRtf) {
-            walk.loadNotes(member);
-            walk.processEvents();
+        if ((f == m_namedTxt && !r.notesShown) || f == m_namedRtf) {
+            m_walk.loadNotes(member);
+            m_walk.processEvents();
         }
-
-        if (p.contains(u".osm") || (squirrel && ext == u".nut"))
-            r.script = true;
-        if (p.contains(u"goals.str"))
-            r.goals = true;
-        if (intrface && p.contains(u".pcx"))
-            r.map = true;
-        if (intrface && p.contains(u"ra.bin"))
-            r.automap = true;
-        if (books && p.contains(u"str"))
-            ++r.booksCount;
-        if (fam && isTextureExtension(ext))
-            ++r.texturesCount;
-        if (mesh)
-            ++r.creaturesCount;
-        if (obj)
-            ++r.objectsCount;
-        if (movies && p.contains(u".avi"))
-            ++r.moviesCount;
-        if (snd && (p.contains(u".wav") || p.contains(u".mp3")))
-            ++r.soundsCount;
-        if (ext == u".gam")
-            r.gamesys = true;
-
-        if (strings) {
+        countContent(p, ext, w);
+        if (w.strings) {
             if (p.contains(u"missflag.str"))
                 r.hasmissflag = true;
             if (p.contains(u"titles.str") && installable(member))
-                titlesFiles << member;
+                m_titlesFiles << member;
         }
-
         // The mission file's path ends up in the editor script; a path the archive
         // component would refuse to install is never taken.
         if (ext == u".mis" && installable(member)) {
             r.misfile = member;
             if (p.startsWith(u"miss")) {
                 r.missnumber = MissionNumberFromPath(p.toString());
-                numberMeant = MissionNumberMeant(p.toString());
+                m_numberMeant = MissionNumberMeant(p.toString());
             }
         }
     }
 
-    // Record the counts.
-    const std::pair<const char *, int> counters[] = {
-        {"books", r.booksCount},     {"textures", r.texturesCount}, {"meshes", r.creaturesCount},
-        {"objects", r.objectsCount}, {"movies", r.moviesCount},     {"sounds", r.soundsCount}};
-    for (const auto &[key, value] : counters)
-        if (value > 0)
-            settings.WriteInteger(section, QLatin1String(key), value);
-    r.books = r.booksCount > 0;
-    r.creatures = r.creaturesCount > 0;
-    r.movies = r.moviesCount > 0;
-    r.objects = r.objectsCount > 0;
-    r.sounds = r.soundsCount > 0;
-    r.textures = r.texturesCount > 0;
-
-    // Decide the game (DecideGame gives the rule). The player's choice wins; a decision
-    // of the current rule is cached; one of an older rule is made again, once.
-    const int ruleOfSection = settings.ReadInteger(section, GameRuleKey, 1);
-    const bool staleRule = ruleOfSection < GameRuleVersion;
-    quint8 game = 1;
-    const int chosen = ChosenGame(settings, section);
-    if (chosen != 0) {
-        game = quint8(chosen);
-        r.gameChosen = true;
-        if (!r.misfile.isEmpty() && quint8(settings.ReadInteger(section, GameTypeKey, 0) & 0xFF) != game) {
-            settings.WriteInteger(section, GameTypeKey, game);
-            r.metadataChanged = true;
-        }
-    } else if (!r.misfile.isEmpty()) {
-        const quint8 stored = quint8(settings.ReadInteger(section, GameTypeKey, 0) & 0xFF);
-        if ((stored == 1 || stored == 2) && !staleRule) {
-            game = stored;
-        } else {
-            // 0 (undecided), a value no version of the program writes, or an older rule.
-            const GameDecision decision = DecideGame(GameEvidence{request.members, r.misfile, request.readMember});
-            game = decision.game;
-            settings.WriteInteger(section, GameTypeKey, game);
-            r.metadataChanged = game != stored;
-        }
+    void countContent(QStringView p, QStringView ext, const FolderWords &w)
+    {
+        if (p.contains(u".osm") || (w.squirrel && ext == u".nut"))
+            r.script = true;
+        if (p.contains(u"goals.str"))
+            r.goals = true;
+        if (w.intrface && p.contains(u".pcx"))
+            r.map = true;
+        if (w.intrface && p.contains(u"ra.bin"))
+            r.automap = true;
+        if (w.books && p.contains(u"str"))
+            ++r.booksCount;
+        if (w.fam && isTextureExtension(ext))
+            ++r.texturesCount;
+        if (w.mesh)
+            ++r.creaturesCount;
+        if (w.obj)
+            ++r.objectsCount;
+        if (w.movies && p.contains(u".avi"))
+            ++r.moviesCount;
+        if (w.snd && (p.contains(u".wav") || p.contains(u".mp3")))
+            ++r.soundsCount;
+        if (ext == u".gam")
+            r.gamesys = true;
     }
-    r.game = game;
-    const thiefdata &record = context.games[game];
-    r.extrBaseDir = record.gameDir;
-    const int ownLanguage = record.gameLanguage <= 4 ? record.gameLanguage : 0;
 
-    // Title. "_" means never looked up; an empty quoted title means looked up, none found.
+    void recordCounts()
+    {
+        const std::pair<const char *, int> counters[] = {
+            {"books", r.booksCount},     {"textures", r.texturesCount}, {"meshes", r.creaturesCount},
+            {"objects", r.objectsCount}, {"movies", r.moviesCount},     {"sounds", r.soundsCount}};
+        for (const auto &[key, value] : counters)
+            if (value > 0)
+                m_settings.WriteInteger(m_section, QLatin1String(key), value);
+        r.books = r.booksCount > 0;
+        r.creatures = r.creaturesCount > 0;
+        r.movies = r.moviesCount > 0;
+        r.objects = r.objectsCount > 0;
+        r.sounds = r.soundsCount > 0;
+        r.textures = r.texturesCount > 0;
+    }
+
+    // DecideGame gives the rule. The player's choice wins; a decision of the current rule
+    // is cached; one of an older rule is made again, once.
+    void decideGame()
+    {
+        m_staleRule = m_settings.ReadInteger(m_section, GameRuleKey, 1) < GameRuleVersion;
+        quint8 game = 1;
+        const int chosen = ChosenGame(m_settings, m_section);
+        if (chosen != 0) {
+            game = quint8(chosen);
+            r.gameChosen = true;
+            if (!r.misfile.isEmpty() && quint8(m_settings.ReadInteger(m_section, GameTypeKey, 0) & 0xFF) != game) {
+                m_settings.WriteInteger(m_section, GameTypeKey, game);
+                r.metadataChanged = true;
+            }
+        } else if (!r.misfile.isEmpty()) {
+            const quint8 stored = quint8(m_settings.ReadInteger(m_section, GameTypeKey, 0) & 0xFF);
+            if ((stored == 1 || stored == 2) && !m_staleRule) {
+                game = stored;
+            } else {
+                // 0 (undecided), a value no version of the program writes, or an older rule.
+                const GameDecision decision =
+                    DecideGame(GameEvidence{m_request.members, r.misfile, m_request.readMember});
+                game = decision.game;
+                m_settings.WriteInteger(m_section, GameTypeKey, game);
+                r.metadataChanged = game != stored;
+            }
+        }
+        r.game = game;
+        m_record = &m_context.games[game];
+        r.extrBaseDir = m_record->gameDir;
+        m_ownLanguage = m_record->gameLanguage <= 4 ? m_record->gameLanguage : 0;
+    }
+
+    // "_" means never looked up; an empty quoted title means looked up, none found.
     // The titles file of the game's language comes first, then English, then the one at
     // the top of strings\, then the others, until one holds the title. The number is the
     // one the mission file's name gives ("miss07.mis": 7), even where installation has to
     // give the file another. An empty title cached by the first rule may have come from
     // another language's file or another number, and one taken from several files from
     // the wrong file: such a title is looked up once more.
-    const QStringList titlesOrder = OrderByLanguage(titlesFiles, u"strings", ownLanguage);
-    r.titlesfile = titlesOrder.value(0);
-    const QString storedTitle = settings.ReadString(section, QStringLiteral("title"), QStringLiteral("_"));
-    QString title = u'"' + storedTitle + u'"';
-    const bool lookUp = storedTitle == QLatin1String("_")
-                        || (staleRule && (storedTitle.isEmpty() || titlesOrder.size() > 1));
-    if (lookUp && !titlesOrder.isEmpty()) {
+    void decideTitle()
+    {
+        const QStringList titlesOrder = OrderByLanguage(m_titlesFiles, u"strings", m_ownLanguage);
+        r.titlesfile = titlesOrder.value(0);
+        const QString storedTitle = m_settings.ReadString(m_section, QStringLiteral("title"), QStringLiteral("_"));
+        QString title = u'"' + storedTitle + u'"';
+        const bool lookUp = storedTitle == QLatin1String("_")
+                            || (m_staleRule && (storedTitle.isEmpty() || titlesOrder.size() > 1));
+        if (lookUp && !titlesOrder.isEmpty())
+            title = lookUpTitle(titlesOrder, storedTitle);
+        // The cached game and title are now those of the current rule.
+        if (m_staleRule && (!r.misfile.isEmpty() || (lookUp && !titlesOrder.isEmpty())))
+            m_settings.WriteInteger(m_section, GameRuleKey, GameRuleVersion);
+        r.title = title;
+        const QString gameText = QString::number(r.game);
+        r.questinfo = title.size() > 3 ? QStringLiteral("Thief ") + gameText + QStringLiteral(" : ") + title
+                                       : QStringLiteral("Thief ") + gameText + u' ' + Lang(47);
+    }
+
+    QString lookUpTitle(const QStringList &titlesOrder, const QString &storedTitle)
+    {
         const QString none = QStringLiteral("\"\"");
-        const int number = numberMeant.value_or(r.missnumber);
+        const int number = m_numberMeant.value_or(r.missnumber);
         QString found = none;
         for (const QString &file : titlesOrder) {
-            found = LookUpTitle(walk.read(file), number);
+            found = LookUpTitle(m_walk.read(file), number);
             if (found != none)
                 break;
         }
-        // A title found before is never traded for none; and no title under a number
-        // the archive did not give (a mission file without one) is cached, so a later
-        // look can still find one.
+        // A title found before is never traded for none; and no title under a number the
+        // archive did not give (a mission file without one) is cached, so a later look can
+        // still find one.
+        QString title = u'"' + storedTitle + u'"';
         const bool hadTitle = !storedTitle.isEmpty() && storedTitle != QLatin1String("_");
         if (found != none || !hadTitle)
             title = found;
-        if ((found != none || (numberMeant && !hadTitle)) && title != u'"' + storedTitle + u'"') {
-            settings.WriteString(section, QStringLiteral("title"), title);
+        if ((found != none || (m_numberMeant && !hadTitle)) && title != u'"' + storedTitle + u'"') {
+            m_settings.WriteString(m_section, QStringLiteral("title"), title);
             r.metadataChanged = true;
         }
+        return title;
     }
-    // The cached game and title are now those of the current rule.
-    if (staleRule && (!r.misfile.isEmpty() || (lookUp && !titlesOrder.isEmpty())))
-        settings.WriteInteger(section, GameRuleKey, GameRuleVersion);
-    r.title = title;
-    const QString gameText = QString::number(game);
-    r.questinfo = title.size() > 3 ? QStringLiteral("Thief ") + gameText + QStringLiteral(" : ") + title
-                                   : QStringLiteral("Thief ") + gameText + u' ' + Lang(47);
 
-    r.origPanelVisible = false;
-
-    // Notes fallbacks: a text at the top or in a documents folder before one anywhere
-    // else; never one of the game's own texts (books, strings, interface, subtitles).
-    for (const NotesPlace place : {NotesPlace::Documents, NotesPlace::Elsewhere}) {
-        for (const char *ext : {".rtf", ".txt", ".wri"}) {
-            if (r.notesShown)
-                break;
-            walk.loadNotesByExt(QLatin1String(ext), place);
+    // A text at the top or in a documents folder before one anywhere else; never one of
+    // the game's own texts (books, strings, interface, subtitles).
+    void loadFallbackNotes()
+    {
+        for (const NotesPlace place : {NotesPlace::Documents, NotesPlace::Elsewhere}) {
+            for (const char *ext : {".rtf", ".txt", ".wri"}) {
+                if (r.notesShown)
+                    break;
+                m_walk.loadNotesByExt(QLatin1String(ext), place);
+            }
         }
     }
 
-    if (context.progress) {
-        context.progress->setStatusText(QString());
-        context.progress->processEvents();
+    // The language folders offered when the game's own is not among them, and the remarks.
+    void chooseLanguageFolder()
+    {
+        const QChar lf = u'\n';
+        const bool anyFolder = std::any_of(r.languageflags.begin() + 1, r.languageflags.end(), [](bool b) { return b; });
+        const bool ownFolder = m_ownLanguage != 0 && r.languageflags[m_ownLanguage];
+        if (!ownFolder && anyFolder) {
+            r.remarks += Lang(29) + lf;
+            for (int k = 1; k <= 4; ++k)
+                if (r.languageflags[k])
+                    r.languageItems << GameLanguageNames[k];
+            r.languageIndex = 0;
+        }
+        r.languageComboVisible = r.languageItems.size() >= 2;
+        if (r.languageComboVisible)
+            r.remarks += lf + Lang(30) + lf + lf;
+        if (!r.goals)
+            r.remarks += Lang(32) + lf;
+        if (r.game == 1 && !r.map)
+            r.remarks += Lang(33) + lf;
+        r.notesCaptionVisible = !r.remarks.isEmpty();
     }
 
-    // Language folder choice.
-    const QChar lf = u'\n';
-    const bool anyFolder = std::any_of(r.languageflags.begin() + 1, r.languageflags.end(), [](bool b) { return b; });
-    const bool ownFolder = ownLanguage != 0 && r.languageflags[ownLanguage];
-    if (!ownFolder && anyFolder) {
-        r.remarks += Lang(29) + lf;
-        for (int k = 1; k <= 4; ++k)
-            if (r.languageflags[k])
-                r.languageItems << GameLanguageNames[k];
-        r.languageIndex = 0;
+    void enableActions()
+    {
+        r.installOnlyEnabled =
+            !(m_context.isInstalledArchive && m_context.isInstalledArchive(m_request.zipFileName, r.game));
+        r.dromedEnabled = EditorAvailable(m_record->gameDir);
+        // A game that is not configured can neither be played nor receive the mission.
+        if (m_record->gameDir.isEmpty()) {
+            r.remarks = Lang(60) + u' ' + QString::number(r.game) + u' ' + Lang(61);
+            r.notesCaptionVisible = true;
+            r.languageComboVisible = false;
+            r.playEnabled = false;
+            r.dromedEnabled = false;
+            r.installOnlyEnabled = false;
+        }
     }
-    r.languageComboVisible = r.languageItems.size() >= 2;
-    if (r.languageComboVisible)
-        r.remarks += lf + Lang(30) + lf + lf;
 
-    if (!r.goals)
-        r.remarks += Lang(32) + lf;
-    if (game == 1 && !r.map)
-        r.remarks += Lang(33) + lf;
-    r.notesCaptionVisible = !r.remarks.isEmpty();
+    const AnalysisRequest &m_request;
+    const AnalysisContext &m_context;
+    IniFile &m_settings;
+    const QString &m_section;
+    AnalysisResult r;
+    Walk m_walk;
+    QString m_namedTxt;
+    QString m_namedRtf;
+    std::array<QString, 5> m_languageFolders; // "\\english" ...: a folder below another one
+    QStringList m_titlesFiles;                // every titles file, list order
+    std::optional<int> m_numberMeant;         // the number the mission file's name gives, leading zeros and all
+    bool m_staleRule = false;
+    const thiefdata *m_record = nullptr;
+    int m_ownLanguage = 0;
+};
 
-    r.installOnlyEnabled = !(context.isInstalledArchive && context.isInstalledArchive(request.zipFileName, game));
-    r.dromedEnabled = EditorAvailable(record.gameDir);
+} // namespace
 
-    // A game that is not configured can neither be played nor receive the mission.
-    if (record.gameDir.isEmpty()) {
-        r.remarks = Lang(60) + u' ' + gameText + u' ' + Lang(61);
-        r.notesCaptionVisible = true;
-        r.languageComboVisible = false;
-        r.playEnabled = false;
-        r.dromedEnabled = false;
-        r.installOnlyEnabled = false;
-    }
-    batch.commit();
-    return r;
+AnalysisResult AnalyseArchive(const AnalysisRequest &request, const AnalysisContext &context)
+{
+    return Analysis(request, context).run();
 }

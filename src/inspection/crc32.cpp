@@ -60,9 +60,9 @@ bool IsInstalledArchive(const QString &archivePath, const thiefdata &game)
     return FileCrc32(archivePath) == game.installedIdentity;
 }
 
-bool IsInstalledArchive(const QString &archivePath, int game)
+bool IsInstalledArchive(const QString &archivePath, const GameRecordTable &records, int game)
 {
     if (game < 1 || game > 2)
         return false;
-    return IsInstalledArchive(archivePath, GameRecords[size_t(game)]);
+    return IsInstalledArchive(archivePath, records[size_t(game)]);
 }

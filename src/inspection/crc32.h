@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "core/gamerecords.h"
 
-struct thiefdata;
+#include <QString>
 
 // The checksum text of a file: "$" and the eight lower-case hexadecimal digits of the
 // standard CRC-32 of its bytes (the one zip uses). "$00000000" when the file cannot be
@@ -18,5 +18,5 @@ QString CrcText(quint32 value);
 // its checksum text, must equal the game's identity text. The checksum is computed only
 // when the size text differs.
 bool IsInstalledArchive(const QString &archivePath, const thiefdata &game);
-// The same for GameRecords[game] (1 or 2); false for any other number.
-bool IsInstalledArchive(const QString &archivePath, int game);
+// The same for records[game] (1 or 2); false for any other number.
+bool IsInstalledArchive(const QString &archivePath, const GameRecordTable &records, int game);

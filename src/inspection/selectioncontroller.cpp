@@ -1,31 +1,16 @@
 #include "inspection/selectioncontroller.h"
 
-#include "core/archiveprogress.h"
 #include "core/fileaccess.h"
-#include "core/gamerecords.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
-#include "inspection/analysisstate.h"
 #include "inspection/crc32.h"
 #include "platform/messageservice.h"
 #include "platform/zipcomponent.h"
 
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 
 namespace {
-
-// Clears a flag when the scope ends, also when an error leaves it.
-class RunningFlag
-{
-public:
-    explicit RunningFlag(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~RunningFlag() { m_flag = false; }
-    RunningFlag(const RunningFlag &) = delete;
-    RunningFlag &operator=(const RunningFlag &) = delete;
-
-private:
-    bool &m_flag;
-};
 
 // The game of an Original row: the digit after " Original (Thief " in its title cell,
 // else in its name cell (which the program always fills so), else Thief 1.
@@ -43,13 +28,13 @@ quint8 originalGame(const GridRowInfo &row)
 
 } // namespace
 
-SelectionController::SelectionController(ZipComponent &zip, IniFile &settings, Hooks hooks)
-    : m_zip(zip), m_settings(settings), m_hooks(std::move(hooks))
+SelectionController::SelectionController(ZipComponent &zip, IniFile &settings, GameState &games, Hooks hooks)
+    : m_zip(zip), m_settings(settings), m_games(games), m_hooks(std::move(hooks))
 {
     if (!m_hooks.isInstalledArchive)
-        m_hooks.isInstalledArchive = [](const QString &archive, int game) { return IsInstalledArchive(archive, game); };
-    if (!m_hooks.setProgressPrefix)
-        m_hooks.setProgressPrefix = [](const QString &prefix) { ArchiveProgress::progressprefix = prefix; };
+        m_hooks.isInstalledArchive = [&games](const QString &archive, int game) {
+            return IsInstalledArchive(archive, games.GameRecords, game);
+        };
 }
 
 SelectionOutcome SelectionController::select(const GridRowInfo &row)
@@ -63,7 +48,8 @@ SelectionOutcome SelectionController::select(const GridRowInfo &row)
     if (key == m_lastRowKey)
         return out;
     m_lastRowKey = key;
-    RunningFlag running(m_running);
+    // Cleared again however the selection ends.
+    const QScopedValueRollback running(m_running, true);
 
     if (row.row <= 0 || row.row >= row.rowCount) {
         out.kind = SelectionOutcome::Kind::NoDataRow;
@@ -71,7 +57,7 @@ SelectionOutcome SelectionController::select(const GridRowInfo &row)
     }
     out = row.dir.isEmpty() ? selectOriginal(row) : selectMission(row);
     out.finishedChecked = row.finished == QLatin1String("F");
-    out.dromedEnabled = SelectedGame >= 1 && SelectedGame <= 2 && EditorAvailable(GameRecords[SelectedGame].gameDir);
+    out.dromedEnabled = m_games.gameSelected() && EditorAvailable(m_games.GameRecords[m_games.SelectedGame].gameDir);
     return out;
 }
 
@@ -79,12 +65,12 @@ SelectionOutcome SelectionController::selectOriginal(const GridRowInfo &row)
 {
     SelectionOutcome out;
     out.kind = SelectionOutcome::Kind::Original;
-    SelectedGame = originalGame(row);
+    m_games.SelectedGame = originalGame(row);
     m_zip.setZipFileName(OriginalArchiveName);
     out.playEnabled = true;
     out.originalText = Lang(34) + u'\n' + Lang(35);
     out.origPanelVisible = true;
-    out.installOnlyEnabled = !(m_hooks.isInstalledArchive && m_hooks.isInstalledArchive(OriginalArchiveName, SelectedGame));
+    out.installOnlyEnabled = !(m_hooks.isInstalledArchive && m_hooks.isInstalledArchive(OriginalArchiveName, m_games.SelectedGame));
     return out;
 }
 
@@ -108,14 +94,14 @@ SelectionOutcome SelectionController::selectMission(const GridRowInfo &row)
         request.members << m.path;
     request.readMember = [this](const QString &member) { return m_zip.ExtractToMemory(member); };
 
-    const AnalysisContext context{m_settings, GameRecords, m_hooks.isInstalledArchive, m_hooks.progress,
+    const AnalysisContext context{m_settings, m_games.GameRecords, m_hooks.isInstalledArchive, m_hooks.progress,
                                   m_hooks.setProgressPrefix};
     ++m_analyses;
     AnalysisResult result = AnalyseArchive(request, context);
 
-    SelectedGame = result.game;
+    m_games.SelectedGame = result.game;
     m_zip.ExtrBaseDir = result.extrBaseDir;
-    CurrentAnalysis = result.state();
+    m_current = result.state();
 
     out.kind = SelectionOutcome::Kind::Mission;
     out.playEnabled = result.playEnabled;
@@ -132,8 +118,8 @@ void SelectionController::forgetLastRow() { m_lastRowKey.clear(); }
 
 void SelectionController::setLanguageIndex(int index)
 {
-    if (index >= -1 && index < CurrentAnalysis.languageItems.size())
-        CurrentAnalysis.languageIndex = index;
+    if (index >= -1 && index < m_current.languageItems.size())
+        m_current.languageIndex = index;
 }
 
 QString SelectionController::finishedClick(IniFile &settings, const QString &sectionName, bool ticked)

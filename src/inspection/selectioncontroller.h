@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/gamerecords.h"
 #include "inspection/analysisresult.h"
+#include "inspection/analysisstate.h"
 #include "inspection/archiveanalysis.h"
 
 #include <QString>
@@ -79,8 +81,8 @@ struct SelectionOutcome
 class SelectionController
 {
 public:
-    // What the selection reaches outside the archive. Left empty, the first and the last
-    // default to IsInstalledArchive and ArchiveProgress::progressprefix.
+    // What the selection reaches outside the archive. Left empty, the installed-archive
+    // test asks the game records; without setProgressPrefix the phase text goes nowhere.
     struct Hooks
     {
         InstalledArchiveTest isInstalledArchive;
@@ -88,12 +90,17 @@ public:
         std::function<void(const QString &)> setProgressPrefix;
     };
 
-    SelectionController(ZipComponent &zip, IniFile &settings, Hooks hooks);
+    // games: the records the selection reads and the selected game it sets.
+    SelectionController(ZipComponent &zip, IniFile &settings, GameState &games, Hooks hooks);
 
     // QuestGridClick. Runs the analysis at most once per distinct row key (column 3 +
     // column 2): selecting the row handled last returns Kind::Skipped at no cost.
     // Sets SelectedGame, the Zip's archive name and ExtrBaseDir, and CurrentAnalysis.
     SelectionOutcome select(const GridRowInfo &row);
+
+    // What the analysis of the archive analysed last leaves for installation; kept when
+    // an Original row is selected.
+    const AnalysisState &CurrentAnalysis() const { return m_current; }
 
     // lastrowkey: column 3 + column 2 of the row handled last; empty at start.
     const QString &lastRowKey() const { return m_lastRowKey; }
@@ -105,7 +112,8 @@ public:
     // The analysis shown last, if any.
     const std::optional<AnalysisResult> &lastAnalysis() const { return m_last; }
 
-    // LanguageCombo's selection changed by the user.
+    // LanguageCombo's selection changed by the user (an index outside the offered
+    // folders changes nothing).
     void setLanguageIndex(int index);
 
     // finishedClick: stores the mark in the row's section and returns column 5's new text.
@@ -124,7 +132,9 @@ private:
 
     ZipComponent &m_zip;
     IniFile &m_settings;
+    GameState &m_games;
     Hooks m_hooks;
+    AnalysisState m_current;
     QString m_lastRowKey;
     bool m_running = false;
     int m_analyses = 0;

@@ -4,7 +4,6 @@
 #include "core/fileaccess.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
-#include "core/programfiles.h"
 #include "platform/gamefilepath.h"
 #include "platform/launchcommand.h"
 #include "platform/launcher.h"
@@ -66,8 +65,6 @@ namespace {
 
 QString launchCommandOf(IniFile *settings)
 {
-    if (!settings && ProgramFilesOpen())
-        settings = &settingsFile();
     return settings ? LaunchCommandSetting(*settings) : QString();
 }
 
@@ -105,14 +102,9 @@ LaunchResult LaunchGameOrEditor(const LaunchRequest &request)
         reportFailedStart(result, thief1 ? 21 : 22);
         return result;
     }
-    if (!request.missionSection.isEmpty()) {
-        IniFile *settings = request.settings;
-        if (!settings && ProgramFilesOpen())
-            settings = &settingsFile();
-        if (settings) {
-            settings->WriteInteger(request.missionSection, QStringLiteral("date"), DayNumber(QDate::currentDate()));
-            result.dateStamped = true;
-        }
+    if (!request.missionSection.isEmpty() && request.settings) {
+        request.settings->WriteInteger(request.missionSection, QStringLiteral("date"), DayNumber(QDate::currentDate()));
+        result.dateStamped = true;
     }
     return result;
 }

@@ -214,104 +214,149 @@ int FreeMissionNumber(const GameFolderView &folder)
     return -1;
 }
 
-InstallPlan PlanInstallation(const InstallPlanInput &in, const GameFolderView &folder)
-{
-    InstallPlan plan;
-    UniqueList backup;
-    UniqueList installed;
-    const QString dir = in.gameDir;
-    const QString lang = in.languageName;
+namespace {
 
-    auto backUpIfPresent = [&](const QString &rel) {
-        const QString onDisk = folder.existingFile(rel);
+// One plan, member by member, in the archive's order.
+class Planner
+{
+public:
+    Planner(const InstallPlanInput &in, const GameFolderView &folder)
+        : m_in(in), m_folder(folder), m_dir(in.gameDir), m_lang(in.languageName)
+    {
+    }
+
+    InstallPlan run()
+    {
+        for (const ZipMember &m : m_in.members)
+            if (!IsSkippedMember(m.path))
+                planMember(m);
+        if (!m_in.hasmissflag)
+            planFlagFile();
+        m_plan.backupList = m_backup.list();
+        m_plan.installedFiles = m_installed.list();
+        return m_plan;
+    }
+
+private:
+    void backUpIfPresent(const QString &rel)
+    {
+        const QString onDisk = m_folder.existingFile(rel);
         if (onDisk.isNull())
             return;
         // Which of two files differing only in case a name means changes once one of them
         // is moved into the backup: the mission could then write over the other.
-        if (folder.hasOtherSpelling(onDisk))
+        if (m_folder.hasOtherSpelling(onDisk))
             throw MbError(QStringLiteral("The mission cannot be installed: it would write over %1 in the game folder "
                                          "%2, beside which lies another file whose name differs only in letter case, "
                                          "and one of the two could be lost.")
-                              .arg(onDisk, dir));
+                              .arg(onDisk, m_dir));
         // Linux lets "SND\door.wav" and "snd\door.wav" stand side by side; the backup
         // archive, like Windows, takes them for one file and could give back only one.
-        const QString other = backup.add(onDisk);
+        const QString other = m_backup.add(onDisk);
         if (!other.isNull())
             throw MbError(QStringLiteral("The mission cannot be installed: it would replace both %1 and %2 in the game "
                                          "folder %3, whose names differ only in letter case, and the backup archive "
                                          "can keep only one of them.")
-                              .arg(other, onDisk, dir));
-    };
+                              .arg(other, onDisk, m_dir));
+    }
 
-    for (const ZipMember &m : in.members) {
-        if (IsSkippedMember(m.path))
-            continue;
-        // Every place below is the member's normal form: where the extractor writes it.
-        const QString path = FileAccess::normalRelativePath(m.path);
-        if (folder.isFolder(path))
+    // path: the member's normal form, where the extractor writes it.
+    void checkPlace(const QString &path)
+    {
+        if (m_folder.isFolder(path))
             throw MbError(QStringLiteral("The mission cannot be installed: its file \"%1\" would replace the folder "
                                          "of that name in the game folder %2.")
-                              .arg(path, dir));
+                              .arg(path, m_dir));
         for (qsizetype cut = path.indexOf(u'\\'); cut > 0; cut = path.indexOf(u'\\', cut + 1))
-            if (!folder.existingFile(path.left(cut)).isNull())
+            if (!m_folder.existingFile(path.left(cut)).isNull())
                 throw MbError(QStringLiteral("The mission cannot be installed: its file \"%1\" needs a folder \"%2\", "
                                              "and the game folder %3 has a file of that name.")
-                                  .arg(path, path.left(cut), dir));
-        plan.extractList << m.path;
-        plan.expectedTotal += m.size;
-        backUpIfPresent(path);
-
-        QString t = path;
-        const QString lower = path.toLower();
-        if (!lang.isEmpty() && lower.contains(u'\\' + lang + u'\\')) {
-            // Moved from where the extractor wrote it: the member's own spelling, which
-            // in a folder with two spellings may be another entry than the lower-case one.
-            const QString from = dir + path;
-            t = WithoutLanguageFolder(lower, lang);
-            plan.moves.append({from, dir + t});
-            plan.fileLines << dir + path;
-            if (folder.isFolder(t))
-                throw MbError(QStringLiteral("The mission cannot be installed: its file \"%1\" would replace the "
-                                             "folder \"%2\" in the game folder %3.")
-                                  .arg(path, t, dir));
-            backUpIfPresent(t);
-        }
-        if (lowerExt(t) == QLatin1String(".mp3")) {
-            plan.mp3List << dir + t; // where the mp3 is after extraction and move
-            plan.mp3Total += m.size;
-            plan.fileLines << dir + t;
-            t = t.left(t.size() - 4) + QStringLiteral(".wav");
-            if (folder.isFolder(t))
-                throw MbError(QStringLiteral("The mission cannot be installed: its sound \"%1\" would replace the "
-                                             "folder \"%2\" in the game folder %3.")
-                                  .arg(path, t, dir));
-            backUpIfPresent(t);
-        }
-        plan.fileLines << dir + t;
-        installed.add(dir + t);
+                                  .arg(path, path.left(cut), m_dir));
     }
 
-    if (!in.hasmissflag) {
+    void planMember(const ZipMember &m)
+    {
+        const QString path = FileAccess::normalRelativePath(m.path);
+        checkPlace(path);
+        m_plan.extractList << m.path;
+        m_plan.expectedTotal += m.size;
+        backUpIfPresent(path);
+        QString t = movedOutOfLanguageFolder(path);
+        if (lowerExt(t) == QLatin1String(".mp3"))
+            t = convertedToWav(path, t, m.size);
+        m_plan.fileLines << m_dir + t;
+        m_installed.add(m_dir + t);
+    }
+
+    // Where a file of the chosen language folder ends up: moved from where the extractor
+    // wrote it, in the member's own spelling (in a folder with two spellings that may be
+    // another entry than the lower-case one).
+    QString movedOutOfLanguageFolder(const QString &path)
+    {
+        const QString lower = path.toLower();
+        if (m_lang.isEmpty() || !lower.contains(u'\\' + m_lang + u'\\'))
+            return path;
+        const QString from = m_dir + path;
+        const QString t = WithoutLanguageFolder(lower, m_lang);
+        m_plan.moves.append({from, m_dir + t});
+        m_plan.fileLines << m_dir + path;
+        if (m_folder.isFolder(t))
+            throw MbError(QStringLiteral("The mission cannot be installed: its file \"%1\" would replace the "
+                                         "folder \"%2\" in the game folder %3.")
+                              .arg(path, t, m_dir));
+        backUpIfPresent(t);
+        return t;
+    }
+
+    // An mp3 at t after extraction and move; the wav it becomes is what stays.
+    QString convertedToWav(const QString &path, const QString &t, qint64 size)
+    {
+        m_plan.mp3List << m_dir + t;
+        m_plan.mp3Total += size;
+        m_plan.fileLines << m_dir + t;
+        const QString wav = t.left(t.size() - 4) + QStringLiteral(".wav");
+        if (m_folder.isFolder(wav))
+            throw MbError(QStringLiteral("The mission cannot be installed: its sound \"%1\" would replace the "
+                                         "folder \"%2\" in the game folder %3.")
+                              .arg(path, wav, m_dir));
+        backUpIfPresent(wav);
+        return wav;
+    }
+
+    void planFlagFile()
+    {
         const QString flag = QStringLiteral("strings\\missflag.str");
         backUpIfPresent(flag);
-        plan.fileLines << dir + flag;
-        installed.add(dir + flag);
-        plan.writeFlagFile = true;
-        if (in.missnumber == 0) {
-            const int n = FreeMissionNumber(folder);
-            if (n < 0)
-                throw MbError(QStringLiteral("The mission cannot be installed: every mission number from 20 to 255 "
-                                             "is taken (miss20.mis to miss255.mis exist in %1).")
-                                  .arg(dir));
-            plan.flagNumber = n;
-            plan.numberedCopy = dir + QStringLiteral("miss%1.mis").arg(n);
-            plan.fileLines << plan.numberedCopy;
-            installed.add(plan.numberedCopy);
-        } else {
-            plan.flagNumber = in.missnumber;
+        m_plan.fileLines << m_dir + flag;
+        m_installed.add(m_dir + flag);
+        m_plan.writeFlagFile = true;
+        if (m_in.missnumber != 0) {
+            m_plan.flagNumber = m_in.missnumber;
+            return;
         }
+        const int n = FreeMissionNumber(m_folder);
+        if (n < 0)
+            throw MbError(QStringLiteral("The mission cannot be installed: every mission number from 20 to 255 "
+                                         "is taken (miss20.mis to miss255.mis exist in %1).")
+                              .arg(m_dir));
+        m_plan.flagNumber = n;
+        m_plan.numberedCopy = m_dir + QStringLiteral("miss%1.mis").arg(n);
+        m_plan.fileLines << m_plan.numberedCopy;
+        m_installed.add(m_plan.numberedCopy);
     }
-    plan.backupList = backup.list();
-    plan.installedFiles = installed.list();
-    return plan;
+
+    const InstallPlanInput &m_in;
+    const GameFolderView &m_folder;
+    const QString m_dir;
+    const QString m_lang;
+    InstallPlan m_plan;
+    UniqueList m_backup;
+    UniqueList m_installed;
+};
+
+} // namespace
+
+InstallPlan PlanInstallation(const InstallPlanInput &in, const GameFolderView &folder)
+{
+    return Planner(in, folder).run();
 }

@@ -6,7 +6,6 @@
 #include "core/helpers.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
-#include "core/programfiles.h"
 #include "core/progressview.h"
 #include "inspection/crc32.h"
 #include "installation/gamedirguard.h"
@@ -21,6 +20,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSet>
 
 #include <algorithm>
@@ -29,21 +29,6 @@
 namespace {
 
 const QString SavesFolder = QStringLiteral("SAVES");
-
-// The component reports its own errors in message boxes; here every failure becomes one
-// error of ours that names what failed, so the component stays quiet meanwhile.
-class QuietComponent
-{
-public:
-    explicit QuietComponent(ZipComponent &z) : m_zip(z), m_was(z.reportErrors) { z.reportErrors = false; }
-    ~QuietComponent() { m_zip.reportErrors = m_was; }
-    QuietComponent(const QuietComponent &) = delete;
-    QuietComponent &operator=(const QuietComponent &) = delete;
-
-private:
-    ZipComponent &m_zip;
-    bool m_was;
-};
 
 // Restores the current directory however the backup ends.
 class CurrentDirScope
@@ -62,29 +47,9 @@ private:
     QString m_previous;
 };
 
-// The expected extraction total is only ever set for one extraction.
-class ExpectedTotalScope
-{
-public:
-    explicit ExpectedTotalScope(qint64 total) { ArchiveProgress::expectedTotal = total; }
-    ~ExpectedTotalScope() { ArchiveProgress::expectedTotal = 0; }
-    ExpectedTotalScope(const ExpectedTotalScope &) = delete;
-    ExpectedTotalScope &operator=(const ExpectedTotalScope &) = delete;
-};
-
-// While a mission is extracted, the extractor applies the installation's own rules to
-// every member it writes, on the same normal form as the checks before.
-class MemberPolicyScope
-{
-public:
-    explicit MemberPolicyScope(ZipComponent &z) : m_zip(z) { z.MemberPolicy = InstallMemberProblem; }
-    ~MemberPolicyScope() { m_zip.MemberPolicy = nullptr; }
-    MemberPolicyScope(const MemberPolicyScope &) = delete;
-    MemberPolicyScope &operator=(const MemberPolicyScope &) = delete;
-
-private:
-    ZipComponent &m_zip;
-};
+// The installation's own rules for every member the extractor writes, on the same normal
+// form as the checks before.
+using MemberRules = std::function<QString(const QString &)>;
 
 QString native(const QString &path) { return FileAccess::nativePath(path); }
 
@@ -93,8 +58,6 @@ qint64 megabytes(qint64 bytes) { return (std::max<qint64>(bytes, 0) + 1024 * 102
 
 // An mp3 becomes a wav about eleven times its size (128 kbit/s against CD quality).
 constexpr qint64 WavPerMp3 = 11;
-
-void setPrefix(const QString &text) { ArchiveProgress::progressprefix = text; }
 
 // A name as it can be shown: control characters become "?".
 QString printable(QString s)
@@ -273,8 +236,9 @@ QString SavesArchivePath(const QString &gameDir, const QString &archivePath)
     return gameDir + QStringLiteral("allsaves\\") + SavesName(archivePath) + QStringLiteral("_saves.zip");
 }
 
-MissionInstaller::MissionInstaller(ZipComponent &zip, ZipComponent &zip2, ProgressView &progress)
-    : m_zip(zip), m_zip2(zip2), m_progress(progress)
+MissionInstaller::MissionInstaller(ZipComponent &zip, ZipComponent &zip2, ProgressView &progress,
+                                   ArchiveProgress &archiveProgress)
+    : m_zip(zip), m_zip2(zip2), m_progress(progress), m_archiveProgress(archiveProgress)
 {
 }
 
@@ -308,7 +272,7 @@ void MissionInstaller::checkArchiveReadable(ZipComponent &component, const QStri
 {
     if (!FileAccess::fileExists(path))
         return;
-    QuietComponent quiet(component);
+    const QScopedValueRollback quiet(component.reportErrors, false);
     component.setZipFileName(path);
     if (!component.lastError().isEmpty())
         throw IoError(QStringLiteral("The %1 %2 cannot be read; nothing was changed.\n%3")
@@ -353,51 +317,83 @@ void MissionInstaller::checkInsideGameFolder(const InstallPlan &plan, const QStr
     }
 }
 
-void MissionInstaller::checkBeforeRemoval(const InstallRequest &r)
-{
-    const QString dir = r.record.gameDir;
-    const GameDirGuard guard(dir);
+namespace {
 
-    // What the removal of the mission installed now takes away and brings back.
-    QStringList removed;
+// What removing the mission installed now takes away from the game folder and brings
+// back into it.
+struct RemovalEffect
+{
+    QStringList removed;   // game-relative paths of the files that go
+    QStringList restored;  // game-relative paths the backup archive brings back
     qint64 freed = 0;
+    qint64 restoredBytes = 0;
+    qint64 savesBytes = 0; // the saves of the mission to be installed, restored after it
+};
+
+RemovalEffect removalEffect(ZipComponent &zip2, const QString &dir, const QString &archivePath)
+{
+    const GameDirGuard guard(dir);
+    RemovalEffect e;
     const QString marker = markerPath(dir);
     if (FileAccess::fileExists(marker)) {
         for (const QString &f : markedFiles(dir, FileAccess::readTextLines(marker))) {
             if (!f.startsWith(dir) || !guard.contains(f))
                 continue;
-            removed << f.mid(dir.size());
-            freed += std::max<qint64>(0, FileAccess::fileSize(f));
+            e.removed << f.mid(dir.size());
+            e.freed += std::max<qint64>(0, FileAccess::fileSize(f));
         }
     }
     for (const QString &name : FileAccess::entries(dir + SavesFolder, QStringLiteral("*.sav"), FileAccess::Files))
-        removed << SavesFolder + u'\\' + name;
-    QStringList restored;
-    qint64 restoredBytes = 0;
-    qint64 savesBytes = 0;
-    {
-        QuietComponent quiet(m_zip2);
-        const QString savesArchive = SavesArchivePath(dir, r.archivePath);
-        if (FileAccess::fileExists(savesArchive)) {
-            m_zip2.setZipFileName(savesArchive);
-            for (const ZipMember &m : m_zip2.members())
-                savesBytes += m.size;
-        }
-        const QString backup = dir + QLatin1String(BackupArchiveName);
-        if (FileAccess::fileExists(backup)) {
-            m_zip2.setZipFileName(backup);
-            for (const ZipMember &m : m_zip2.members()) {
-                restored << m.path;
-                restoredBytes += m.size;
-            }
-            freed += std::max<qint64>(0, FileAccess::fileSize(backup));
-        }
+        e.removed << SavesFolder + u'\\' + name;
+    const QScopedValueRollback quiet(zip2.reportErrors, false);
+    const QString savesArchive = SavesArchivePath(dir, archivePath);
+    if (FileAccess::fileExists(savesArchive)) {
+        zip2.setZipFileName(savesArchive);
+        for (const ZipMember &m : zip2.members())
+            e.savesBytes += m.size;
     }
+    const QString backup = dir + QLatin1String(BackupArchiveName);
+    if (FileAccess::fileExists(backup)) {
+        zip2.setZipFileName(backup);
+        for (const ZipMember &m : zip2.members()) {
+            e.restored << m.path;
+            e.restoredBytes += m.size;
+        }
+        e.freed += std::max<qint64>(0, FileAccess::fileSize(backup));
+    }
+    return e;
+}
+
+// Room for the mission and for the backup of the game files it replaces (a fair
+// estimate: the backup is compressed, and removal frees and restores files first).
+void checkFreeSpace(const InstallPlan &plan, const RemovalEffect &effect, const QString &dir, const QString &archivePath)
+{
+    qint64 need = plan.expectedTotal + plan.mp3Total * (WavPerMp3 - 1) + effect.savesBytes;
+    for (const QString &rel : plan.backupList)
+        need += std::max<qint64>(0, FileAccess::fileSize(dir + rel));
+    const qint64 free = FileAccess::freeSpace(dir);
+    if (free < 0)
+        return; // the system cannot tell: the writes themselves will find out
+    const qint64 available = std::max<qint64>(0, free + effect.freed - effect.restoredBytes);
+    if (need > available)
+        throw IoError(QStringLiteral("The game folder %1 has not enough free space for the mission %2: it needs about "
+                                     "%3 MB and about %4 MB are free. Nothing was changed.")
+                          .arg(native(dir), native(archivePath))
+                          .arg(megabytes(need))
+                          .arg(megabytes(available)));
+}
+
+} // namespace
+
+void MissionInstaller::checkBeforeRemoval(const InstallRequest &r)
+{
+    const QString dir = r.record.gameDir;
+    const RemovalEffect effect = removalEffect(m_zip2, dir, r.archivePath);
 
     // The installation planned on the game folder as the removal will leave it: whatever
     // refuses it refuses it now, while nothing has changed.
     const GameFolderOnDisk now(dir);
-    const GameFolderAfterRemoval after(dir, now, removed, restored);
+    const GameFolderAfterRemoval after(dir, now, effect.removed, effect.restored);
     InstallPlan plan;
     try {
         plan = PlanInstallation(planInput(r), after);
@@ -406,8 +402,8 @@ void MissionInstaller::checkBeforeRemoval(const InstallRequest &r)
     }
     checkInsideGameFolder(plan, dir, true);
     {
-        QuietComponent quiet(m_zip);
-        MemberPolicyScope policy(m_zip);
+        const QScopedValueRollback quiet(m_zip.reportErrors, false);
+        const QScopedValueRollback<MemberRules> policy(m_zip.MemberPolicy, InstallMemberProblem);
         m_zip.FSpecArgs = plan.extractList;
         m_zip.ExtrBaseDir = dir;
         const QString why = m_zip.CheckExtraction();
@@ -415,22 +411,7 @@ void MissionInstaller::checkBeforeRemoval(const InstallRequest &r)
             throw IoError(QStringLiteral("The mission archive %1 cannot be installed; nothing was changed.\n%2")
                               .arg(native(r.archivePath), why));
     }
-
-    // Room for the mission and for the backup of the game files it replaces (a fair
-    // estimate: the backup is compressed, and removal frees and restores files first).
-    qint64 need = plan.expectedTotal + plan.mp3Total * (WavPerMp3 - 1) + savesBytes;
-    for (const QString &rel : plan.backupList)
-        need += std::max<qint64>(0, FileAccess::fileSize(dir + rel));
-    const qint64 free = FileAccess::freeSpace(dir);
-    if (free < 0)
-        return; // the system cannot tell: the writes themselves will find out
-    const qint64 available = std::max<qint64>(0, free + freed - restoredBytes);
-    if (need > available)
-        throw IoError(QStringLiteral("The game folder %1 has not enough free space for the mission %2: it needs about "
-                                     "%3 MB and about %4 MB are free. Nothing was changed.")
-                          .arg(native(dir), native(r.archivePath))
-                          .arg(megabytes(need))
-                          .arg(megabytes(available)));
+    checkFreeSpace(plan, effect, dir, r.archivePath);
 }
 
 bool MissionInstaller::isInstalled(const InstallRequest &r) const
@@ -444,153 +425,216 @@ bool MissionInstaller::isInstalled(const InstallRequest &r) const
     return IsInstalledArchive(r.archivePath, r.record);
 }
 
-void MissionInstaller::RemoveInstalledMission(const thiefdata &record, int compressionLevel)
+// One removal of the installed mission, step by step. Everything it reads is checked
+// before anything changes; the marker file says "incomplete" until the game's own files
+// are back; the saves are stored before anything in SAVES is deleted.
+class MissionInstaller::Removal
 {
-    const QString dir = WithTrailingBackslash(record.gameDir);
-    const auto lock = lockGameFolder(dir);
-    checkGameFolder(dir);
-    const GameDirGuard guard(dir);
+public:
+    Removal(MissionInstaller &installer, const QString &gameDir, int compressionLevel)
+        : m_installer(installer), m_zip(installer.m_zip), m_zip2(installer.m_zip2), m_progress(installer.m_progress),
+          m_dir(gameDir), m_guard(gameDir), m_marker(markerPath(gameDir)),
+          m_backup(gameDir + QLatin1String(BackupArchiveName)), m_compressionLevel(compressionLevel)
+    {
+    }
 
-    m_progress.setStatusText(Lang(26));
-    m_progress.processEvents();
-    const QString remembered = m_zip.zipFileName();
+    void run()
+    {
+        m_progress.setStatusText(Lang(26));
+        m_progress.processEvents();
+        const QString remembered = m_zip.zipFileName();
+        readWhatIsInstalled();
+        markUnderWay();
+        storeSaves();
+        deleteMissionFiles();
+        restoreGameFiles();
+        removeLeftovers();
+        markOriginal();
+        const QScopedValueRollback quiet(m_zip.reportErrors, false);
+        m_zip.setZipFileName(remembered);
+    }
 
+private:
     // Everything that removal reads is checked before anything is changed.
-    const QString marker = markerPath(dir);
-    const bool hasMarker = FileAccess::fileExists(marker);
-    const QStringList markerLines = hasMarker ? FileAccess::readTextLines(marker) : QStringList();
-    // The marker file on disk is the truth about what is installed; the record follows
-    // it and may be stale.
-    const QString installed = hasMarker ? markerLines.value(0) : OriginalArchiveName;
-    const QString savesArchive = SavesArchivePath(dir, installed.isEmpty() ? OriginalArchiveName : installed);
-    const QString backup = dir + QLatin1String(BackupArchiveName);
-    checkArchiveReadable(m_zip2, savesArchive, QStringLiteral("saves archive"), false);
-    checkArchiveReadable(m_zip, backup, QStringLiteral("backup archive"), true);
-    const QList<ZipMember> backupMembers = FileAccess::fileExists(backup) ? m_zip.members() : QList<ZipMember>();
-    QList<ZipMember> savedMembers;
+    void readWhatIsInstalled()
+    {
+        const bool hasMarker = FileAccess::fileExists(m_marker);
+        m_markerLines = hasMarker ? FileAccess::readTextLines(m_marker) : QStringList();
+        // The marker file on disk is the truth about what is installed; the record follows
+        // it and may be stale.
+        m_installed = hasMarker ? m_markerLines.value(0) : OriginalArchiveName;
+        m_savesArchive = SavesArchivePath(m_dir, m_installed.isEmpty() ? OriginalArchiveName : m_installed);
+        m_installer.checkArchiveReadable(m_zip2, m_savesArchive, QStringLiteral("saves archive"), false);
+        m_installer.checkArchiveReadable(m_zip, m_backup, QStringLiteral("backup archive"), true);
+        m_backupMembers = FileAccess::fileExists(m_backup) ? m_zip.members() : QList<ZipMember>();
+    }
 
     // While the mission is half removed the marker must not pass for a finished
     // installation: selecting the mission (or the Original row) again then does the
     // whole work anew. Without a mission the game's own saves are about to leave SAVES,
     // so the Original row is no longer complete either.
-    QStringList underWay = markerLines;
-    if (underWay.isEmpty() || underWay.value(0) == OriginalArchiveName)
-        underWay = QStringList{OriginalArchiveName, IncompleteIdentity};
-    while (underWay.size() < 2)
-        underWay << QString();
-    underWay[1] = IncompleteIdentity;
-    if (underWay != markerLines)
-        FileAccess::writeTextLinesAtomic(marker, underWay);
+    void markUnderWay()
+    {
+        QStringList underWay = m_markerLines;
+        if (underWay.isEmpty() || underWay.value(0) == OriginalArchiveName)
+            underWay = QStringList{OriginalArchiveName, IncompleteIdentity};
+        while (underWay.size() < 2)
+            underWay << QString();
+        underWay[1] = IncompleteIdentity;
+        if (underWay != m_markerLines)
+            FileAccess::writeTextLinesAtomic(m_marker, underWay);
+    }
 
     // Saves of the mission into its saves archive, before anything in SAVES is deleted:
     // a mission that ships a save file lists it among its files, and the player may have
     // saved over it since.
-    setPrefix(Lang(24));
-    m_progress.setProgressPosition(0);
-    m_progress.setProgressVisible(true);
-    FileAccess::makeDir(dir + QStringLiteral("allsaves"));
+    void storeSaves()
     {
-        QuietComponent quiet(m_zip2);
-        m_zip2.setZipFileName(savesArchive);
-        const QString saves = dir + SavesFolder + u'\\';
-        if (FileAccess::fileExists(savesArchive)) {
-            // A save restored from the archive and not played since is there already.
-            for (const ZipMember &m : m_zip2.members()) {
-                if (m.path.contains(u'\\') || m.path.contains(u'/') || m.path == QLatin1String(".."))
-                    continue;
-                const QString f = saves + m.path;
-                if (FileAccess::dosDateTime(f) == qint64(m.dosDateTime) && FileAccess::fileSize(f) == m.size)
-                    FileAccess::removeFile(f);
+        m_installer.m_archiveProgress.progressprefix = Lang(24);
+        m_progress.setProgressPosition(0);
+        m_progress.setProgressVisible(true);
+        FileAccess::makeDir(m_dir + QStringLiteral("allsaves"));
+        {
+            const QScopedValueRollback quiet(m_zip2.reportErrors, false);
+            m_zip2.setZipFileName(m_savesArchive);
+            const QString saves = m_dir + SavesFolder + u'\\';
+            dropUnchangedSaves(saves);
+            QStringList toStore;
+            for (const QString &name : FileAccess::entries(saves, QStringLiteral("*.sav"), FileAccess::Files))
+                toStore << native(saves + name);
+            if (!toStore.isEmpty()) {
+                m_zip2.FSpecArgs = toStore;
+                m_zip2.AddOptions = ZipComponent::AddMove;
+                m_zip2.AddCompLevel = m_compressionLevel;
+                const int stored = m_zip2.Add();
+                if (stored < toStore.size() || !m_zip2.lastError().isEmpty())
+                    throw IoError(QStringLiteral("Cannot store the saved games in %1; they stay in %2.\n%3")
+                                      .arg(native(m_savesArchive), native(saves), componentError(m_zip2)));
             }
         }
-        QStringList toStore;
-        for (const QString &name : FileAccess::entries(saves, QStringLiteral("*.sav"), FileAccess::Files))
-            toStore << native(saves + name);
-        if (!toStore.isEmpty()) {
-            m_zip2.FSpecArgs = toStore;
-            m_zip2.AddOptions = ZipComponent::AddMove;
-            m_zip2.AddCompLevel = compressionLevel;
-            const int stored = m_zip2.Add();
-            if (stored < toStore.size() || !m_zip2.lastError().isEmpty())
-                throw IoError(QStringLiteral("Cannot store the saved games in %1; they stay in %2.\n%3")
-                                  .arg(native(savesArchive), native(saves), componentError(m_zip2)));
+        m_savedMembers = m_zip2.members();
+        m_installer.finishProgress();
+    }
+
+    // A save restored from the saves archive and not played since is there already.
+    void dropUnchangedSaves(const QString &saves)
+    {
+        if (!FileAccess::fileExists(m_savesArchive))
+            return;
+        for (const ZipMember &m : m_zip2.members()) {
+            if (m.path.contains(u'\\') || m.path.contains(u'/') || m.path == QLatin1String(".."))
+                continue;
+            const QString f = saves + m.path;
+            if (FileAccess::dosDateTime(f) == qint64(m.dosDateTime) && FileAccess::fileSize(f) == m.size)
+                FileAccess::removeFile(f);
         }
     }
-    savedMembers = m_zip2.members();
-    finishProgress();
 
     // Files of the mission. Lines that do not name a file inside this game folder are
     // never acted upon, whatever the marker file says.
-    const QStringList files = markedFiles(dir, markerLines);
-    QStringList inside;
-    for (const QString &f : files)
-        if (guard.contains(f))
-            inside << f;
-    for (const QString &f : inside)
-        if (!deleteFile(f))
-            throw IoError(QStringLiteral("Cannot delete %1, a file of the installed mission %2. Close any program "
-                                         "that uses it and try again.")
-                              .arg(native(f), installed));
+    void deleteMissionFiles()
+    {
+        for (const QString &f : markedFiles(m_dir, m_markerLines))
+            if (m_guard.contains(f))
+                m_inside << f;
+        for (const QString &f : m_inside)
+            if (!deleteFile(f))
+                throw IoError(QStringLiteral("Cannot delete %1, a file of the installed mission %2. Close any program "
+                                             "that uses it and try again.")
+                                  .arg(native(f), m_installed));
+    }
 
     // Game files the mission had replaced.
-    const bool hasBackup = FileAccess::fileExists(backup);
-    if (hasBackup) {
-        QuietComponent quiet(m_zip);
-        m_zip.setZipFileName(backup);
+    void restoreGameFiles()
+    {
+        m_hasBackup = FileAccess::fileExists(m_backup);
+        if (!m_hasBackup)
+            return;
+        const QScopedValueRollback quiet(m_zip.reportErrors, false);
+        m_zip.setZipFileName(m_backup);
         m_progress.setProgressPosition(0);
         m_progress.setProgressVisible(true);
-        setPrefix(Lang(27));
+        m_installer.m_archiveProgress.progressprefix = Lang(27);
         m_progress.processEvents();
         m_zip.FSpecArgs = QStringList{QStringLiteral("*.*")};
-        m_zip.ExtrBaseDir = dir;
-        // The archive holds each game file under its spelling on disk: it goes back to
-        // exactly that name, also where another spelling of it stands beside it.
-        const int options = m_zip.ExtrOptions;
-        m_zip.ExtrOptions = ZipComponent::ExtrDirNames | ZipComponent::ExtrOverWrite | ZipComponent::ExtrExactNames;
-        const int restored = m_zip.Extract();
-        m_zip.ExtrOptions = options;
-        finishProgress();
+        m_zip.ExtrBaseDir = m_dir;
+        int restored = 0;
+        {
+            // The archive holds each game file under its spelling on disk: it goes back to
+            // exactly that name, also where another spelling of it stands beside it.
+            const QScopedValueRollback options(m_zip.ExtrOptions, ZipComponent::ExtrDirNames | ZipComponent::ExtrOverWrite
+                                                                      | ZipComponent::ExtrExactNames);
+            restored = m_zip.Extract();
+        }
+        m_installer.finishProgress();
         if (restored < m_zip.count() || !m_zip.lastError().isEmpty())
             throw IoError(QStringLiteral("Cannot restore the game files from the backup archive %1; it is kept.\n%2")
-                              .arg(native(backup), componentError(m_zip)));
+                              .arg(native(m_backup), componentError(m_zip)));
     }
+
     // Leftovers of an installation or a restore that was cut short.
-    QStringList written = inside;
-    for (const ZipMember &m : backupMembers)
-        written << dir + m.path;
-    for (const ZipMember &m : savedMembers)
-        written << dir + SavesFolder + u'\\' + m.path;
-    removeLitter(dir, written, guard);
-    // Folders are pruned only once the game's own files are back: a folder emptied by the
-    // deletions may be the one they return to, and removing it first would send them to
-    // another spelling of it.
-    for (const QString &folder : foldersToPrune(inside, guard))
-        if (guard.containsFolder(folder))
-            FileAccess::removeEmptyDir(folder);
+    void removeLeftovers()
+    {
+        QStringList written = m_inside;
+        for (const ZipMember &m : m_backupMembers)
+            written << m_dir + m.path;
+        for (const ZipMember &m : m_savedMembers)
+            written << m_dir + SavesFolder + u'\\' + m.path;
+        removeLitter(m_dir, written, m_guard);
+        // Folders are pruned only once the game's own files are back: a folder emptied by
+        // the deletions may be the one they return to, and removing it first would send
+        // them to another spelling of it.
+        for (const QString &folder : foldersToPrune(m_inside, m_guard))
+            if (m_guard.containsFolder(folder))
+                FileAccess::removeEmptyDir(folder);
+    }
 
     // From here on the game files are in their original state; the marker says so
     // before the backup goes, so that removing again never deletes a restored game file.
     // The Original row is complete only once its saves are back in SAVES.
-    FileAccess::writeTextLinesAtomic(marker, QStringList{OriginalArchiveName, IncompleteIdentity});
-    if (hasBackup && !deleteFile(backup))
-        throw IoError(QStringLiteral("Cannot delete the backup archive %1 after restoring it.").arg(native(backup)));
-
+    void markOriginal()
     {
-        QuietComponent quiet(m_zip);
-        m_zip.setZipFileName(remembered);
+        FileAccess::writeTextLinesAtomic(m_marker, QStringList{OriginalArchiveName, IncompleteIdentity});
+        if (m_hasBackup && !deleteFile(m_backup))
+            throw IoError(QStringLiteral("Cannot delete the backup archive %1 after restoring it.").arg(native(m_backup)));
     }
+
+    MissionInstaller &m_installer;
+    ZipComponent &m_zip;
+    ZipComponent &m_zip2;
+    ProgressView &m_progress;
+    const QString m_dir;
+    const GameDirGuard m_guard;
+    const QString m_marker;
+    const QString m_backup;
+    const int m_compressionLevel;
+    QStringList m_markerLines;
+    QString m_installed;
+    QString m_savesArchive;
+    QList<ZipMember> m_backupMembers;
+    QList<ZipMember> m_savedMembers;
+    QStringList m_inside; // the marker's files inside the game folder
+    bool m_hasBackup = false;
+};
+
+void MissionInstaller::RemoveInstalledMission(const thiefdata &record, int compressionLevel)
+{
+    const QString dir = WithTrailingBackslash(record.gameDir);
+    const auto lock = lockGameFolder(dir);
+    checkGameFolder(dir);
+    Removal(*this, dir, compressionLevel).run();
 }
 
 void MissionInstaller::restoreSaves(const QString &gameDir, const QString &archivePath)
 {
     const QString savesArchive = SavesArchivePath(gameDir, archivePath);
-    QuietComponent quiet(m_zip);
+    const QScopedValueRollback quiet(m_zip.reportErrors, false);
     m_zip.setZipFileName(savesArchive);
     if (!FileAccess::fileExists(savesArchive))
         return;
     m_progress.setProgressPosition(0);
     m_progress.setProgressVisible(true);
-    setPrefix(Lang(23) + u':');
+    m_archiveProgress.progressprefix = Lang(23) + u':';
     m_progress.processEvents();
     m_zip.FSpecArgs = QStringList{QStringLiteral("*.*")};
     m_zip.ExtrBaseDir = gameDir + SavesFolder;
@@ -627,213 +671,291 @@ void MissionInstaller::moveLegacySaves(const QString &gameDir, const QString &ar
     m_progress.setStatusText(QString());
 }
 
-InstallResult MissionInstaller::InstallAndLaunch(const InstallRequest &request)
+// One press of play, DromEd or install-only, step by step. The order is the safe one:
+// everything is checked before anything changes; the old mission goes before the new
+// one comes; game files are in the closed backup archive before they are overwritten;
+// the marker file lists every file before the first is written; the player's saves come
+// back after the mission's own files.
+class MissionInstaller::Installation
 {
-    InstallResult result;
-    if (request.game != 1 && request.game != 2)
-        throw MbError(QStringLiteral("Select a mission or an Original row first."));
-    InstallRequest r = request;
-    r.record.gameDir = WithTrailingBackslash(r.record.gameDir);
-    const QString dir = r.record.gameDir;
-    IniFile *settings = r.settings;
-    if (!settings && ProgramFilesOpen())
-        settings = &settingsFile();
-    if (settings && !r.lastSelection.isNull())
-        settings->WriteString(QStringLiteral("options"), QStringLiteral("last selection"), r.lastSelection);
+public:
+    Installation(MissionInstaller &installer, const InstallRequest &request)
+        : m_installer(installer), m_zip(installer.m_zip), m_zip2(installer.m_zip2), m_progress(installer.m_progress),
+          m_r(request), m_original(request.archivePath == OriginalArchiveName)
+    {
+        m_r.record.gameDir = WithTrailingBackslash(m_r.record.gameDir);
+        m_dir = m_r.record.gameDir;
+        m_marker = markerPath(m_dir);
+    }
 
-    const bool original = r.archivePath == OriginalArchiveName;
-    auto launch = [&]() {
-        if (r.installonly)
-            return;
-        result.launchAttempted = true;
-        result.launch = LaunchGameOrEditor(
-            {dir, r.misfile, r.editormode, original, r.missionSection, settings});
-    };
-
-    if (dir.isEmpty())
-        throw MbError(QStringLiteral("No game folder is set for Thief %1.").arg(r.game));
-    // From the first look at what is installed to the game's start (the editor's files).
-    const auto lock = lockGameFolder(dir);
-    if (isInstalled(r)) {
-        result.alreadyInstalled = true;
-        result.installed = true;
+    InstallResult run()
+    {
+        rememberSelection();
+        if (m_dir.isEmpty())
+            throw MbError(QStringLiteral("No game folder is set for Thief %1.").arg(m_r.game));
+        // From the first look at what is installed to the game's start (the editor's files).
+        const auto lock = lockGameFolder(m_dir);
+        if (m_installer.isInstalled(m_r)) {
+            m_result.alreadyInstalled = true;
+            m_result.installed = true;
+            launch();
+            return m_result;
+        }
+        checkRequest();
+        m_installer.RemoveInstalledMission(m_r.record, m_r.compressionLevel);
+        if (m_original) {
+            restoreOriginal();
+        } else {
+            planInstallation();
+            backUp();
+            writeMarker();
+            extract();
+            bringBackSaves();
+            moveLanguageFiles();
+            convertMp3();
+            writeFlagFile();
+            finish();
+        }
         launch();
-        return result;
+        return m_result;
+    }
+
+private:
+    void rememberSelection()
+    {
+        if (m_r.settings && !m_r.lastSelection.isNull())
+            m_r.settings->WriteString(QStringLiteral("options"), QStringLiteral("last selection"), m_r.lastSelection);
     }
 
     // Nothing is removed or written before the whole archive has been checked.
-    checkGameFolder(dir);
-    if (!original) {
-        if (!FileAccess::fileExists(r.archivePath))
+    void checkRequest()
+    {
+        m_installer.checkGameFolder(m_dir);
+        if (!m_original)
+            checkMissionArchive();
+        m_installer.checkArchiveReadable(m_zip2, SavesArchivePath(m_dir, m_r.archivePath),
+                                         QStringLiteral("saves archive"), true);
+        if (!m_original)
+            m_installer.checkBeforeRemoval(m_r);
+    }
+
+    void checkMissionArchive()
+    {
+        if (!FileAccess::fileExists(m_r.archivePath))
             throw IoError(QStringLiteral("The mission archive %1 does not exist any more; nothing was changed.")
-                              .arg(native(r.archivePath)));
-        QuietComponent quiet(m_zip);
-        m_zip.setZipFileName(r.archivePath);
+                              .arg(native(m_r.archivePath)));
+        const QScopedValueRollback quiet(m_zip.reportErrors, false);
+        m_zip.setZipFileName(m_r.archivePath);
         if (!m_zip.lastError().isEmpty())
             throw IoError(QStringLiteral("The mission archive %1 cannot be read; nothing was changed.\n%2")
-                              .arg(native(r.archivePath), m_zip.lastError()));
+                              .arg(native(m_r.archivePath), m_zip.lastError()));
         for (const ZipMember &m : m_zip.members()) {
             const QString why = InstallMemberProblem(m.path);
             if (!why.isEmpty())
                 throw UnsafePathError(QStringLiteral("The mission archive %1 holds the file \"%2\", which cannot be "
                                                      "installed: %3. Nothing was changed.")
-                                          .arg(native(r.archivePath), printable(m.path), why));
+                                          .arg(native(m_r.archivePath), printable(m.path), why));
         }
     }
-    checkArchiveReadable(m_zip2, SavesArchivePath(dir, r.archivePath), QStringLiteral("saves archive"), true);
-    if (!original)
-        checkBeforeRemoval(r);
-    // The editor script must be writable in the editor's code page before the game
-    // folder changes.
-    if (r.editormode && !r.installonly && !original)
-        EditorScriptBytes(dir, r.misfile);
 
-    RemoveInstalledMission(r.record, r.compressionLevel);
-
-    const QString marker = markerPath(dir);
-    if (original) {
-        FileAccess::makeDir(dir + SavesFolder);
-        restoreSaves(dir, r.archivePath);
-        result.markerLines = originalMarker();
-        FileAccess::writeTextLinesAtomic(marker, result.markerLines);
-        {
-            QuietComponent quiet(m_zip);
-            m_zip.setZipFileName(r.archivePath);
-        }
-        result.installed = true;
-        launch();
-        return result;
-    }
-
+    // Zip names the selected archive again, as the window expects of it.
+    void selectArchiveAgain()
     {
-        QuietComponent quiet(m_zip);
-        m_zip.setZipFileName(r.archivePath);
-        if (!m_zip.lastError().isEmpty())
-            throw IoError(QStringLiteral("The mission archive %1 cannot be read.\n%2")
-                              .arg(native(r.archivePath), m_zip.lastError()));
+        const QScopedValueRollback quiet(m_zip.reportErrors, false);
+        m_zip.setZipFileName(m_r.archivePath);
+    }
+
+    // The Original row: the game's own saves back in SAVES, and the marker says so.
+    void restoreOriginal()
+    {
+        FileAccess::makeDir(m_dir + SavesFolder);
+        m_installer.restoreSaves(m_dir, m_r.archivePath);
+        m_result.markerLines = originalMarker();
+        FileAccess::writeTextLinesAtomic(m_marker, m_result.markerLines);
+        selectArchiveAgain();
+        m_result.installed = true;
     }
 
     // The lists of this installation, on the game folder as the removal left it.
-    const GameFolderOnDisk folder(dir);
-    const InstallPlan plan = PlanInstallation(planInput(r), folder);
-    checkInsideGameFolder(plan, dir, false);
-
-    m_progress.setProgressPosition(0);
-    m_progress.setProgressVisible(true);
+    void planInstallation()
+    {
+        {
+            const QScopedValueRollback quiet(m_zip.reportErrors, false);
+            m_zip.setZipFileName(m_r.archivePath);
+            if (!m_zip.lastError().isEmpty())
+                throw IoError(QStringLiteral("The mission archive %1 cannot be read.\n%2")
+                                  .arg(native(m_r.archivePath), m_zip.lastError()));
+        }
+        const GameFolderOnDisk folder(m_dir);
+        m_plan = PlanInstallation(m_installer.planInput(m_r), folder);
+        checkInsideGameFolder(m_plan, m_dir, false);
+    }
 
     // Game files the mission replaces go into the backup archive; each is deleted only
     // once the archive holding it is closed.
-    if (!plan.backupList.isEmpty()) {
-        QuietComponent quiet(m_zip2);
-        const QString backup = dir + QLatin1String(BackupArchiveName);
+    void backUp()
+    {
+        m_progress.setProgressPosition(0);
+        m_progress.setProgressVisible(true);
+        if (m_plan.backupList.isEmpty())
+            return;
+        const QScopedValueRollback quiet(m_zip2.reportErrors, false);
+        const QString backup = m_dir + QLatin1String(BackupArchiveName);
         m_zip2.setZipFileName(backup);
         m_zip2.AddOptions = ZipComponent::AddDirNames | ZipComponent::AddMove;
-        m_zip2.AddCompLevel = r.compressionLevel;
-        setPrefix(Lang(28));
-        m_zip2.FSpecArgs = plan.backupList;
+        m_zip2.AddCompLevel = m_r.compressionLevel;
+        m_installer.m_archiveProgress.progressprefix = Lang(28);
+        m_zip2.FSpecArgs = m_plan.backupList;
         int stored = 0;
         {
-            CurrentDirScope cd(dir);
+            CurrentDirScope cd(m_dir);
             stored = m_zip2.Add();
         }
-        if (stored < plan.backupList.size() || !m_zip2.lastError().isEmpty())
+        if (stored < m_plan.backupList.size() || !m_zip2.lastError().isEmpty())
             throw IoError(QStringLiteral("Cannot back up the game files into %1; the mission was not installed and "
                                          "the game files are untouched.\n%2")
                               .arg(native(backup), componentError(m_zip2)));
-        // The archive must really hold every file before the mission may overwrite it,
-        // each under its own spelling.
+        removeBackedUpFiles(backup);
+        m_result.backedUp = m_plan.backupList;
+    }
+
+    // The archive must really hold every file before the mission may overwrite it, each
+    // under its own spelling.
+    void removeBackedUpFiles(const QString &backup)
+    {
         m_zip2.setZipFileName(backup);
         QSet<QString> held;
         for (const ZipMember &m : m_zip2.members())
             held.insert(QString(m.path).replace(u'/', u'\\'));
-        for (const QString &rel : plan.backupList) {
+        for (const QString &rel : m_plan.backupList) {
             if (!held.contains(QString(rel).replace(u'/', u'\\')))
                 throw IoError(QStringLiteral("The backup archive %1 does not hold %2; the mission was not installed.")
                                   .arg(native(backup), rel));
-            if (FileAccess::exists(dir + rel) && !deleteFile(dir + rel))
+            if (FileAccess::exists(m_dir + rel) && !deleteFile(m_dir + rel))
                 throw IoError(QStringLiteral("Cannot replace the game file %1 (it is kept, and saved in %2); the "
                                              "mission was not installed.")
-                                  .arg(native(dir + rel), native(backup)));
+                                  .arg(native(m_dir + rel), native(backup)));
         }
-        result.backedUp = plan.backupList;
     }
 
     // Every file the mission can leave behind is recorded, whole, before the first one
     // is written.
-    result.markerLines = QStringList{r.archivePath, IncompleteIdentity} + plan.fileLines;
-    FileAccess::writeTextLinesAtomic(marker, result.markerLines);
-
+    void writeMarker()
     {
-        QuietComponent quiet(m_zip);
-        MemberPolicyScope policy(m_zip);
-        m_zip.setZipFileName(r.archivePath);
+        m_result.markerLines = QStringList{m_r.archivePath, IncompleteIdentity} + m_plan.fileLines;
+        FileAccess::writeTextLinesAtomic(m_marker, m_result.markerLines);
+    }
+
+    void extract()
+    {
+        const QScopedValueRollback quiet(m_zip.reportErrors, false);
+        const QScopedValueRollback<MemberRules> policy(m_zip.MemberPolicy, InstallMemberProblem);
+        m_zip.setZipFileName(m_r.archivePath);
         m_progress.setProgressPosition(0);
         m_progress.setProgressVisible(true);
-        setPrefix(Lang(1));
-        m_zip.FSpecArgs = plan.extractList;
-        m_zip.ExtrBaseDir = dir;
+        m_installer.m_archiveProgress.progressprefix = Lang(1);
+        m_zip.FSpecArgs = m_plan.extractList;
+        m_zip.ExtrBaseDir = m_dir;
         int written = 0;
         {
-            ExpectedTotalScope total(plan.expectedTotal);
+            // The expected total holds for this one extraction only.
+            const QScopedValueRollback total(m_installer.m_archiveProgress.expectedTotal, m_plan.expectedTotal);
             written = m_zip.Extract();
         }
-        if (written < plan.extractList.size() || !m_zip.lastError().isEmpty())
+        if (written < m_plan.extractList.size() || !m_zip.lastError().isEmpty())
             throw IoError(QStringLiteral("Cannot extract the mission %1 into %2. Choose the Original row to put the "
                                          "game back as it was.\n%3")
-                              .arg(native(r.archivePath), native(dir), componentError(m_zip)));
+                              .arg(native(m_r.archivePath), native(m_dir), componentError(m_zip)));
     }
 
     // The player's saves of this mission come back after its files: a save file the
     // mission ships never overwrites the player's own save in that slot.
-    FileAccess::makeDir(dir + SavesFolder);
-    restoreSaves(dir, r.archivePath);
-    moveLegacySaves(dir, r.archivePath, result);
+    void bringBackSaves()
     {
-        // Zip names the selected archive again, as the window expects of it.
-        QuietComponent quiet(m_zip);
-        m_zip.setZipFileName(r.archivePath);
+        FileAccess::makeDir(m_dir + SavesFolder);
+        m_installer.restoreSaves(m_dir, m_r.archivePath);
+        m_installer.moveLegacySaves(m_dir, m_r.archivePath, m_result);
+        selectArchiveAgain();
     }
 
-    for (const LanguageMove &mv : plan.moves) {
-        if (!FileAccess::fileExists(mv.from))
-            continue;
-        if (FileAccess::exists(mv.to) && !deleteFile(mv.to))
-            throw IoError(QStringLiteral("Cannot replace %1 with the mission's %2.").arg(native(mv.to), native(mv.from)));
-        // The language folder may hold folders of its own that the game does not have yet.
-        FileAccess::makePath(ExtractFilePath(mv.to));
-        if (!FileAccess::moveEntry(mv.from, mv.to))
-            throw IoError(QStringLiteral("Cannot move %1 to %2.").arg(native(mv.from), native(mv.to)));
-        // A folder with another spelling beside it stays: without it the marker's and the
-        // backup's names for it would mean that other folder.
-        const QString emptied = ExtractFilePath(mv.from);
-        if (!hasOtherSpelling(emptied))
-            FileAccess::removeEmptyDir(emptied);
+    void moveLanguageFiles()
+    {
+        for (const LanguageMove &mv : m_plan.moves) {
+            if (!FileAccess::fileExists(mv.from))
+                continue;
+            if (FileAccess::exists(mv.to) && !deleteFile(mv.to))
+                throw IoError(QStringLiteral("Cannot replace %1 with the mission's %2.").arg(native(mv.to), native(mv.from)));
+            // The language folder may hold folders of its own that the game does not have yet.
+            FileAccess::makePath(ExtractFilePath(mv.to));
+            if (!FileAccess::moveEntry(mv.from, mv.to))
+                throw IoError(QStringLiteral("Cannot move %1 to %2.").arg(native(mv.from), native(mv.to)));
+            // A folder with another spelling beside it stays: without it the marker's and the
+            // backup's names for it would mean that other folder.
+            const QString emptied = ExtractFilePath(mv.from);
+            if (!hasOtherSpelling(emptied))
+                FileAccess::removeEmptyDir(emptied);
+        }
     }
 
-    if (!plan.mp3List.isEmpty()) {
+    void convertMp3()
+    {
+        if (m_plan.mp3List.isEmpty())
+            return;
         m_progress.setProgressPosition(0);
-        m_progress.setProgressMaximum(plan.mp3Total);
-        ConvertMp3ToWav(plan.mp3List, m_progress, r.programDir.isEmpty() ? ProgramDir() : r.programDir);
+        m_progress.setProgressMaximum(m_plan.mp3Total);
+        ConvertMp3ToWav(m_plan.mp3List, m_progress, m_r.programDir);
     }
 
-    if (plan.writeFlagFile) {
+    void writeFlagFile()
+    {
+        if (!m_plan.writeFlagFile)
+            return;
         // A game without a strings folder of its own gets one: the folder holds nothing
         // but the flag file and goes again with it.
-        FileAccess::makeDir(dir + QStringLiteral("strings"));
-        WriteMissionFlags(dir + QStringLiteral("strings\\missflag.str"), quint8(plan.flagNumber), r.game);
-        if (!plan.numberedCopy.isEmpty() && !r.misfile.isEmpty() && FileAccess::fileExists(dir + r.misfile)
-            && !FileAccess::copyFile(dir + r.misfile, plan.numberedCopy, true))
+        FileAccess::makeDir(m_dir + QStringLiteral("strings"));
+        WriteMissionFlags(m_dir + QStringLiteral("strings\\missflag.str"), quint8(m_plan.flagNumber), m_r.game);
+        if (!m_plan.numberedCopy.isEmpty() && !m_r.misfile.isEmpty() && FileAccess::fileExists(m_dir + m_r.misfile)
+            && !FileAccess::copyFile(m_dir + m_r.misfile, m_plan.numberedCopy, true))
             throw IoError(QStringLiteral("Cannot copy the mission file %1 to %2.")
-                              .arg(native(dir + r.misfile), native(plan.numberedCopy)));
+                              .arg(native(m_dir + m_r.misfile), native(m_plan.numberedCopy)));
     }
-    finishProgress();
-    result.markerLines[1] = QString::number(FileSizeOf(r.archivePath));
-    FileAccess::writeTextLinesAtomic(marker, result.markerLines);
-    result.installed = true;
-    result.installedFiles = plan.installedFiles;
 
-    for (const QString &w : result.warnings)
-        ShowMessage(w, MsgIcon::Warning);
-    launch();
-    return result;
+    // The marker names the archive's identity only now that the mission is whole.
+    void finish()
+    {
+        m_installer.finishProgress();
+        m_result.markerLines[1] = QString::number(FileSizeOf(m_r.archivePath));
+        FileAccess::writeTextLinesAtomic(m_marker, m_result.markerLines);
+        m_result.installed = true;
+        m_result.installedFiles = m_plan.installedFiles;
+        for (const QString &w : m_result.warnings)
+            ShowMessage(w, MsgIcon::Warning);
+    }
+
+    void launch()
+    {
+        if (m_r.installonly)
+            return;
+        m_result.launchAttempted = true;
+        m_result.launch =
+            LaunchGameOrEditor({m_dir, m_r.misfile, m_r.editormode, m_original, m_r.missionSection, m_r.settings});
+    }
+
+    MissionInstaller &m_installer;
+    ZipComponent &m_zip;
+    ZipComponent &m_zip2;
+    ProgressView &m_progress;
+    InstallRequest m_r;
+    const bool m_original;
+    QString m_dir;
+    QString m_marker;
+    InstallPlan m_plan;
+    InstallResult m_result;
+};
+
+InstallResult MissionInstaller::InstallAndLaunch(const InstallRequest &request)
+{
+    if (request.game != 1 && request.game != 2)
+        throw MbError(QStringLiteral("Select a mission or an Original row first."));
+    return Installation(*this, request).run();
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class ArchiveProgress;
 class IniFile;
 struct InstallPlan;
 struct InstallPlanInput;
@@ -32,8 +33,8 @@ struct InstallRequest
     int compressionLevel = 5;   // options/compression level
     QString lastSelection;      // written to options/last selection unless null
     QString missionSection;     // settings section of the row, stamped with "date" after a game start
-    IniFile *settings = nullptr; // nullptr: the program's settings file (when open)
-    QString programDir;          // where the decoder module lies; empty: the program directory
+    IniFile *settings = nullptr; // where the last selection and the date go; nullptr: nowhere
+    QString programDir;          // the program directory, where the decoder module lies
 };
 
 struct InstallResult
@@ -58,14 +59,15 @@ QString SavesName(const QString &archivePath);
 QString SavesArchivePath(const QString &gameDir, const QString &archivePath);
 
 // Installs missions into a game folder and removes them again, with the program's two
-// archive components (Zip, Zip2) and a progress display. Errors are raised as MbError
+// archive components (Zip, Zip2), a progress display and the phase of the archive
+// progress display that the components report to. Errors are raised as MbError
 // (IoError, UnsafePathError) carrying the text for the player; whatever happened before
 // an error leaves the game folder in a state from which choosing the Original row brings
 // every game file back.
 class MissionInstaller
 {
 public:
-    MissionInstaller(ZipComponent &zip, ZipComponent &zip2, ProgressView &progress);
+    MissionInstaller(ZipComponent &zip, ZipComponent &zip2, ProgressView &progress, ArchiveProgress &archiveProgress);
 
     // The whole operation behind the play, DromEd and install-only buttons.
     InstallResult InstallAndLaunch(const InstallRequest &request);
@@ -76,6 +78,9 @@ public:
     void RemoveInstalledMission(const thiefdata &record, int compressionLevel);
 
 private:
+    class Installation;
+    class Removal;
+
     void checkGameFolder(const QString &gameDir);
     InstallPlanInput planInput(const InstallRequest &r) const;
     void checkBeforeRemoval(const InstallRequest &r);
@@ -89,4 +94,5 @@ private:
     ZipComponent &m_zip;
     ZipComponent &m_zip2;
     ProgressView &m_progress;
+    ArchiveProgress &m_archiveProgress;
 };

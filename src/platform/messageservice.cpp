@@ -1,5 +1,7 @@
 #include "platform/messageservice.h"
 
+#include "core/errors.h"
+
 #include <cstdio>
 
 namespace {
@@ -38,6 +40,16 @@ MessageService *currentMessageServiceRaw() { return g_service; }
 MsgAnswer ShowMessage(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title)
 {
     return Messages().show(icon, title, text, buttons);
+}
+
+void ReportError(const std::exception &error)
+{
+    QString text;
+    if (const auto *mb = dynamic_cast<const MbError *>(&error))
+        text = mb->text();
+    else
+        text = QString::fromLocal8Bit(error.what());
+    ShowMessage(text, MsgIcon::Error);
 }
 
 MsgAnswer RecordingMessageService::show(MsgIcon icon, const QString &title, const QString &text, MsgButtons buttons)

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <exception>
 
 // Every message box of the program goes through one service, so tests can script the
 // answers and the command line can print the texts instead.
@@ -27,6 +28,10 @@ MessageService *currentMessageServiceRaw();
 // Shorthand for the common case.
 MsgAnswer ShowMessage(const QString &text, MsgIcon icon = MsgIcon::Information,
                       MsgButtons buttons = MsgButtons::Ok, const QString &title = QString());
+
+// Shows the text of an error that reached a catch point (the program's own text for its
+// errors, what() for any other) as an error message.
+void ReportError(const std::exception &error);
 
 // Records every message and answers from a queue of preset answers (then the default).
 class RecordingMessageService : public MessageService

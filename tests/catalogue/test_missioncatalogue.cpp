@@ -49,6 +49,7 @@ struct Fixture
     QString settingsPath;
     QString t1, t2, fms;
     std::unique_ptr<IniFile> settings;
+    GameRecordTable records;
     RecordingMessageService messages;
     ScopedMessageService scoped{&messages};
 
@@ -60,7 +61,6 @@ struct Fixture
         fms = tmp.filePath("fms") + u'/';
         QDir().mkpath(fms);
         settings = std::make_unique<IniFile>(settingsPath);
-        ResetGameRecords();
         ClearLanguageTable();
         SetLang(14, "Fin");
         SetLang(15, "missions");
@@ -116,7 +116,7 @@ private slots:
 void TestMissionCatalogue::noGameNoDirectory()
 {
     Fixture f;
-    MissionCatalogue cat(*f.settings);
+    MissionCatalogue cat(*f.settings, f.records);
     const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
     QVERIFY(!r.superseded);
     QVERIFY(r.rows.isEmpty());
@@ -135,7 +135,7 @@ void TestMissionCatalogue::thief1Only()
     Fixture f;
     f.addGame(1);
     f.settings->WriteString("options", "last selection", "@");
-    MissionCatalogue cat(*f.settings);
+    MissionCatalogue cat(*f.settings, f.records);
     const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
     QCOMPARE(r.rows.size(), 1);
     QCOMPARE(r.rows[0], QStringList({"10", " Original (Thief 1)", " Original (Thief 1)", "", "", "", ""}));
@@ -143,10 +143,10 @@ void TestMissionCatalogue::thief1Only()
     QCOMPARE(r.lastOriginalName, QString(" Original (Thief 1)"));
     QCOMPARE(r.lastSelection, QString(" Original (Thief 1)"));
     QCOMPARE(r.caption, QString("Mossbarrow v1.1  -  1 missions"));
-    QCOMPARE(GameRecords[1].gameDir, f.t1);
-    QCOMPARE(GameRecords[1].gameLanguage, quint8(1));
-    QCOMPARE(GameRecords[1].installedArchive, OriginalArchiveName);
-    QCOMPARE(GameRecords[2].gameDir, QString());
+    QCOMPARE(f.records[1].gameDir, f.t1);
+    QCOMPARE(f.records[1].gameLanguage, quint8(1));
+    QCOMPARE(f.records[1].installedArchive, OriginalArchiveName);
+    QCOMPARE(f.records[2].gameDir, QString());
 }
 
 void TestMissionCatalogue::extensionTestAndMissionFile()
@@ -163,7 +163,7 @@ void TestMissionCatalogue::extensionTestAndMissionFile()
     QVERIFY(QDir().mkpath(f.fms + "sub"));
     QVERIFY(TestSupport::makeZip(f.fms + "sub/g.zip", missionMembers())); // never descended into
     f.addMissionDir(f.fms.chopped(1));
-    MissionCatalogue cat(*f.settings);
+    MissionCatalogue cat(*f.settings, f.records);
     const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
     QCOMPARE(names(r.rows), QStringList({"a", "f", "x"}));
     const QStringList *a = findRow(r.rows, "a");
@@ -193,7 +193,7 @@ void TestMissionCatalogue::unreadableArchivesDoNotStopTheScan()
     QVERIFY(TestSupport::writeFile(f.fms + "noise.zip", "PK\x03\x04" + noise));
     QVERIFY(makeMission(f.fms + "zlast.zip"));
     f.addMissionDir(f.fms);
-    MissionCatalogue cat(*f.settings);
+    MissionCatalogue cat(*f.settings, f.records);
     const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
     QCOMPARE(names(r.rows), QStringList({"good", "zlast"}));
     QCOMPARE(r.unreadableArchives.size(), 4);
@@ -231,7 +231,7 @@ void TestMissionCatalogue::sameDirectoryTwiceAndMissingDirectory()
     f.addMissionDir(f.fms.chopped(1));
     f.addMissionDir(f.tmp.filePath("nowhere"));
     f.addMissionDir(f.fms);
-    MissionCatalogue cat(*f.settings);
+    MissionCatalogue cat(*f.settings, f.records);
     const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
     QCOMPARE(r.rows.size(), 2);
     QCOMPARE(r.rows[0][MissionColumn::Directory], f.fms);
@@ -249,7 +249,7 @@ void TestMissionCatalogue::warmRebuildOpensNoArchive()
     QVERIFY(TestSupport::makeZip(f.fms + "notes.zip", {{"readme.txt", "r"}}));
     f.addMissionDir(f.fms);
     f.settings->WriteString("options", "last selection", "m3");
-    MissionCatalogue cat(*f.settings);
+    MissionCatalogue cat(*f.settings, f.records);
     MissionCatalogue::Hooks h = f.hooks();
     h.columnVisibilityText = [] { return QStringLiteral("1011111"); };
 
@@ -281,7 +281,7 @@ void TestMissionCatalogue::sectionNameTheSettingsCannotHold()
     QVERIFY(makeMission(f.fms + "two\nlines.zip"));
     QVERIFY(makeMission(f.fms + "fine].zip"));
     f.addMissionDir(f.fms);
-    MissionCatalogue cat(*f.settings);
+    MissionCatalogue cat(*f.settings, f.records);
     const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
     QCOMPARE(names(r.rows), QStringList({"fine]", "two\nlines"}));
     const qint64 size = QFileInfo(f.fms + "fine].zip").size();
@@ -297,7 +297,7 @@ void TestMissionCatalogue::isMissionArchiveCachesOnlyPositives()
     QVERIFY(makeMission(f.fms + "m.zip"));
     QVERIFY(TestSupport::makeZip(f.fms + "n.zip", {{"a.txt", "a"}}));
     QVERIFY(QDir().mkpath(f.fms + "d.zip"));
-    MissionCatalogue cat(*f.settings);
+    MissionCatalogue cat(*f.settings, f.records);
     QVERIFY(cat.IsMissionArchive(f.fms, "m.zip"));
     QVERIFY(cat.IsMissionArchive(f.fms, "m.zip"));
     QCOMPARE(cat.archivesOpened(), 1);
@@ -320,7 +320,7 @@ void TestMissionCatalogue::refreshReadsOnlyInstalledMissions()
     f.addGame(2);
     QVERIFY(makeMission(f.fms + "m.zip"));
     f.addMissionDir(f.fms);
-    MissionCatalogue cat(*f.settings);
+    MissionCatalogue cat(*f.settings, f.records);
     const MissionListRebuild full = cat.RebuildMissionList(false, f.hooks());
     QCOMPARE(full.rows.size(), 3);
     QCOMPARE(full.currentBarText, "Installed:" + kBlanks + "Thief 1:  Original" + kBlanks + "Thief 2:  Original");
@@ -335,9 +335,9 @@ void TestMissionCatalogue::refreshReadsOnlyInstalledMissions()
     QVERIFY(refresh.rows.isEmpty());
     QVERIFY(refresh.caption.isEmpty());
     QCOMPARE(refresh.currentBarText, "Installed:" + kBlanks + "Thief 1:  Original" + kBlanks + "Thief 2: m.zip");
-    QCOMPARE(GameRecords[2].installedArchive, f.fms + "m.zip");
-    QCOMPARE(GameRecords[2].installedIdentity, QString("1234"));
-    QCOMPARE(GameRecords[1].gameDir, f.t1);
+    QCOMPARE(f.records[2].installedArchive, f.fms + "m.zip");
+    QCOMPARE(f.records[2].installedIdentity, QString("1234"));
+    QCOMPARE(f.records[1].gameDir, f.t1);
     QCOMPARE(cat.archivesOpened(), opened);
 }
 
@@ -378,9 +378,9 @@ void TestMissionCatalogue::unknownLanguageThroughRebuild()
 {
     Fixture f;
     f.addGame(2, "resname_base x\r\nlanguage German\r\n");
-    MissionCatalogue cat(*f.settings);
+    MissionCatalogue cat(*f.settings, f.records);
     cat.RebuildMissionList(false, f.hooks());
-    QCOMPARE(GameRecords[2].gameLanguage, quint8(1));
+    QCOMPARE(f.records[2].gameLanguage, quint8(1));
     QCOMPARE(f.messages.shown.size(), 1);
     QCOMPARE(f.messages.shown[0].text,
              QString("Your language \"German\" is unknown to Mossbarrow yet. Please send a copy of your "
@@ -395,7 +395,7 @@ void TestMissionCatalogue::missingInstallCfgCancelledSetup()
     f.addGame(2);
     QVERIFY(makeMission(f.fms + "m.zip"));
     f.addMissionDir(f.fms);
-    MissionCatalogue cat(*f.settings);
+    MissionCatalogue cat(*f.settings, f.records);
     MissionCatalogue::Hooks h = f.hooks();
     int dialogs = 0;
     h.showSetupDialog = [&] {
@@ -417,7 +417,7 @@ void TestMissionCatalogue::missingInstallCfgConfirmedSetupSupersedes()
     f.addGame(1, QByteArray());
     QVERIFY(makeMission(f.fms + "m.zip"));
     f.addMissionDir(f.fms);
-    MissionCatalogue cat(*f.settings);
+    MissionCatalogue cat(*f.settings, f.records);
     MissionListRebuild inner;
     int dialogs = 0;
     MissionCatalogue::Hooks h = f.hooks();
@@ -433,7 +433,7 @@ void TestMissionCatalogue::missingInstallCfgConfirmedSetupSupersedes()
     QVERIFY(!inner.superseded);
     QCOMPARE(names(inner.rows), QStringList({" Original (Thief 1)", "m"}));
     QCOMPARE(inner.caption, QString("Mossbarrow v1.1  -  2 missions"));
-    QCOMPARE(GameRecords[1].gameLanguage, quint8(3));
+    QCOMPARE(f.records[1].gameLanguage, quint8(3));
 }
 
 void TestMissionCatalogue::unreadableMarkerFileEndsRebuild()
@@ -443,7 +443,7 @@ void TestMissionCatalogue::unreadableMarkerFileEndsRebuild()
     QVERIFY(TestSupport::writeFile(f.t1 + "Mossbarrow.Current", "x.zip\r\n1\r\n"));
     f.settings->WriteString("options", "last selection", "@");
     FileAccess::setReadFaultInjector([](const QString &p) { return p.endsWith("Mossbarrow.Current"); });
-    MissionCatalogue cat(*f.settings);
+    MissionCatalogue cat(*f.settings, f.records);
     MissionCatalogue::Hooks h = f.hooks();
     h.columnVisibilityText = [] { return QStringLiteral("0111111"); };
     QVERIFY_THROWS_EXCEPTION(IoError, cat.RebuildMissionList(false, h));
@@ -459,7 +459,7 @@ void TestMissionCatalogue::lastSelectionKeptWhenPresent()
     f.addGame(1);
     f.addGame(2);
     f.settings->WriteString("options", "last selection", "deleted mission");
-    MissionCatalogue cat(*f.settings);
+    MissionCatalogue cat(*f.settings, f.records);
     const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
     QCOMPARE(r.lastSelection, QString("deleted mission"));
     QCOMPARE(r.lastOriginalName, QString(" Original (Thief 2)"));

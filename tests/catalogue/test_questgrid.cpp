@@ -5,6 +5,7 @@
 #include "catalogue/ui/questgriddelegate.h"
 #include "catalogue/ui/questgridpictures.h"
 #include "catalogue/ui/tstringgridex.h"
+#include "core/errors.h"
 #include "core/gamerecords.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
@@ -90,6 +91,7 @@ private slots:
     void selectionRefusedWhileBusy();
     void clickOnCurrentRowIsAClick();
     void clickHandlerMayReplaceRows();
+    void handlerErrorsStopAtTheGrid();
     void hiddenColumnAndSortMarks();
     void setDataRowsKeepsColumns();
 
@@ -321,6 +323,30 @@ void TestQuestGrid::clickOnCurrentRowIsAClick()
     QCOMPARE(g.clicks, 3);
 }
 
+// Under a plain application object (no catch point of its own): an error raised by the
+// handler of a click, a key, a right click or a header click is reported where the grid's
+// event ends, and never unwinds through Qt's event delivery. The program's own calls
+// still get the error.
+void TestQuestGrid::handlerErrorsStopAtTheGrid()
+{
+    RecordingMessageService messages;
+    ScopedMessageService scoped(&messages);
+    Grid g;
+    QVERIFY(QTest::qWaitForWindowExposed(&g.grid));
+    const auto fail = [](const char *what) { throw IoError(QString::fromLatin1(what)); };
+    g.grid.OnClick = [&] { fail("click"); };
+    g.grid.OnRowContextMenu = [&](int, const QPoint &) { fail("menu"); };
+    QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {}, cellPoint(g.grid, 2));
+    QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {}, cellPoint(g.grid, 2, 3));
+    QTest::keyClick(g.grid.viewport(), Qt::Key_Down);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, cellPoint(g.grid, 2), g.grid.viewport()->mapToGlobal(cellPoint(g.grid, 2)));
+    QApplication::sendEvent(g.grid.viewport(), &menu);
+    QTest::mouseClick(g.grid.horizontalHeader()->viewport(), Qt::LeftButton, {}, headerPoint(g.grid, 1));
+    QCOMPARE(messages.texts(), QStringList({"click", "click", "click", "menu", "click"}));
+    QCOMPARE(messages.shown.first().icon, MsgIcon::Error);
+    QVERIFY_THROWS_EXCEPTION(IoError, g.grid.Click());
+}
+
 void TestQuestGrid::clickHandlerMayReplaceRows()
 {
     // The selection handler may rebuild the whole list (an archive that has gone away).
@@ -543,6 +569,7 @@ struct ListFixture
     QTemporaryDir tmp;
     QString fms;
     std::unique_ptr<IniFile> settings;
+    GameRecordTable records;
     RecordingMessageService messages;
     ScopedMessageService scoped{&messages};
     std::unique_ptr<MissionCatalogue> catalogue;
@@ -555,7 +582,6 @@ struct ListFixture
         fms = tmp.filePath("fms") + u'/';
         QDir().mkpath(fms);
         settings = std::make_unique<IniFile>(tmp.filePath("MSBSetting.ini"));
-        ResetGameRecords();
         ClearLanguageTable();
         SetLang(15, "missions");
         for (int g = 1; g <= 2; ++g) {
@@ -567,7 +593,7 @@ struct ListFixture
         for (const char *name : {"Zebra", "apple", "Mango"})
             TestSupport::makeZip(fms + name + ".zip", {{"miss20.mis", name}});
         settings->WriteBool("mission directories", fms, true);
-        catalogue = std::make_unique<MissionCatalogue>(*settings);
+        catalogue = std::make_unique<MissionCatalogue>(*settings, records);
         MissionListPresenter::ConfigureQuestGrid(grid);
         grid.OnClick = [this] {
             ++clicks;
@@ -631,7 +657,7 @@ void TestQuestGrid::presenterRefreshLeavesRowsAlone()
     const QList<QStringList> rows = f.grid.gridModel()->rows();
     const int current = f.grid.Row();
     const int clicks = f.clicks;
-    TestSupport::writeFile(GameRecords[1].gameDir + "Mossbarrow.Current", (f.fms + "Mango.zip\r\n77\r\n").toUtf8());
+    TestSupport::writeFile(f.records[1].gameDir + "Mossbarrow.Current", (f.fms + "Mango.zip\r\n77\r\n").toUtf8());
     TestSupport::makeZip(f.fms + "new.zip", {{"miss20.mis", "n"}});
     const MissionListRebuild r = f.rebuild(true);
     QVERIFY(r.caption.isEmpty());
@@ -644,7 +670,7 @@ void TestQuestGrid::presenterRefreshLeavesRowsAlone()
 void TestQuestGrid::presenterInterruptedRebuildShowsOneList()
 {
     ListFixture f;
-    const QString t1 = GameRecords[1].gameDir.isEmpty() ? f.tmp.filePath("thief1/") : GameRecords[1].gameDir;
+    const QString t1 = f.records[1].gameDir.isEmpty() ? f.tmp.filePath("thief1/") : f.records[1].gameDir;
     QVERIFY(QFile::remove(t1 + "install.cfg"));
     int dialogs = 0;
     std::function<void()> setup;

@@ -425,11 +425,11 @@ void TestCliParts::progressFromArchiveEvents()
     CapturedStream out;
     TerminalProgressView view(out.file(), 1);
     view.setProgressVisible(true);
-    ArchiveProgress::progressprefix = QStringLiteral("Extracting");
-    ArchiveProgress::expectedTotal = 0;
-    ArchiveProgress::ZipProgress(view, 4, 1000, QString());
-    ArchiveProgress::ZipProgress(view, 0, 0, QStringLiteral("miss20.mis"));
-    ArchiveProgress::ZipProgress(view, 1, 250, QString());
+    ArchiveProgress progress;
+    progress.progressprefix = QStringLiteral("Extracting");
+    progress.ZipProgress(view, 4, 1000, QString());
+    progress.ZipProgress(view, 0, 0, QStringLiteral("miss20.mis"));
+    progress.ZipProgress(view, 1, 250, QString());
     QCOMPARE(view.progressMaximum(), 1000);
     QCOMPARE(view.progressPosition(), 250);
     QVERIFY(view.statusText().startsWith(QStringLiteral("Extracting ")));
@@ -506,14 +506,14 @@ void TestCliParts::settingsFolderFollowsWritability()
     // which is made when missing.
     SetProgramDirWritableCheck(&neverWritable);
     const auto normalCheck = qScopeGuard([] { SetProgramDirWritableCheck(nullptr); });
-    OpenProgramFilesFor(program);
-    const auto close = qScopeGuard([] { CloseProgramFiles(); });
-    QCOMPARE(SettingsDir(), UserSettingsDir());
-    QVERIFY(!SettingsInProgramDir());
+    const ProgramFiles files = ProgramFiles::OpenFor(program);
+    QCOMPARE(files.settingsDir(), UserSettingsDir());
+    QVERIFY(!files.settingsInProgramDir());
+    QCOMPARE(files.programDir(), program);
     QVERIFY(QFileInfo(UserSettingsDir()).isDir());
-    QCOMPARE(settingsFile().path(), UserSettingsDir() + QStringLiteral("MSBSetting.ini"));
-    QCOMPARE(languageFile().path(), program + QStringLiteral("Mslanguage.dat"));
-    settingsFile().WriteInteger(QStringLiteral("options"), QStringLiteral("compression level"), 5);
+    QCOMPARE(files.settings().path(), UserSettingsDir() + QStringLiteral("MSBSetting.ini"));
+    QCOMPARE(files.language().path(), program + QStringLiteral("Mslanguage.dat"));
+    files.settings().WriteInteger(QStringLiteral("options"), QStringLiteral("compression level"), 5);
     QVERIFY(QFile::exists(UserSettingsDir() + QStringLiteral("MSBSetting.ini")));
     QVERIFY(!QFile::exists(program + QStringLiteral("MSBSetting.ini")));
 }
@@ -522,17 +522,17 @@ void TestCliParts::aboutBoxNamesTheSettingsFile()
 {
     TDZVersionInfo info;
     {
-        TAboutForm closed(&info);
-        QCOMPARE(closed.SettingsLocation->text(), QString());
+        TAboutForm none(&info);
+        QCOMPARE(none.SettingsLocation->text(), QString());
     }
     QTemporaryDir dir;
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     SetProgramDirWritableCheck(&neverWritable);
     const auto normalCheck = qScopeGuard([] { SetProgramDirWritableCheck(nullptr); });
-    OpenProgramFilesFor(dir.path());
-    const auto close = qScopeGuard([] { CloseProgramFiles(); });
+    const ProgramFiles files = ProgramFiles::OpenFor(dir.path());
     TAboutForm box(&info);
+    box.showSettingsLocation(files.settings().path());
     const QString path = QDir::toNativeSeparators(UserSettingsDir() + QStringLiteral("MSBSetting.ini"));
     QCOMPARE(box.SettingsLocation->toolTip(), path);
     QString shown = box.SettingsLocation->text();

@@ -18,8 +18,7 @@ private slots:
         SetLang(1, QStringLiteral("Installing"));
         SetLang(18, QStringLiteral("extracting"));
         SetLang(19, QStringLiteral("storing"));
-        ArchiveProgress::progressprefix.clear();
-        ArchiveProgress::expectedTotal = 0;
+        m_progress = ArchiveProgress();
     }
 
     void memberBeginsShowsPrefixVerbAndName_data()
@@ -42,13 +41,13 @@ private slots:
         QFETCH(QString, prefix);
         QFETCH(QString, name);
         QFETCH(QString, expected);
-        ArchiveProgress::progressprefix = prefix;
+        m_progress.progressprefix = prefix;
         NullProgressView view;
         view.setProgressPosition(7);
         if (second)
-            ArchiveProgress::Zip2Progress(view, 0, 12345, name);
+            m_progress.Zip2Progress(view, 0, 12345, name);
         else
-            ArchiveProgress::ZipProgress(view, 0, 12345, name);
+            m_progress.ZipProgress(view, 0, 12345, name);
         QCOMPARE(view.statusText(), expected);
         QCOMPARE(view.progressPosition(), 7);
         QCOMPARE(view.progressMaximum(), 100);
@@ -61,8 +60,8 @@ private slots:
             NullProgressView view;
             view.setStatusText(QStringLiteral("kept"));
             auto handler = second ? &ArchiveProgress::Zip2Progress : &ArchiveProgress::ZipProgress;
-            handler(view, 1, 1000, QStringLiteral("a"));
-            handler(view, 1, 2500, QStringLiteral("a"));
+            (m_progress.*handler)(view, 1, 1000, QStringLiteral("a"));
+            (m_progress.*handler)(view, 1, 2500, QStringLiteral("a"));
             QCOMPARE(view.progressPosition(), 3500);
             QCOMPARE(view.statusText(), QStringLiteral("kept"));
             QCOMPARE(view.eventRuns(), 2);
@@ -87,9 +86,9 @@ private slots:
         QFETCH(qint64, expectedTotal);
         QFETCH(qint64, size);
         QFETCH(qint64, maximum);
-        ArchiveProgress::expectedTotal = expectedTotal;
+        m_progress.expectedTotal = expectedTotal;
         NullProgressView view;
-        (second ? ArchiveProgress::Zip2Progress : ArchiveProgress::ZipProgress)(view, 4, size, QString());
+        (m_progress.*(second ? &ArchiveProgress::Zip2Progress : &ArchiveProgress::ZipProgress))(view, 4, size, QString());
         QCOMPARE(view.progressMaximum(), maximum);
         QCOMPARE(view.progressPosition(), 0);
         QCOMPARE(view.eventRuns(), 1);
@@ -97,13 +96,13 @@ private slots:
 
     void otherKindsOnlyProcessEvents()
     {
-        ArchiveProgress::progressprefix = QStringLiteral("p");
+        m_progress.progressprefix = QStringLiteral("p");
         for (int kind : {2, 3, 5, 255, -1}) {
             NullProgressView view;
             view.setStatusText(QStringLiteral("kept"));
             view.setProgressPosition(3);
-            ArchiveProgress::ZipProgress(view, kind, 40, QStringLiteral("x"));
-            ArchiveProgress::Zip2Progress(view, kind, 40, QStringLiteral("x"));
+            m_progress.ZipProgress(view, kind, 40, QStringLiteral("x"));
+            m_progress.Zip2Progress(view, kind, 40, QStringLiteral("x"));
             QCOMPARE(view.statusText(), QStringLiteral("kept"));
             QCOMPARE(view.progressPosition(), 3);
             QCOMPARE(view.progressMaximum(), 100);
@@ -122,11 +121,11 @@ private slots:
         ZipComponent zip;
         zip.setZipFileName(archive);
         NullProgressView view;
-        zip.OnProgress = [&view](int kind, qint64 size, const QString &name) {
-            ArchiveProgress::ZipProgress(view, kind, size, name);
+        zip.OnProgress = [this, &view](int kind, qint64 size, const QString &name) {
+            m_progress.ZipProgress(view, kind, size, name);
         };
-        ArchiveProgress::progressprefix = Lang(1);
-        ArchiveProgress::expectedTotal = 305000;
+        m_progress.progressprefix = Lang(1);
+        m_progress.expectedTotal = 305000;
         zip.FSpecArgs = {QStringLiteral("intrface\\goals.str"), QStringLiteral("b.txt")};
         zip.ExtrBaseDir = dir.filePath(QStringLiteral("game"));
         QCOMPARE(zip.Extract(), 2);
@@ -135,6 +134,9 @@ private slots:
         QCOMPARE(view.statusText(), QStringLiteral("Installing extracting b.txt..."));
         QVERIFY(view.eventRuns() >= 5);
     }
+
+private:
+    ArchiveProgress m_progress;
 };
 
 QTEST_GUILESS_MAIN(TestArchiveProgress)

@@ -35,11 +35,12 @@ private slots:
 
 private:
     QTemporaryDir *m_dir = nullptr;
+    GameRecordTable m_records;
 };
 
 void TestGameRecords::init()
 {
-    ResetGameRecords();
+    m_records = GameRecordTable();
     m_dir = new QTemporaryDir;
 }
 
@@ -48,7 +49,6 @@ void TestGameRecords::cleanup()
     FileAccess::setReadFaultInjector(nullptr);
     delete m_dir;
     m_dir = nullptr;
-    ResetGameRecords();
 }
 
 void TestGameRecords::markerFile_data()
@@ -87,14 +87,14 @@ void TestGameRecords::markerFile()
         QVERIFY(QDir().mkpath(gameDir + markerName));
     else if (!markerName.isEmpty())
         QVERIFY(TestSupport::writeFile(gameDir + markerName, content));
-    GameRecords[2].gameDir = gameDir;
-    GameRecords[2].gameLanguage = 3;
-    ReadInstalledMission(2);
-    QCOMPARE(GameRecords[2].installedArchive, archive);
-    QCOMPARE(GameRecords[2].installedIdentity, identity);
-    QCOMPARE(GameRecords[2].gameDir, gameDir);
-    QCOMPARE(GameRecords[2].gameLanguage, quint8(3));
-    QCOMPARE(GameRecords[1].installedArchive, QString()); // the other record is untouched
+    m_records[2].gameDir = gameDir;
+    m_records[2].gameLanguage = 3;
+    ReadInstalledMission(m_records, 2);
+    QCOMPARE(m_records[2].installedArchive, archive);
+    QCOMPARE(m_records[2].installedIdentity, identity);
+    QCOMPARE(m_records[2].gameDir, gameDir);
+    QCOMPARE(m_records[2].gameLanguage, quint8(3));
+    QCOMPARE(m_records[1].installedArchive, QString()); // the other record is untouched
 }
 
 void TestGameRecords::unreadableMarkerRaisesNamingTheFile()
@@ -102,57 +102,57 @@ void TestGameRecords::unreadableMarkerRaisesNamingTheFile()
     const QString gameDir = WithTrailingBackslash(m_dir->path());
     const QString marker = gameDir + "Mossbarrow.Current";
     QVERIFY(TestSupport::writeFile(marker, "/fm/a.zip\r\n12\r\n"));
-    GameRecords[1].gameDir = gameDir;
-    GameRecords[1].installedArchive = "/fm/before.zip";
+    m_records[1].gameDir = gameDir;
+    m_records[1].installedArchive = "/fm/before.zip";
     g_faultPath = marker;
     FileAccess::setReadFaultInjector(faultOnTarget);
     try {
-        ReadInstalledMission(1);
+        ReadInstalledMission(m_records, 1);
         QFAIL("no error raised");
     } catch (const IoError &e) {
         QVERIFY2(e.text().contains(marker), qPrintable(e.text()));
     }
-    QCOMPARE(GameRecords[1].installedArchive, QString("/fm/before.zip"));
+    QCOMPARE(m_records[1].installedArchive, QString("/fm/before.zip"));
 }
 
 void TestGameRecords::markerDeletedBetweenRefreshes()
 {
     const QString gameDir = WithTrailingBackslash(m_dir->path());
     QVERIFY(TestSupport::writeFile(gameDir + "Mossbarrow.Current", "/fm/a.zip\r\n12\r\n"));
-    GameRecords[1].gameDir = gameDir;
-    ReadInstalledMission(1);
-    QCOMPARE(GameRecords[1].installedArchive, QString("/fm/a.zip"));
+    m_records[1].gameDir = gameDir;
+    ReadInstalledMission(m_records, 1);
+    QCOMPARE(m_records[1].installedArchive, QString("/fm/a.zip"));
     QVERIFY(QFile::remove(gameDir + "Mossbarrow.Current"));
-    ReadInstalledMission(1);
-    QCOMPARE(GameRecords[1].installedArchive, OriginalArchiveName);
-    QCOMPARE(GameRecords[1].installedIdentity, NoMarkerIdentity);
+    ReadInstalledMission(m_records, 1);
+    QCOMPARE(m_records[1].installedArchive, OriginalArchiveName);
+    QCOMPARE(m_records[1].installedIdentity, NoMarkerIdentity);
 
     // Deleted after it was seen but before it was read: the same, not an error.
     QVERIFY(TestSupport::writeFile(gameDir + "Mossbarrow.Current", "/fm/b.zip\r\n13\r\n"));
-    ReadInstalledMission(1);
-    QCOMPARE(GameRecords[1].installedArchive, QString("/fm/b.zip"));
+    ReadInstalledMission(m_records, 1);
+    QCOMPARE(m_records[1].installedArchive, QString("/fm/b.zip"));
     g_faultPath = gameDir + "Mossbarrow.Current";
     FileAccess::setReadFaultInjector(deleteBeforeRead);
-    ReadInstalledMission(1);
-    QCOMPARE(GameRecords[1].installedArchive, OriginalArchiveName);
-    QCOMPARE(GameRecords[1].installedIdentity, NoMarkerIdentity);
+    ReadInstalledMission(m_records, 1);
+    QCOMPARE(m_records[1].installedArchive, OriginalArchiveName);
+    QCOMPARE(m_records[1].installedIdentity, NoMarkerIdentity);
 }
 
 void TestGameRecords::unconfiguredGameIsLeftAlone()
 {
-    GameRecords[2].installedArchive = "/fm/kept.zip";
-    GameRecords[2].installedIdentity = "5";
-    ReadInstalledMission(2); // no game directory: nothing changes
-    QCOMPARE(GameRecords[2].installedArchive, QString("/fm/kept.zip"));
-    QCOMPARE(GameRecords[2].installedIdentity, QString("5"));
-    ReadInstalledMission(0);
-    ReadInstalledMission(3);
+    m_records[2].installedArchive = "/fm/kept.zip";
+    m_records[2].installedIdentity = "5";
+    ReadInstalledMission(m_records, 2); // no game directory: nothing changes
+    QCOMPARE(m_records[2].installedArchive, QString("/fm/kept.zip"));
+    QCOMPARE(m_records[2].installedIdentity, QString("5"));
+    ReadInstalledMission(m_records, 0);
+    ReadInstalledMission(m_records, 3);
 
     // Configured but missing on disk: counts as configured, with nothing installed.
-    GameRecords[1].gameDir = WithTrailingBackslash(m_dir->filePath("gone"));
-    ReadInstalledMission(1);
-    QCOMPARE(GameRecords[1].installedArchive, OriginalArchiveName);
-    QCOMPARE(GameRecords[1].installedIdentity, NoMarkerIdentity);
+    m_records[1].gameDir = WithTrailingBackslash(m_dir->filePath("gone"));
+    ReadInstalledMission(m_records, 1);
+    QCOMPARE(m_records[1].installedArchive, OriginalArchiveName);
+    QCOMPARE(m_records[1].installedIdentity, NoMarkerIdentity);
 }
 
 QTEST_GUILESS_MAIN(TestGameRecords)

@@ -7,12 +7,12 @@
 // xvfb-run, openbox or xdotool are missing.
 
 #include "core/ui_fixture.h"
+#include "core/mainform_controls.h"
 
 #include "catalogue/missioncolumns.h"
 #include "catalogue/ui/tstringgridex.h"
 #include "core/inifile.h"
 #include "core/ui/tmainform.h"
-#include "inspection/analysisstate.h"
 #include "platform/messageservice.h"
 
 #include <QAction>
@@ -107,14 +107,14 @@ void TestGameMenuX11::underXvfb()
     QVERIFY(QDir().mkpath(missions));
     QVERIFY(TestSupport::makeZip(missions + "keep.zip", {{"miss20.mis", "header SKYOBJVAR tail"},
                                                           {"strings\\titles.str", "title_20: \"The Keep\"\r\n"}}));
-    ResetAnalysisState();
-    IniFile &s = settingsFile();
+    IniFile &s = program.settings();
     s.WriteString("options", "thief1dir", t1);
     s.WriteString("options", "thief2dir", t2);
     s.WriteInteger("options", "compression level", 5);
     s.WriteString("mission directories", missions, "1");
 
-    Tmainform f;
+    Tmainform f(program.context);
+    const UiFixture::MainControls c(f);
     f.LoadLanguageTable();
     f.resize(900, 640);
     f.show();
@@ -122,31 +122,31 @@ void TestGameMenuX11::underXvfb()
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     QTest::qWait(300); // the window manager places the window
     f.RebuildMissionList(false);
-    const int keep = rowNamed(*f.QuestGrid, "keep");
+    const int keep = rowNamed(*c.QuestGrid, "keep");
     QVERIFY(keep > 0);
 
     // A left click selects and analyses: Thief 2 by its marker.
-    QVERIFY(pointerClick(rowCentre(*f.QuestGrid, keep), 1));
-    QTRY_COMPARE(f.QuestGrid->Row(), keep);
-    QTRY_COMPARE(f.Questinfo->text(), QStringLiteral("Thief 2 : \"The Keep\""));
+    QVERIFY(pointerClick(rowCentre(*c.QuestGrid, keep), 1));
+    QTRY_COMPARE(c.QuestGrid->Row(), keep);
+    QTRY_COMPARE(c.Questinfo->text(), QStringLiteral("Thief 2 : \"The Keep\""));
 
     // A right click opens the menu under the pointer, with the mission's game ticked.
-    QVERIFY(pointerClick(rowCentre(*f.QuestGrid, keep), 3));
-    QTRY_VERIFY(f.GameMenu->isVisible());
-    QVERIFY(f.GameMenuThief2->isChecked());
-    QVERIFY(!f.GameMenuThief1->isChecked());
-    QCOMPARE(f.GameMenuThief1->text(), QStringLiteral("E82"));
-    QVERIFY(f.GameMenu->geometry().contains(rowCentre(*f.QuestGrid, keep) + QPoint(2, 2)));
+    QVERIFY(pointerClick(rowCentre(*c.QuestGrid, keep), 3));
+    QTRY_VERIFY(c.GameMenu->isVisible());
+    QVERIFY(c.GameMenuThief2->isChecked());
+    QVERIFY(!c.GameMenuThief1->isChecked());
+    QCOMPARE(c.GameMenuThief1->text(), QStringLiteral("E82"));
+    QVERIFY(c.GameMenu->geometry().contains(rowCentre(*c.QuestGrid, keep) + QPoint(2, 2)));
 
     // Choosing Thief 1 with the pointer: kept, the row and the panel follow.
-    const QPoint item = f.GameMenu->mapToGlobal(f.GameMenu->actionGeometry(f.GameMenuThief1).center());
+    const QPoint item = c.GameMenu->mapToGlobal(c.GameMenu->actionGeometry(c.GameMenuThief1).center());
     QVERIFY(pointerClick(item, 1));
-    QTRY_VERIFY(!f.GameMenu->isVisible());
-    QTRY_COMPARE(f.QuestGrid->Cells(MissionColumn::Kind, keep), QStringLiteral("11"));
-    QTRY_COMPARE(f.Questinfo->text(), QStringLiteral("Thief 1 : \"The Keep\""));
+    QTRY_VERIFY(!c.GameMenu->isVisible());
+    QTRY_COMPARE(c.QuestGrid->Cells(MissionColumn::Kind, keep), QStringLiteral("11"));
+    QTRY_COMPARE(c.Questinfo->text(), QStringLiteral("Thief 1 : \"The Keep\""));
     const QString section = "keep." + QString::number(QFileInfo(missions + "keep.zip").size());
-    QCOMPARE(settingsFile().ReadInteger(section, "chosen game", 0), 1);
-    QCOMPARE(f.QuestGrid->Row(), keep);
+    QCOMPARE(program.settings().ReadInteger(section, "chosen game", 0), 1);
+    QCOMPARE(c.QuestGrid->Row(), keep);
 }
 
 QTEST_MAIN(TestGameMenuX11)

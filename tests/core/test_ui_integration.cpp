@@ -3,6 +3,7 @@
 // Everything is driven through the real controls, headless.
 
 #include "core/ui_fixture.h"
+#include "core/mainform_controls.h"
 
 #include "catalogue/listformat.h"
 #include "catalogue/missioncolumns.h"
@@ -11,7 +12,6 @@
 #include "core/fileaccess.h"
 #include "core/inifile.h"
 #include "core/ui/tmainform.h"
-#include "inspection/analysisstate.h"
 #include "installation/gamelaunch.h"
 #include "platform/launcher.h"
 #include "platform/messageservice.h"
@@ -69,13 +69,15 @@ struct Library
         writeFile(t2 + "thief2.exe", "MZ");
         writeFile(t2 + "install.cfg", "language english\r\n");
         QDir().mkpath(missions);
-        ResetAnalysisState();
-        IniFile &s = settingsFile();
+        IniFile &s = settings();
         s.WriteString("options", "thief1dir", t1);
         s.WriteString("options", "thief2dir", t2);
         s.WriteInteger("options", "compression level", 5);
         s.WriteString("mission directories", missions, "1");
     }
+
+    IniFile &settings() { return program.settings(); }
+    GameState &games() { return program.context.games; }
 
     QString archive(const QString &name, const QList<FixtureMember> &members) const
     {
@@ -105,9 +107,9 @@ struct Library
 };
 
 // The window as the program starts it: language table, shown, the list built in full.
-std::unique_ptr<Tmainform> startWindow()
+std::unique_ptr<Tmainform> startWindow(Library &lib)
 {
-    auto f = std::make_unique<Tmainform>();
+    auto f = std::make_unique<Tmainform>(lib.program.context);
     f->LoadLanguageTable();
     f->resize(900, 640);
     f->show();
@@ -136,7 +138,8 @@ QStringList column(const TStringGridEx &g, int c)
 // A left click with the mouse on a data row of the list.
 void clickRow(Tmainform &f, int row)
 {
-    TStringGridEx *g = f.QuestGrid;
+    const UiFixture::MainControls c(f);
+    TStringGridEx *g = c.QuestGrid;
     const QModelIndex at = g->model()->index(row - 1, MissionColumn::Name);
     g->scrollTo(at);
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(at).center());
@@ -144,20 +147,26 @@ void clickRow(Tmainform &f, int row)
 
 void clickRowNamed(Tmainform &f, const QString &name)
 {
-    const int row = rowNamed(*f.QuestGrid, name);
+    const UiFixture::MainControls c(f);
+    const int row = rowNamed(*c.QuestGrid, name);
     QVERIFY2(row > 0, qPrintable(name));
     clickRow(f, row);
 }
 
-QString currentName(const Tmainform &f) { return f.QuestGrid->Cells(MissionColumn::Name, f.QuestGrid->Row()); }
+QString currentName(const Tmainform &f)
+{
+    const UiFixture::MainControls c(f);
+    return c.QuestGrid->Cells(MissionColumn::Name, c.QuestGrid->Row());
+}
 
 // A right click on a data row, as the window system reports it: the press, then the
 // context menu event the platform makes of it.
 void rightClickRowNamed(Tmainform &f, const QString &name)
 {
-    const int row = rowNamed(*f.QuestGrid, name);
+    const UiFixture::MainControls c(f);
+    const int row = rowNamed(*c.QuestGrid, name);
     QVERIFY2(row > 0, qPrintable(name));
-    TStringGridEx *g = f.QuestGrid;
+    TStringGridEx *g = c.QuestGrid;
     const QModelIndex at = g->model()->index(row - 1, MissionColumn::Name);
     g->scrollTo(at);
     const QPoint pos = g->visualRect(at).center();
@@ -179,10 +188,11 @@ bool samePath(const QString &a, const QString &b)
 // The window after an installation or removal, also one that failed.
 void verifyWindowGivenBack(const Tmainform &f)
 {
+    const UiFixture::MainControls c(f);
     QVERIFY(f.isEnabled());
     QVERIFY(!QApplication::overrideCursor());
-    QVERIFY(!f.ProgressBar->isVisible());
-    QVERIFY(!f.installonlybutton->isEnabled());
+    QVERIFY(!c.ProgressBar->isVisible());
+    QVERIFY(!c.installonlybutton->isEnabled());
 }
 
 } // namespace
@@ -231,8 +241,9 @@ void TestUiIntegration::startShowsOriginalRowsAndMissions()
     lib.bank();
     lib.archive("readme", {{"readme.txt", "no mission here"}}); // not a mission archive
     writeFile(lib.missions + "broken.zip.bak", "x");
-    auto f = startWindow();
-    TStringGridEx &g = *f->QuestGrid;
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    TStringGridEx &g = *c.QuestGrid;
 
     QCOMPARE(g.RowCount(), 5);
     // Sorted by title: the Original rows (leading blank) first, then the missions.
@@ -247,35 +258,36 @@ void TestUiIntegration::startShowsOriginalRowsAndMissions()
     QCOMPARE(g.HeaderTexts(), QStringList({"E78", "E75", "E77", "E79", "E76", "E14", "E80"}));
 
     const QString blanks(26, u' ');
-    QCOMPARE(f->CurrentBar->text(), "E16" + blanks + "Thief 1:  Original" + blanks + "Thief 2:  Original");
+    QCOMPARE(c.CurrentBar->text(), "E16" + blanks + "Thief 1:  Original" + blanks + "Thief 2:  Original");
     QCOMPARE(f->windowTitle(), f->ApplicationTitle() + "  -  4 E15");
 
     // No last selection yet: the last Original row is selected and shown.
     QCOMPARE(currentName(*f), kOriginal2);
-    QCOMPARE(settingsFile().ReadString("options", "last selection", "@"), kOriginal2);
-    QCOMPARE(SelectedGame, quint8(2));
-    QVERIFY(f->OrigPanel->isVisible());
-    QCOMPARE(f->questmemo->toPlainText(), QStringLiteral("E34\nE35"));
-    QVERIFY(f->playbutton->isEnabled());
-    QVERIFY(!f->installonlybutton->isEnabled()); // nothing installed in Thief 2
-    QVERIFY(!f->dromedbutton->isEnabled());      // no editor in Thief 2
+    QCOMPARE(lib.settings().ReadString("options", "last selection", "@"), kOriginal2);
+    QCOMPARE(lib.games().SelectedGame, quint8(2));
+    QVERIFY(c.OrigPanel->isVisible());
+    QCOMPARE(c.questmemo->toPlainText(), QStringLiteral("E34\nE35"));
+    QVERIFY(c.playbutton->isEnabled());
+    QVERIFY(!c.installonlybutton->isEnabled()); // nothing installed in Thief 2
+    QVERIFY(!c.dromedbutton->isEnabled());      // no editor in Thief 2
     QVERIFY(lib.messages.shown.isEmpty());
 
     // Thief 1 has its editor.
     clickRowNamed(*f, kOriginal1);
-    QCOMPARE(SelectedGame, quint8(1));
-    QVERIFY(f->dromedbutton->isEnabled());
+    QCOMPARE(lib.games().SelectedGame, quint8(1));
+    QVERIFY(c.dromedbutton->isEnabled());
 }
 
 void TestUiIntegration::buttonsWaitForASelection()
 {
     Library lib;
-    Tmainform f;
+    Tmainform f(lib.program.context);
+    const UiFixture::MainControls c(f);
     f.show();
-    for (QToolButton *b : {f.playbutton, f.dromedbutton, f.installonlybutton})
+    for (QToolButton *b : {c.playbutton, c.dromedbutton, c.installonlybutton})
         QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
     f.RebuildMissionList(false);
-    QVERIFY(f.playbutton->isEnabled());
+    QVERIFY(c.playbutton->isEnabled());
 }
 
 void TestUiIntegration::missionRowShowsItsAnalysis()
@@ -283,51 +295,54 @@ void TestUiIntegration::missionRowShowsItsAnalysis()
     Library lib;
     lib.keep();
     lib.bank();
-    auto f = startWindow();
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
 
     clickRowNamed(*f, "keep");
     QCOMPARE(currentName(*f), QStringLiteral("keep"));
-    QCOMPARE(SelectedGame, quint8(2));
-    QVERIFY(!f->OrigPanel->isVisible());
-    QCOMPARE(f->Questinfo->text(), QStringLiteral("Thief 2 : \"The Keep\""));
-    QCOMPARE(f->questmemo->toPlainText(), QStringLiteral("Notes of the keep"));
-    QVERIFY(f->soundscheck->isChecked());
-    QVERIFY(f->objectscheck->isChecked());
-    QVERIFY(!f->goalscheck->isChecked());
-    QVERIFY(!f->mapcheck->isChecked());
-    QCOMPARE(f->noteslabel->text(), QStringLiteral("E32\n"));
-    QVERIFY(f->NotesCaption->isVisible());
-    QVERIFY(!f->LanguageCombo->isVisible());
-    QVERIFY(f->playbutton->isEnabled());
-    QVERIFY(f->installonlybutton->isEnabled());
-    QVERIFY(!f->dromedbutton->isEnabled());
-    QCOMPARE(CurrentAnalysis.misfile, QStringLiteral("miss20.mis"));
-    QCOMPARE(CurrentAnalysis.missnumber, quint8(20));
+    QCOMPARE(lib.games().SelectedGame, quint8(2));
+    QVERIFY(!c.OrigPanel->isVisible());
+    QCOMPARE(c.Questinfo->text(), QStringLiteral("Thief 2 : \"The Keep\""));
+    QCOMPARE(c.questmemo->toPlainText(), QStringLiteral("Notes of the keep"));
+    // The analysis named its phase for the progress display of the window's context.
+    QCOMPARE(lib.program.context.archiveProgress.progressprefix, QStringLiteral("E71"));
+    QVERIFY(c.soundscheck->isChecked());
+    QVERIFY(c.objectscheck->isChecked());
+    QVERIFY(!c.goalscheck->isChecked());
+    QVERIFY(!c.mapcheck->isChecked());
+    QCOMPARE(c.noteslabel->text(), QStringLiteral("E32\n"));
+    QVERIFY(c.NotesCaption->isVisible());
+    QVERIFY(!c.LanguageCombo->isVisible());
+    QVERIFY(c.playbutton->isEnabled());
+    QVERIFY(c.installonlybutton->isEnabled());
+    QVERIFY(!c.dromedbutton->isEnabled());
+    QCOMPARE(f->selection().CurrentAnalysis().misfile, QStringLiteral("miss20.mis"));
+    QCOMPARE(f->selection().CurrentAnalysis().missnumber, quint8(20));
     // A newly scanned row shows the game and title just found.
-    const int k = f->QuestGrid->Row();
-    QCOMPARE(f->QuestGrid->Cells(MissionColumn::Kind, k), QStringLiteral("21"));
+    const int k = c.QuestGrid->Row();
+    QCOMPARE(c.QuestGrid->Cells(MissionColumn::Kind, k), QStringLiteral("21"));
     // The settings file hands the stored quoted title back bare.
-    QCOMPARE(f->QuestGrid->Cells(MissionColumn::Title, k), QStringLiteral("The Keep"));
+    QCOMPARE(c.QuestGrid->Cells(MissionColumn::Title, k), QStringLiteral("The Keep"));
 
     clickRowNamed(*f, "bank");
-    QCOMPARE(SelectedGame, quint8(1));
-    QCOMPARE(f->Questinfo->text(), QStringLiteral("Thief 1 E47"));
-    QCOMPARE(f->questmemo->toPlainText(), QStringLiteral("Bank notes"));
-    QVERIFY(f->goalscheck->isChecked());
-    QVERIFY(f->mapcheck->isChecked());
-    QVERIFY(!f->soundscheck->isChecked());
-    QCOMPARE(f->noteslabel->text(), QString());
-    QVERIFY(!f->NotesCaption->isVisible());
-    QVERIFY(f->dromedbutton->isEnabled());
-    QCOMPARE(f->QuestGrid->Cells(MissionColumn::Kind, f->QuestGrid->Row()), QStringLiteral("11"));
+    QCOMPARE(lib.games().SelectedGame, quint8(1));
+    QCOMPARE(c.Questinfo->text(), QStringLiteral("Thief 1 E47"));
+    QCOMPARE(c.questmemo->toPlainText(), QStringLiteral("Bank notes"));
+    QVERIFY(c.goalscheck->isChecked());
+    QVERIFY(c.mapcheck->isChecked());
+    QVERIFY(!c.soundscheck->isChecked());
+    QCOMPARE(c.noteslabel->text(), QString());
+    QVERIFY(!c.NotesCaption->isVisible());
+    QVERIFY(c.dromedbutton->isEnabled());
+    QCOMPARE(c.QuestGrid->Cells(MissionColumn::Kind, c.QuestGrid->Row()), QStringLiteral("11"));
 
     // Back to an Original row: the cover panel and its two texts; no mission installed.
     clickRowNamed(*f, kOriginal1);
-    QVERIFY(f->OrigPanel->isVisible());
-    QCOMPARE(f->OrigPanel->geometry(), f->Panel3->rect());
-    QCOMPARE(f->questmemo->toPlainText(), QStringLiteral("E34\nE35"));
-    QCOMPARE(f->noteslabel->text(), QString());
-    QVERIFY(!f->installonlybutton->isEnabled());
+    QVERIFY(c.OrigPanel->isVisible());
+    QCOMPARE(c.OrigPanel->geometry(), c.Panel3->rect());
+    QCOMPARE(c.questmemo->toPlainText(), QStringLiteral("E34\nE35"));
+    QCOMPARE(c.noteslabel->text(), QString());
+    QVERIFY(!c.installonlybutton->isEnabled());
 }
 
 void TestUiIntegration::sameRowTwiceRunsOneAnalysis()
@@ -335,16 +350,17 @@ void TestUiIntegration::sameRowTwiceRunsOneAnalysis()
     Library lib;
     lib.keep();
     lib.bank();
-    auto f = startWindow();
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
     clickRowNamed(*f, "keep");
     QCOMPARE(f->selection().analysisCount(), 1);
     clickRowNamed(*f, "keep");
     QCOMPARE(f->selection().analysisCount(), 1);
     // The keyboard moves the selection like a click does.
-    QTest::keyClick(f->QuestGrid, Qt::Key_Up);
+    QTest::keyClick(c.QuestGrid, Qt::Key_Up);
     QCOMPARE(currentName(*f), QStringLiteral("bank"));
     QCOMPARE(f->selection().analysisCount(), 2);
-    QCOMPARE(f->Questinfo->text(), QStringLiteral("Thief 1 E47"));
+    QCOMPARE(c.Questinfo->text(), QStringLiteral("Thief 1 E47"));
 }
 
 void TestUiIntegration::originalRowWithAMissionInstalled()
@@ -353,15 +369,16 @@ void TestUiIntegration::originalRowWithAMissionInstalled()
     const QString keep = lib.keep();
     QVERIFY(writeFile(lib.t2 + "Mossbarrow.Current",
                       (keep + "\r\n" + QString::number(QFileInfo(keep).size()) + "\r\n").toUtf8()));
-    auto f = startWindow();
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
     const QString blanks(26, u' ');
-    QCOMPARE(f->CurrentBar->text(), "E16" + blanks + "Thief 1:  Original" + blanks + "Thief 2: keep.zip");
+    QCOMPARE(c.CurrentBar->text(), "E16" + blanks + "Thief 1:  Original" + blanks + "Thief 2: keep.zip");
     QCOMPARE(currentName(*f), kOriginal2);
-    QVERIFY(f->installonlybutton->isEnabled()); // the Original row would remove the mission
+    QVERIFY(c.installonlybutton->isEnabled()); // the Original row would remove the mission
     // The installed archive itself cannot be installed again.
     clickRowNamed(*f, "keep");
-    QVERIFY(!f->installonlybutton->isEnabled());
-    QVERIFY(f->playbutton->isEnabled());
+    QVERIFY(!c.installonlybutton->isEnabled());
+    QVERIFY(c.playbutton->isEnabled());
 }
 
 void TestUiIntegration::languageChoiceReachesTheAnalysisState()
@@ -370,23 +387,24 @@ void TestUiIntegration::languageChoiceReachesTheAnalysisState()
     lib.archive("lang", {{"miss5.mis", "m"},
                          {"intrface\\english\\goals.str", "e"},
                          {"intrface\\french\\goals.str", "f"}});
-    auto f = startWindow();
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
     clickRowNamed(*f, "lang");
-    QCOMPARE(SelectedGame, quint8(1));
-    QVERIFY(f->LanguageCombo->isVisible());
-    QCOMPARE(f->LanguageCombo->count(), 2);
-    QCOMPARE(f->LanguageCombo->currentText(), QStringLiteral("english"));
-    QCOMPARE(CurrentAnalysis.selectedLanguage(), QStringLiteral("english"));
-    QCOMPARE(f->noteslabel->text(), QStringLiteral("E29\n\nE30\n\nE33\n"));
-    f->LanguageCombo->setCurrentIndex(1);
-    QCOMPARE(CurrentAnalysis.selectedLanguage(), QStringLiteral("french"));
+    QCOMPARE(lib.games().SelectedGame, quint8(1));
+    QVERIFY(c.LanguageCombo->isVisible());
+    QCOMPARE(c.LanguageCombo->count(), 2);
+    QCOMPARE(c.LanguageCombo->currentText(), QStringLiteral("english"));
+    QCOMPARE(f->selection().CurrentAnalysis().selectedLanguage(), QStringLiteral("english"));
+    QCOMPARE(c.noteslabel->text(), QStringLiteral("E29\n\nE30\n\nE33\n"));
+    c.LanguageCombo->setCurrentIndex(1);
+    QCOMPARE(f->selection().CurrentAnalysis().selectedLanguage(), QStringLiteral("french"));
     // Another archive without language folders empties the box.
     lib.keep();
     f->RebuildMissionList(false);
     clickRowNamed(*f, "keep");
-    QVERIFY(!f->LanguageCombo->isVisible());
-    QCOMPARE(f->LanguageCombo->count(), 0);
-    QCOMPARE(CurrentAnalysis.selectedLanguage(), QString());
+    QVERIFY(!c.LanguageCombo->isVisible());
+    QCOMPARE(c.LanguageCombo->count(), 0);
+    QCOMPARE(f->selection().CurrentAnalysis().selectedLanguage(), QString());
 }
 
 void TestUiIntegration::vanishedArchiveRebuildsTheList()
@@ -394,29 +412,30 @@ void TestUiIntegration::vanishedArchiveRebuildsTheList()
     Library lib;
     lib.keep();
     const QString bank = lib.bank();
-    auto f = startWindow();
-    QCOMPARE(f->QuestGrid->RowCount(), 5);
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    QCOMPARE(c.QuestGrid->RowCount(), 5);
     clickRowNamed(*f, "keep");
     QVERIFY(QFile::remove(bank));
     clickRowNamed(*f, "bank");
     QCOMPARE(lib.messages.texts(), QStringList({"E36 " + bank}));
-    QCOMPARE(f->QuestGrid->RowCount(), 4);
-    QCOMPARE(rowNamed(*f->QuestGrid, "bank"), 0);
+    QCOMPARE(c.QuestGrid->RowCount(), 4);
+    QCOMPARE(rowNamed(*c.QuestGrid, "bank"), 0);
     QCOMPARE(f->windowTitle(), f->ApplicationTitle() + "  -  3 E15");
     // The rebuild selected the last selection without running the handler: the panel
     // still shows what it showed, and the row handled last is the vanished one.
     QCOMPARE(currentName(*f), kOriginal2);
     QCOMPARE(f->selection().lastRowKey(), lib.missions + "bank");
-    QVERIFY(!f->OrigPanel->isVisible());
-    QCOMPARE(f->Questinfo->text(), QStringLiteral("Thief 2 : \"The Keep\""));
+    QVERIFY(!c.OrigPanel->isVisible());
+    QCOMPARE(c.Questinfo->text(), QStringLiteral("Thief 2 : \"The Keep\""));
     QCOMPARE(f->selection().analysisCount(), 1);
     // The handler is attached again: the next click runs it.
-    QVERIFY(f->QuestGrid->OnClick);
+    QVERIFY(c.QuestGrid->OnClick);
     clickRowNamed(*f, kOriginal2);
-    QVERIFY(f->OrigPanel->isVisible());
+    QVERIFY(c.OrigPanel->isVisible());
     clickRowNamed(*f, "keep");
     QCOMPARE(f->selection().analysisCount(), 2);
-    QCOMPARE(f->Questinfo->text(), QStringLiteral("Thief 2 : \"The Keep\""));
+    QCOMPARE(c.Questinfo->text(), QStringLiteral("Thief 2 : \"The Keep\""));
 }
 
 void TestUiIntegration::rightClickSetsTheGame()
@@ -424,60 +443,62 @@ void TestUiIntegration::rightClickSetsTheGame()
     Library lib;
     lib.keep();
     lib.bank();
-    auto f = startWindow();
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
     clickRowNamed(*f, "keep");
-    QCOMPARE(SelectedGame, quint8(2));
+    QCOMPARE(lib.games().SelectedGame, quint8(2));
     const int analysesBefore = f->selection().analysisCount();
 
     // The selected mission: the menu ticks its game; choosing the other one is kept and
     // the panel follows at once.
     rightClickRowNamed(*f, "keep");
-    QVERIFY(f->GameMenu->isVisible());
-    QCOMPARE(f->GameMenuThief1->text(), QStringLiteral("E82"));
-    QVERIFY(!f->GameMenuThief1->isChecked());
-    QVERIFY(f->GameMenuThief2->isChecked());
+    QVERIFY(c.GameMenu->isVisible());
+    QCOMPARE(c.GameMenuThief1->text(), QStringLiteral("E82"));
+    QVERIFY(!c.GameMenuThief1->isChecked());
+    QVERIFY(c.GameMenuThief2->isChecked());
     QCOMPARE(currentName(*f), QStringLiteral("keep")); // a right click selects nothing
-    f->GameMenuThief1->trigger();
-    f->GameMenu->hide();
-    const int keep = rowNamed(*f->QuestGrid, "keep");
-    QCOMPARE(f->QuestGrid->Cells(MissionColumn::Kind, keep), QStringLiteral("11"));
-    QCOMPARE(SelectedGame, quint8(1));
-    QCOMPARE(f->Questinfo->text(), QStringLiteral("Thief 1 : \"The Keep\""));
+    c.GameMenuThief1->trigger();
+    c.GameMenu->hide();
+    const int keep = rowNamed(*c.QuestGrid, "keep");
+    QCOMPARE(c.QuestGrid->Cells(MissionColumn::Kind, keep), QStringLiteral("11"));
+    QCOMPARE(lib.games().SelectedGame, quint8(1));
+    QCOMPARE(c.Questinfo->text(), QStringLiteral("Thief 1 : \"The Keep\""));
     QCOMPARE(f->selection().analysisCount(), analysesBefore + 1);
     const QString section = "keep." + QString::number(QFileInfo(lib.missions + "keep.zip").size());
-    QCOMPARE(settingsFile().ReadInteger(section, "chosen game", 0), 1);
+    QCOMPARE(lib.settings().ReadInteger(section, "chosen game", 0), 1);
 
     // Another row than the selected one: only its row and its section change.
     rightClickRowNamed(*f, "bank");
-    QVERIFY(f->GameMenu->isVisible());
+    QVERIFY(c.GameMenu->isVisible());
     // Never analysed yet: no game to tick.
-    QVERIFY(!f->GameMenuThief1->isChecked() && !f->GameMenuThief2->isChecked());
-    f->GameMenuThief2->trigger();
-    f->GameMenu->hide();
-    QCOMPARE(f->QuestGrid->Cells(MissionColumn::Kind, rowNamed(*f->QuestGrid, "bank")), QStringLiteral("21"));
+    QVERIFY(!c.GameMenuThief1->isChecked() && !c.GameMenuThief2->isChecked());
+    c.GameMenuThief2->trigger();
+    c.GameMenu->hide();
+    QCOMPARE(c.QuestGrid->Cells(MissionColumn::Kind, rowNamed(*c.QuestGrid, "bank")), QStringLiteral("21"));
     QCOMPARE(currentName(*f), QStringLiteral("keep"));
-    QCOMPARE(SelectedGame, quint8(1));
+    QCOMPARE(lib.games().SelectedGame, quint8(1));
     QCOMPARE(f->selection().analysisCount(), analysesBefore + 1);
     clickRowNamed(*f, "bank");
-    QCOMPARE(SelectedGame, quint8(2));
+    QCOMPARE(lib.games().SelectedGame, quint8(2));
 
     // The choice outlives the window: a new start shows it.
     f.reset();
-    f = startWindow();
-    QCOMPARE(f->QuestGrid->Cells(MissionColumn::Kind, rowNamed(*f->QuestGrid, "keep")), QStringLiteral("11"));
-    QCOMPARE(f->QuestGrid->Cells(MissionColumn::Kind, rowNamed(*f->QuestGrid, "bank")), QStringLiteral("21"));
+    f = startWindow(lib);
+    const UiFixture::MainControls again(*f);
+    QCOMPARE(again.QuestGrid->Cells(MissionColumn::Kind, rowNamed(*again.QuestGrid, "keep")), QStringLiteral("11"));
+    QCOMPARE(again.QuestGrid->Cells(MissionColumn::Kind, rowNamed(*again.QuestGrid, "bank")), QStringLiteral("21"));
 
     // An Original row has no game to change.
     rightClickRowNamed(*f, kOriginal1);
-    QVERIFY(!f->GameMenu->isVisible());
+    QVERIFY(!again.GameMenu->isVisible());
 
     // The menu key opens the menu for the current row.
     clickRowNamed(*f, "keep");
-    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), f->QuestGrid->mapToGlobal(QPoint()));
-    QApplication::sendEvent(f->QuestGrid->viewport(), &key);
-    QVERIFY(f->GameMenu->isVisible());
-    QVERIFY(f->GameMenuThief1->isChecked());
-    f->GameMenu->hide();
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), again.QuestGrid->mapToGlobal(QPoint()));
+    QApplication::sendEvent(again.QuestGrid->viewport(), &key);
+    QVERIFY(again.GameMenu->isVisible());
+    QVERIFY(again.GameMenuThief1->isChecked());
+    again.GameMenu->hide();
 }
 
 void TestUiIntegration::finishedBoxWritesSettingAndColumn()
@@ -485,30 +506,31 @@ void TestUiIntegration::finishedBoxWritesSettingAndColumn()
     Library lib;
     lib.keep();
     lib.bank();
-    auto f = startWindow();
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
     clickRowNamed(*f, "keep");
-    const QString section = f->MissionSectionName(f->QuestGrid->Row());
-    QVERIFY(!f->finished->isChecked());
-    QTest::mouseClick(f->finished, Qt::LeftButton, {}, QPoint(6, f->finished->height() / 2));
-    QVERIFY(f->finished->isChecked());
-    QCOMPARE(settingsFile().ReadString(section, "finished", ""), QStringLiteral("1"));
-    QCOMPARE(f->QuestGrid->Cells(MissionColumn::Finished, f->QuestGrid->Row()), QStringLiteral("F"));
+    const QString section = f->MissionSectionName(c.QuestGrid->Row());
+    QVERIFY(!c.finished->isChecked());
+    QTest::mouseClick(c.finished, Qt::LeftButton, {}, QPoint(6, c.finished->height() / 2));
+    QVERIFY(c.finished->isChecked());
+    QCOMPARE(lib.settings().ReadString(section, "finished", ""), QStringLiteral("1"));
+    QCOMPARE(c.QuestGrid->Cells(MissionColumn::Finished, c.QuestGrid->Row()), QStringLiteral("F"));
 
     // Showing the mark of another row, and of this one again, writes nothing.
     clickRowNamed(*f, "bank");
-    QVERIFY(!f->finished->isChecked());
-    settingsFile().WriteString(section, "finished", "1");
+    QVERIFY(!c.finished->isChecked());
+    lib.settings().WriteString(section, "finished", "1");
     const QByteArray before = TestSupport::readFile(lib.program.file("MSBSetting.ini"));
     clickRowNamed(*f, "keep");
-    QVERIFY(f->finished->isChecked());
+    QVERIFY(c.finished->isChecked());
     clickRowNamed(*f, kOriginal1);
-    QVERIFY(!f->finished->isChecked());
+    QVERIFY(!c.finished->isChecked());
     QCOMPARE(TestSupport::readFile(lib.program.file("MSBSetting.ini")).count("finished"), before.count("finished"));
 
     clickRowNamed(*f, "keep");
-    QTest::mouseClick(f->finished, Qt::LeftButton, {}, QPoint(6, f->finished->height() / 2));
-    QCOMPARE(settingsFile().ReadString(section, "finished", ""), QStringLiteral("0"));
-    QCOMPARE(f->QuestGrid->Cells(MissionColumn::Finished, f->QuestGrid->Row()), QString());
+    QTest::mouseClick(c.finished, Qt::LeftButton, {}, QPoint(6, c.finished->height() / 2));
+    QCOMPARE(lib.settings().ReadString(section, "finished", ""), QStringLiteral("0"));
+    QCOMPARE(c.QuestGrid->Cells(MissionColumn::Finished, c.QuestGrid->Row()), QString());
 }
 
 void TestUiIntegration::headerClickSortsAndKeepsTheSelection()
@@ -516,8 +538,9 @@ void TestUiIntegration::headerClickSortsAndKeepsTheSelection()
     Library lib;
     lib.keep();
     lib.bank();
-    auto f = startWindow();
-    TStringGridEx &g = *f->QuestGrid;
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    TStringGridEx &g = *c.QuestGrid;
     clickRowNamed(*f, "keep");
     QHeaderView *h = g.horizontalHeader();
     const auto clickHeader = [&](int c) {
@@ -544,8 +567,9 @@ void TestUiIntegration::drawnTextsFitTheirColumns()
     // Sizes show as megabytes, wider than the byte counts they are stored as.
     lib.archive("k", {{"miss20.mis", QByteArray(3000, 'x')},
                       {"strings\\titles.str", "title_20: \"A Rather Long Title For A Short Name\"\r\n"}});
-    auto f = startWindow();
-    TStringGridEx &g = *f->QuestGrid;
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    TStringGridEx &g = *c.QuestGrid;
     const QFontMetrics fm(g.font());
     const int k = rowNamed(g, "k");
     const QString mb = ListFormat::FormatMegabytes(g.Cells(MissionColumn::Size, k)).value();
@@ -561,35 +585,38 @@ void TestUiIntegration::columnChoiceSavedOnClose()
 {
     Library lib;
     lib.keep();
-    settingsFile().WriteString("options", "columns", "1101111");
-    auto f = startWindow();
-    QVERIFY(f->QuestGrid->isColumnHidden(MissionColumn::Name));
+    lib.settings().WriteString("options", "columns", "1101111");
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    QVERIFY(c.QuestGrid->isColumnHidden(MissionColumn::Name));
     // The directory column hidden through the header's menu.
-    f->QuestGrid->columnMenu()->actions()[MissionColumn::Directory]->trigger();
-    QVERIFY(f->QuestGrid->isColumnHidden(MissionColumn::Directory));
+    c.QuestGrid->columnMenu()->actions()[MissionColumn::Directory]->trigger();
+    QVERIFY(c.QuestGrid->isColumnHidden(MissionColumn::Directory));
     QVERIFY(f->close());
-    QCOMPARE(settingsFile().ReadString("options", "columns", ""), QStringLiteral("1100111"));
+    QCOMPARE(lib.settings().ReadString("options", "columns", ""), QStringLiteral("1100111"));
     // The next start hides the same columns.
-    auto g = startWindow();
+    auto g = startWindow(lib);
+    const UiFixture::MainControls cg(*g);
     QCOMPARE(g->QuestGridColumnVisibilityText(), QStringLiteral("1100111"));
-    QVERIFY(g->QuestGrid->isColumnHidden(MissionColumn::Directory));
+    QVERIFY(cg.QuestGrid->isColumnHidden(MissionColumn::Directory));
 }
 
 void TestUiIntegration::clickHandlerBackAfterAnError()
 {
     Library lib;
     lib.keep();
-    auto f = startWindow();
-    const int k = rowNamed(*f->QuestGrid, "keep");
-    f->QuestGrid->setRowQuietly(k);
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    const int k = rowNamed(*c.QuestGrid, "keep");
+    c.QuestGrid->setRowQuietly(k);
     FileAccess::setFaultInjector(failSettingsWrites);
     QVERIFY_THROWS_EXCEPTION(SettingsWriteError, f->QuestGridClick());
     FileAccess::setFaultInjector(nullptr);
-    QVERIFY(f->QuestGrid->OnClick);
+    QVERIFY(c.QuestGrid->OnClick);
     clickRowNamed(*f, kOriginal2);
-    QVERIFY(f->OrigPanel->isVisible());
+    QVERIFY(c.OrigPanel->isVisible());
     clickRowNamed(*f, "keep");
-    QCOMPARE(f->Questinfo->text(), QStringLiteral("Thief 2 : \"The Keep\""));
+    QCOMPARE(c.Questinfo->text(), QStringLiteral("Thief 2 : \"The Keep\""));
 }
 
 void TestUiIntegration::voteButtonOpensOnlyAConfiguredHost()
@@ -597,13 +624,14 @@ void TestUiIntegration::voteButtonOpensOnlyAConfiguredHost()
     Library lib;
     QStringList opened;
     DesktopServices::SetOpener([&](const QString &url) { opened << url; });
-    Tmainform f;
+    Tmainform f(lib.program.context);
+    const UiFixture::MainControls c(f);
     f.VoteButtonClick();
     QVERIFY(opened.isEmpty());
-    settingsFile().WriteString("options", "vote host", "votes.example.net");
+    lib.settings().WriteString("options", "vote host", "votes.example.net");
     f.VoteButtonClick();
     QCOMPARE(opened, QStringList({"https://votes.example.net/thief/vote"}));
-    QVERIFY(!f.VoteButton->isVisibleTo(&f));
+    QVERIFY(!c.VoteButton->isVisibleTo(&f));
 }
 
 void TestUiIntegration::setupOkRelocatesResourcesAndRebuilds()
@@ -612,8 +640,9 @@ void TestUiIntegration::setupOkRelocatesResourcesAndRebuilds()
     writeFile(lib.t1 + "convict.osm", "x");
     writeFile(lib.t1 + "art.crf", "resources");
     writeFile(lib.t1 + "install.cfg", "language english\r\nresname_base c:\\thief\\\r\n");
-    auto f = startWindow();
-    QCOMPARE(f->QuestGrid->RowCount(), 3);
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    QCOMPARE(c.QuestGrid->RowCount(), 3);
     lib.keep(); // arrives while the program runs
     lib.messages.answers = {MsgAnswer::Yes};
     bool okPressed = false;
@@ -623,7 +652,7 @@ void TestUiIntegration::setupOkRelocatesResourcesAndRebuilds()
         QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
         okPressed = true;
     });
-    QTest::mouseClick(f->SetupButton, Qt::LeftButton);
+    QTest::mouseClick(c.SetupButton, Qt::LeftButton);
     QVERIFY(okPressed);
     QVERIFY(!QApplication::activeModalWidget());
     // The question was asked, the resources moved, and the hourglass is gone again.
@@ -633,8 +662,8 @@ void TestUiIntegration::setupOkRelocatesResourcesAndRebuilds()
     QVERIFY(TestSupport::readFile(lib.t1 + "install.cfg").contains("crfs"));
     QVERIFY(!QApplication::overrideCursor());
     // The OK rebuilt the list in full.
-    QCOMPARE(f->QuestGrid->RowCount(), 4);
-    QVERIFY(rowNamed(*f->QuestGrid, "keep") > 0);
+    QCOMPARE(c.QuestGrid->RowCount(), 4);
+    QVERIFY(rowNamed(*c.QuestGrid, "keep") > 0);
     QCOMPARE(f->windowTitle(), f->ApplicationTitle() + "  -  3 E15");
 }
 
@@ -646,11 +675,12 @@ void TestUiIntegration::playInstallsAndTheOriginalRowRestores()
     writeFile(lib.t2 + "SAVES/game.sav", "a save of the game");
     const InstallTest::Snapshot before = InstallTest::snapshot(lib.t2);
     const QString keep = lib.keep();
-    auto f = startWindow();
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
     clickRowNamed(*f, "keep");
-    const int k = f->QuestGrid->Row();
-    QVERIFY(f->playbutton->isEnabled());
-    QTest::mouseClick(f->playbutton, Qt::LeftButton);
+    const int k = c.QuestGrid->Row();
+    QVERIFY(c.playbutton->isEnabled());
+    QTest::mouseClick(c.playbutton, Qt::LeftButton);
 
     QVERIFY2(lib.messages.shown.isEmpty(), qPrintable(lib.messages.texts().join('|')));
     const QStringList marker = markerOf(lib.t2);
@@ -664,22 +694,22 @@ void TestUiIntegration::playInstallsAndTheOriginalRowRestores()
     // The game was started, and its start stamped on the row.
     QCOMPARE(lib.launcher.starts.size(), 1);
     QVERIFY(samePath(lib.launcher.starts[0].program, lib.t2 + "thief2.exe"));
-    QCOMPARE(f->QuestGrid->Row(), k);
-    QCOMPARE(f->QuestGrid->Cells(MissionColumn::Date, k), QString::number(DayNumber(QDate::currentDate())));
-    QCOMPARE(settingsFile().ReadString("options", "last selection", ""), QStringLiteral("keep"));
-    QVERIFY(f->CurrentBar->text().endsWith("Thief 2: keep.zip"));
+    QCOMPARE(c.QuestGrid->Row(), k);
+    QCOMPARE(c.QuestGrid->Cells(MissionColumn::Date, k), QString::number(DayNumber(QDate::currentDate())));
+    QCOMPARE(lib.settings().ReadString("options", "last selection", ""), QStringLiteral("keep"));
+    QVERIFY(c.CurrentBar->text().endsWith("Thief 2: keep.zip"));
     verifyWindowGivenBack(*f);
 
     // The Original row takes the mission out again.
     clickRowNamed(*f, kOriginal2);
-    QVERIFY(f->installonlybutton->isEnabled());
-    QTest::mouseClick(f->playbutton, Qt::LeftButton);
+    QVERIFY(c.installonlybutton->isEnabled());
+    QTest::mouseClick(c.playbutton, Qt::LeftButton);
     QVERIFY2(lib.messages.shown.isEmpty(), qPrintable(lib.messages.texts().join('|')));
     QCOMPARE(InstallTest::roundTripDifferences(before, InstallTest::snapshot(lib.t2)), QStringList());
     QCOMPARE(TestSupport::readFile(lib.t2 + "SAVES/game.sav"), QByteArray("a save of the game"));
     QCOMPARE(lib.launcher.starts.size(), 2);
-    QVERIFY(f->CurrentBar->text().endsWith("Thief 2:  Original"));
-    QCOMPARE(settingsFile().ReadString("options", "last selection", ""), kOriginal2);
+    QVERIFY(c.CurrentBar->text().endsWith("Thief 2:  Original"));
+    QCOMPARE(lib.settings().ReadString("options", "last selection", ""), kOriginal2);
     verifyWindowGivenBack(*f);
 }
 
@@ -687,20 +717,21 @@ void TestUiIntegration::installOnlyOnTheInstalledArchiveDoesNothing()
 {
     Library lib;
     lib.bank();
-    auto f = startWindow();
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
     clickRowNamed(*f, "bank");
-    QTest::mouseClick(f->installonlybutton, Qt::LeftButton);
+    QTest::mouseClick(c.installonlybutton, Qt::LeftButton);
     QVERIFY(lib.launcher.starts.isEmpty());
     QVERIFY(QFileInfo::exists(lib.t1 + "mission.mis"));
     const InstallTest::Snapshot installed = InstallTest::snapshot(lib.t1);
     verifyWindowGivenBack(*f);
     // Play on the installed archive only starts the game.
-    QTest::mouseClick(f->playbutton, Qt::LeftButton);
+    QTest::mouseClick(c.playbutton, Qt::LeftButton);
     QCOMPARE(lib.launcher.starts.size(), 1);
     QVERIFY(samePath(lib.launcher.starts[0].program, lib.t1 + "thief.exe"));
     // The editor button starts the editor on it.
-    QVERIFY(f->dromedbutton->isEnabled());
-    QTest::mouseClick(f->dromedbutton, Qt::LeftButton);
+    QVERIFY(c.dromedbutton->isEnabled());
+    QTest::mouseClick(c.dromedbutton, Qt::LeftButton);
     QCOMPARE(lib.launcher.starts.size(), 2);
     QVERIFY(samePath(lib.launcher.starts[1].program, lib.t1 + "dromed.exe"));
     QVERIFY(f->editormode);
@@ -726,10 +757,11 @@ void TestUiIntegration::mp3MemberEndsAsWav()
     QVERIFY2(AudioFixtures::makeMp3(mp3, AudioFixtures::tone(22050, 1, 0.3, 440.0), {"-b", "64"}, &error),
              qPrintable(error));
     lib.archive("tune", {{"miss20.mis", "SKYOBJVAR"}, {"snd\\music.mp3", TestSupport::readFile(mp3)}});
-    auto f = startWindow();
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
     clickRowNamed(*f, "tune");
-    QVERIFY(f->installonlybutton->isEnabled());
-    QTest::mouseClick(f->installonlybutton, Qt::LeftButton);
+    QVERIFY(c.installonlybutton->isEnabled());
+    QTest::mouseClick(c.installonlybutton, Qt::LeftButton);
     QVERIFY2(lib.messages.shown.isEmpty(), qPrintable(lib.messages.texts().join('|')));
     QVERIFY(lib.launcher.starts.isEmpty());
 
@@ -748,7 +780,7 @@ void TestUiIntegration::mp3MemberEndsAsWav()
     verifyWindowGivenBack(*f);
 
     clickRowNamed(*f, kOriginal2);
-    QTest::mouseClick(f->installonlybutton, Qt::LeftButton);
+    QTest::mouseClick(c.installonlybutton, Qt::LeftButton);
     QCOMPARE(InstallTest::roundTripDifferences(before, InstallTest::snapshot(lib.t2)), QStringList());
     QCOMPARE(TestSupport::readFile(lib.t2 + "snd/music.wav"), QByteArray("the game's own music"));
 }
@@ -775,9 +807,10 @@ void TestUiIntegration::failedInstallationGivesTheWindowBack()
     if (unsafeMember)
         members << FixtureMember{"..\\outside.txt", "x"};
     lib.archive("trouble", members);
-    auto f = startWindow();
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
     clickRowNamed(*f, "trouble");
-    QCOMPARE(SelectedGame, quint8(1));
+    QCOMPARE(lib.games().SelectedGame, quint8(1));
     f->installonly = true;
     static QString s_failing;
     s_failing = failingWrite;
@@ -793,11 +826,11 @@ void TestUiIntegration::failedInstallationGivesTheWindowBack()
     }
     // The bar names what the game folder holds now, and the Original row offers to put
     // the game back.
-    QVERIFY(f->CurrentBar->text().contains("Thief 1: trouble.zip"));
+    QVERIFY(c.CurrentBar->text().contains("Thief 1: trouble.zip"));
     lib.messages.clear();
     clickRowNamed(*f, kOriginal1);
-    QVERIFY(f->installonlybutton->isEnabled());
-    QTest::mouseClick(f->installonlybutton, Qt::LeftButton);
+    QVERIFY(c.installonlybutton->isEnabled());
+    QTest::mouseClick(c.installonlybutton, Qt::LeftButton);
     QVERIFY2(lib.messages.shown.isEmpty(), qPrintable(lib.messages.texts().join('|')));
     const QStringList differences = InstallTest::roundTripDifferences(before, InstallTest::snapshot(lib.t1));
     QVERIFY2(differences.isEmpty(), qPrintable(differences.join('|')));
@@ -818,7 +851,8 @@ void TestUiIntegration::unwritableSettingsAreReportedAndTheWindowGoesOn()
     QFETCH(QString, where);
     Library lib;
     const QString keep = lib.keep();
-    auto f = startWindow();
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
     // The analysis of the row a case needs runs while the file can be written.
     if (where == "rebuild")
         clickRowNamed(*f, kOriginal2);
@@ -833,9 +867,9 @@ void TestUiIntegration::unwritableSettingsAreReportedAndTheWindowGoesOn()
     if (where == "analysis") {
         clickRowNamed(*f, "keep");
     } else if (where == "finished") {
-        QTest::mouseClick(f->finished, Qt::LeftButton, {}, QPoint(6, f->finished->height() / 2));
+        QTest::mouseClick(c.finished, Qt::LeftButton, {}, QPoint(6, c.finished->height() / 2));
     } else if (where == "install") {
-        QTest::mouseClick(f->playbutton, Qt::LeftButton);
+        QTest::mouseClick(c.playbutton, Qt::LeftButton);
         verifyWindowGivenBack(*f);
         QVERIFY(lib.launcher.starts.isEmpty());
     } else if (where == "setup") {
@@ -848,7 +882,7 @@ void TestUiIntegration::unwritableSettingsAreReportedAndTheWindowGoesOn()
             // Cancel closes, even though it cannot write the language back either.
             QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton);
         });
-        QTest::mouseClick(f->SetupButton, Qt::LeftButton);
+        QTest::mouseClick(c.SetupButton, Qt::LeftButton);
         QVERIFY(stayedOpen);
         QVERIFY(!QApplication::activeModalWidget());
     } else if (where == "rebuild") {
@@ -869,11 +903,11 @@ void TestUiIntegration::unwritableSettingsAreReportedAndTheWindowGoesOn()
     f->RebuildMissionList(false);
     clickRowNamed(*f, "bank");
     QVERIFY2(lib.messages.shown.isEmpty(), qPrintable(lib.messages.texts().join('|')));
-    QCOMPARE(settingsFile().ReadInteger(f->MissionSectionName(f->QuestGrid->Row()), "type", -1), 1);
+    QCOMPARE(lib.settings().ReadInteger(f->MissionSectionName(c.QuestGrid->Row()), "type", -1), 1);
 }
 
-// Errors that leave an event handler reach the player as the program's own application
-// object reports them, and the program goes on.
+// The program's own application object, as the window runs under it: errors of the
+// handlers reach the player as message boxes, and the program goes on.
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

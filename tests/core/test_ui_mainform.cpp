@@ -1,4 +1,5 @@
 #include "core/ui_fixture.h"
+#include "core/mainform_controls.h"
 
 #include "core/inifile.h"
 #include "core/mainformlayout.h"
@@ -49,63 +50,68 @@ private slots:
 void TestMainForm::controlsCarryTheirNames()
 {
     UiFixture::ProgramFolder folder;
-    Tmainform f;
+    Tmainform f(folder.context);
+    const UiFixture::MainControls c(f);
     QCOMPARE(f.objectName(), QStringLiteral("mainform"));
     const QList<QPair<const char *, QWidget *>> controls = {
-        {"CurrentBar", f.CurrentBar},         {"Panel1", f.Panel1},
-        {"QuestGrid", f.QuestGrid},           {"Panel3", f.Panel3},
-        {"Questinfo", f.Questinfo},           {"gamesyscheck", f.gamesyscheck},
-        {"goalscheck", f.goalscheck},         {"mapcheck", f.mapcheck},
-        {"automapcheck", f.automapcheck},     {"texturecheck", f.texturecheck},
-        {"soundscheck", f.soundscheck},       {"objectscheck", f.objectscheck},
-        {"creaturescheck", f.creaturescheck}, {"bookscheck", f.bookscheck},
-        {"moviescheck", f.moviescheck},       {"scriptcheck", f.scriptcheck},
-        {"NotesCaption", f.NotesCaption},     {"noteslabel", f.noteslabel},
-        {"LanguageCombo", f.LanguageCombo},   {"OrigPanel", f.OrigPanel},
-        {"questmemo", f.questmemo},           {"finished", f.finished},
-        {"Panel2", f.Panel2},                 {"playbutton", f.playbutton},
-        {"dromedbutton", f.dromedbutton},     {"installonlybutton", f.installonlybutton},
-        {"VoteButton", f.VoteButton},         {"SetupButton", f.SetupButton},
-        {"AboutButton", f.AboutButton},       {"ProgressBar", f.ProgressBar},
-        {"StatusBar", f.StatusBar}};
+        {"CurrentBar", c.CurrentBar},         {"Panel1", c.Panel1},
+        {"QuestGrid", c.QuestGrid},           {"Panel3", c.Panel3},
+        {"Questinfo", c.Questinfo},           {"gamesyscheck", c.gamesyscheck},
+        {"goalscheck", c.goalscheck},         {"mapcheck", c.mapcheck},
+        {"automapcheck", c.automapcheck},     {"texturecheck", c.texturecheck},
+        {"soundscheck", c.soundscheck},       {"objectscheck", c.objectscheck},
+        {"creaturescheck", c.creaturescheck}, {"bookscheck", c.bookscheck},
+        {"moviescheck", c.moviescheck},       {"scriptcheck", c.scriptcheck},
+        {"NotesCaption", c.NotesCaption},     {"noteslabel", c.noteslabel},
+        {"LanguageCombo", c.LanguageCombo},   {"OrigPanel", c.OrigPanel},
+        {"questmemo", c.questmemo},           {"finished", c.finished},
+        {"Panel2", c.Panel2},                 {"playbutton", c.playbutton},
+        {"dromedbutton", c.dromedbutton},     {"installonlybutton", c.installonlybutton},
+        {"VoteButton", c.VoteButton},         {"SetupButton", c.SetupButton},
+        {"AboutButton", c.AboutButton},       {"ProgressBar", c.ProgressBar},
+        {"StatusBar", c.StatusBar}};
+    // Each name is the one control's: a test that finds it finds that control.
     for (const auto &[name, widget] : controls) {
         QVERIFY2(widget, name);
-        QCOMPARE(f.findChild<QWidget *>(QLatin1String(name)), widget);
+        QCOMPARE(f.findChildren<QWidget *>(QLatin1String(name)).size(), 1);
     }
+    for (const char *name : {"GameMenuThief1", "GameMenuThief2"})
+        QCOMPARE(f.findChildren<QAction *>(QLatin1String(name)).size(), 1);
     // The list and the info panel live in Panel1; the buttons and the progress bar in Panel2.
-    QCOMPARE(f.QuestGrid->parentWidget(), f.Panel1);
-    QCOMPARE(f.Panel3->parentWidget(), f.Panel1);
-    for (QWidget *b : {static_cast<QWidget *>(f.playbutton), static_cast<QWidget *>(f.AboutButton),
-                       static_cast<QWidget *>(f.ProgressBar)})
-        QCOMPARE(b->parentWidget(), f.Panel2);
-    QCOMPARE(f.finished->parentWidget(), &f);
-    QCOMPARE(f.ImageList.size(), 5);
-    for (const QIcon &icon : f.ImageList)
+    QCOMPARE(c.QuestGrid->parentWidget(), c.Panel1);
+    QCOMPARE(c.Panel3->parentWidget(), c.Panel1);
+    for (QWidget *b : {static_cast<QWidget *>(c.playbutton), static_cast<QWidget *>(c.AboutButton),
+                       static_cast<QWidget *>(c.ProgressBar)})
+        QCOMPARE(b->parentWidget(), c.Panel2);
+    QCOMPARE(c.finished->parentWidget(), &f);
+    QCOMPARE(f.imageList().size(), 5);
+    for (const QIcon &icon : f.imageList())
         QVERIFY(!icon.pixmap(16, 16).isNull());
 }
 
 void TestMainForm::initialState()
 {
     UiFixture::ProgramFolder folder;
-    Tmainform f;
+    Tmainform f(folder.context);
+    const UiFixture::MainControls c(f);
     f.show();
-    QVERIFY(!f.VoteButton->isVisible());
-    QVERIFY(!f.ProgressBar->isVisible());
-    QVERIFY(!f.OrigPanel->isVisible());
-    QVERIFY(!f.LanguageCombo->isVisible());
-    QCOMPARE(f.dromedbutton->text(), QStringLiteral("DromEd"));
-    QCOMPARE(f.Questinfo->text(), QStringLiteral("構成:"));
-    QCOMPARE(f.mapcheck->text(), QStringLiteral("[ ]"));
-    QCOMPARE(f.Panel3->width(), 266);
-    QCOMPARE(f.CurrentBar->height(), 19);
-    QCOMPARE(f.Panel2->height(), 41);
-    QCOMPARE(f.StatusBar->height(), 17);
-    QCOMPARE(f.finished->width(), 65);
-    QVERIFY(f.questmemo->isReadOnly());
-    QCOMPARE(f.finished->focusPolicy(), Qt::NoFocus);
-    const QList<QPair<QToolButton *, QRect>> buttons = {{f.playbutton, QRect(8, 3, 85, 36)},
-                                                        {f.dromedbutton, QRect(104, 3, 85, 36)},
-                                                        {f.installonlybutton, QRect(200, 3, 110, 36)}};
+    QVERIFY(!c.VoteButton->isVisible());
+    QVERIFY(!c.ProgressBar->isVisible());
+    QVERIFY(!c.OrigPanel->isVisible());
+    QVERIFY(!c.LanguageCombo->isVisible());
+    QCOMPARE(c.dromedbutton->text(), QStringLiteral("DromEd"));
+    QCOMPARE(c.Questinfo->text(), QStringLiteral("構成:"));
+    QCOMPARE(c.mapcheck->text(), QStringLiteral("[ ]"));
+    QCOMPARE(c.Panel3->width(), 266);
+    QCOMPARE(c.CurrentBar->height(), 19);
+    QCOMPARE(c.Panel2->height(), 41);
+    QCOMPARE(c.StatusBar->height(), 17);
+    QCOMPARE(c.finished->width(), 65);
+    QVERIFY(c.questmemo->isReadOnly());
+    QCOMPARE(c.finished->focusPolicy(), Qt::NoFocus);
+    const QList<QPair<QToolButton *, QRect>> buttons = {{c.playbutton, QRect(8, 3, 85, 36)},
+                                                        {c.dromedbutton, QRect(104, 3, 85, 36)},
+                                                        {c.installonlybutton, QRect(200, 3, 110, 36)}};
     // Designed places; a caption wider than the designed width takes room to the right.
     for (const auto &[b, r] : buttons) {
         QCOMPARE(b->pos(), r.topLeft());
@@ -173,43 +179,44 @@ void TestMainForm::layoutArithmetic()
 void TestMainForm::resizePlacesTheParts()
 {
     UiFixture::ProgramFolder folder;
-    Tmainform f;
+    Tmainform f(folder.context);
+    const UiFixture::MainControls c(f);
     f.show();
     f.resize(800, 660);
     QCOMPARE(f.size(), QSize(800, 660));
-    QCOMPARE(f.Panel1->height(), 300); // 660 * 5/11
-    QCOMPARE(f.Panel1->y(), 19);
-    QCOMPARE(f.questmemo->y(), 319);
-    QCOMPARE(f.finished->x(), 730);
-    QCOMPARE(f.finished->y(), f.questmemo->y() - 25);
-    QCOMPARE(f.AboutButton->x(), 800 - 85 - 5);
-    QCOMPARE(f.SetupButton->x(), f.AboutButton->x() - 93 - 10);
-    QCOMPARE(f.VoteButton->x(), 404);
-    QCOMPARE(f.StatusBar->geometry().bottom(), 659);
-    QCOMPARE(f.Panel2->geometry().bottom(), 659 - 17);
+    QCOMPARE(c.Panel1->height(), 300); // 660 * 5/11
+    QCOMPARE(c.Panel1->y(), 19);
+    QCOMPARE(c.questmemo->y(), 319);
+    QCOMPARE(c.finished->x(), 730);
+    QCOMPARE(c.finished->y(), c.questmemo->y() - 25);
+    QCOMPARE(c.AboutButton->x(), 800 - 85 - 5);
+    QCOMPARE(c.SetupButton->x(), c.AboutButton->x() - 93 - 10);
+    QCOMPARE(c.VoteButton->x(), 404);
+    QCOMPARE(c.StatusBar->geometry().bottom(), 659);
+    QCOMPARE(c.Panel2->geometry().bottom(), 659 - 17);
     // The box sits above the list panel, not under it.
-    QVERIFY(f.finished->isVisible());
-    QCOMPARE(f.childAt(f.finished->geometry().center()), static_cast<QWidget *>(f.finished));
+    QVERIFY(c.finished->isVisible());
+    QCOMPARE(f.childAt(c.finished->geometry().center()), static_cast<QWidget *>(c.finished));
     // A caption too wide for 65 pixels moves the box left instead of cutting it off.
-    f.finished->setText(QStringLiteral("Played through to the very end"));
+    c.finished->setText(QStringLiteral("Played through to the very end"));
     f.FormResize();
-    QVERIFY(f.finished->width() >= f.finished->sizeHint().width());
-    QVERIFY(f.finished->geometry().right() < f.width());
-    QVERIFY(f.finished->x() < 730);
+    QVERIFY(c.finished->width() >= c.finished->sizeHint().width());
+    QVERIFY(c.finished->geometry().right() < f.width());
+    QVERIFY(c.finished->x() < 730);
     // So do the action buttons, up to the next button.
-    f.installonlybutton->setText(QStringLiteral("Install only, and start nothing at all, please"));
-    f.playbutton->setText(QStringLiteral("A very long caption for play"));
+    c.installonlybutton->setText(QStringLiteral("Install only, and start nothing at all, please"));
+    c.playbutton->setText(QStringLiteral("A very long caption for play"));
     f.FormResize();
-    QVERIFY(f.installonlybutton->width() > 110);
-    QVERIFY(f.installonlybutton->geometry().right() < f.SetupButton->x());
-    QCOMPARE(f.playbutton->geometry().right(), f.dromedbutton->x() - 4);
-    QCOMPARE(f.installonlybutton->x(), 200);
+    QVERIFY(c.installonlybutton->width() > 110);
+    QVERIFY(c.installonlybutton->geometry().right() < c.SetupButton->x());
+    QCOMPARE(c.playbutton->geometry().right(), c.dromedbutton->x() - 4);
+    QCOMPARE(c.installonlybutton->x(), 200);
 }
 
 void TestMainForm::minimumSize()
 {
     UiFixture::ProgramFolder folder;
-    Tmainform f;
+    Tmainform f(folder.context);
     f.show();
     f.resize(500, 300);
     // The limit holds for the outer window, frame included.
@@ -231,38 +238,39 @@ void TestMainForm::captionsFromLanguageTable()
     QFETCH(int, language);
     QFETCH(QString, prefixOdd);
     UiFixture::ProgramFolder folder;
-    settingsFile().WriteInteger("options", "language", language);
-    Tmainform f;
+    folder.settings().WriteInteger("options", "language", language);
+    Tmainform f(folder.context);
+    const UiFixture::MainControls c(f);
     f.LoadLanguageTable();
     auto slot = [&](int n) { return ((n % 2) ? prefixOdd : QStringLiteral("E")) + QString::number(n); };
-    QCOMPARE(f.AboutButton->text(), slot(6));
-    QCOMPARE(f.AboutButton->toolTip(), slot(7));
-    QCOMPARE(f.installonlybutton->text(), slot(8));
-    QCOMPARE(f.installonlybutton->toolTip(), slot(9));
-    QCOMPARE(f.dromedbutton->text(), QStringLiteral("DromEd"));
-    QCOMPARE(f.dromedbutton->toolTip(), slot(10));
-    QCOMPARE(f.playbutton->text(), slot(11));
-    QCOMPARE(f.playbutton->toolTip(), slot(12));
-    QCOMPARE(f.finished->text(), slot(14));
-    QCOMPARE(f.NotesCaption->text(), slot(25));
-    const QList<QCheckBox *> boxes = f.contentChecks();
+    QCOMPARE(c.AboutButton->text(), slot(6));
+    QCOMPARE(c.AboutButton->toolTip(), slot(7));
+    QCOMPARE(c.installonlybutton->text(), slot(8));
+    QCOMPARE(c.installonlybutton->toolTip(), slot(9));
+    QCOMPARE(c.dromedbutton->text(), QStringLiteral("DromEd"));
+    QCOMPARE(c.dromedbutton->toolTip(), slot(10));
+    QCOMPARE(c.playbutton->text(), slot(11));
+    QCOMPARE(c.playbutton->toolTip(), slot(12));
+    QCOMPARE(c.finished->text(), slot(14));
+    QCOMPARE(c.NotesCaption->text(), slot(25));
+    const QList<QCheckBox *> boxes = c.contentChecks();
     for (int i = 0; i < 10; ++i)
         QCOMPARE(boxes[i]->text(), slot(37 + i));
-    QCOMPARE(f.scriptcheck->text(), slot(81));
-    QCOMPARE(f.VoteButton->text(), slot(49));
-    QCOMPARE(f.VoteButton->toolTip(), slot(50));
-    QCOMPARE(f.SetupButton->text(), slot(72));
-    QCOMPARE(f.SetupButton->toolTip(), slot(67));
-    QCOMPARE(f.GameMenuThief1->text(), slot(82));
-    QCOMPARE(f.GameMenuThief2->text(), slot(83));
+    QCOMPARE(c.scriptcheck->text(), slot(81));
+    QCOMPARE(c.VoteButton->text(), slot(49));
+    QCOMPARE(c.VoteButton->toolTip(), slot(50));
+    QCOMPARE(c.SetupButton->text(), slot(72));
+    QCOMPARE(c.SetupButton->toolTip(), slot(67));
+    QCOMPARE(c.GameMenuThief1->text(), slot(82));
+    QCOMPARE(c.GameMenuThief2->text(), slot(83));
 }
 
 void TestMainForm::restoreGeometryDefaults()
 {
     UiFixture::ProgramFolder folder;
-    settingsFile().WriteInteger("window", "top", 100);
-    settingsFile().WriteInteger("window", "left", 50);
-    Tmainform f;
+    folder.settings().WriteInteger("window", "top", 100);
+    folder.settings().WriteInteger("window", "left", 50);
+    Tmainform f(folder.context);
     f.RestoreWindowGeometry();
     f.show();
     QCOMPARE(f.frameGeometry().topLeft(), QPoint(50, 100));
@@ -273,17 +281,17 @@ void TestMainForm::restoreGeometryDefaults()
 void TestMainForm::saveGeometryWritesOuterRectInOrder()
 {
     UiFixture::ProgramFolder folder;
-    Tmainform f;
+    Tmainform f(folder.context);
     f.setGeometry(30, 40, 700, 500);
     f.show();
     f.SaveWindowGeometry();
     const QRect r = f.frameGeometry();
-    QCOMPARE(settingsFile().ReadSection("window"),
+    QCOMPARE(folder.settings().ReadSection("window"),
              QStringList({"top", "left", "height", "width"}));
-    QCOMPARE(settingsFile().ReadInteger("window", "top", 0), r.top());
-    QCOMPARE(settingsFile().ReadInteger("window", "left", 0), r.left());
-    QCOMPARE(settingsFile().ReadInteger("window", "height", 0), r.height());
-    QCOMPARE(settingsFile().ReadInteger("window", "width", 0), r.width());
+    QCOMPARE(folder.settings().ReadInteger("window", "top", 0), r.top());
+    QCOMPARE(folder.settings().ReadInteger("window", "left", 0), r.left());
+    QCOMPARE(folder.settings().ReadInteger("window", "height", 0), r.height());
+    QCOMPARE(folder.settings().ReadInteger("window", "width", 0), r.width());
 }
 
 void TestMainForm::saveThenRestoreRoundTrip()
@@ -291,13 +299,13 @@ void TestMainForm::saveThenRestoreRoundTrip()
     UiFixture::ProgramFolder folder;
     QRect saved;
     {
-        Tmainform f;
+        Tmainform f(folder.context);
         f.setGeometry(70, 80, 720, 530);
         f.show();
         f.SaveWindowGeometry();
         saved = f.frameGeometry();
     }
-    Tmainform g;
+    Tmainform g(folder.context);
     g.RestoreWindowGeometry();
     g.show();
     QCOMPARE(g.frameGeometry(), saved);
@@ -314,20 +322,20 @@ void TestMainForm::formClose()
 {
     QFETCH(bool, windowTop);
     UiFixture::ProgramFolder folder;
-    settingsFile().WriteString("options", "columns", "1101111");
+    folder.settings().WriteString("options", "columns", "1101111");
     if (windowTop)
-        settingsFile().WriteInteger("window", "top", 5);
-    Tmainform f;
+        folder.settings().WriteInteger("window", "top", 5);
+    Tmainform f(folder.context);
     f.setGeometry(20, 25, 640, 480);
     f.show();
     QVERIFY(f.close());
-    QCOMPARE(settingsFile().SectionExists("window"), windowTop);
+    QCOMPARE(folder.settings().SectionExists("window"), windowTop);
     if (windowTop) {
-        QCOMPARE(settingsFile().ReadInteger("window", "top", 0), f.frameGeometry().top());
-        QCOMPARE(settingsFile().ReadInteger("window", "width", 0), f.frameGeometry().width());
+        QCOMPARE(folder.settings().ReadInteger("window", "top", 0), f.frameGeometry().top());
+        QCOMPARE(folder.settings().ReadInteger("window", "width", 0), f.frameGeometry().width());
     }
     // No column choice to keep yet: the stored one stays as it was.
-    QCOMPARE(settingsFile().ReadString("options", "columns", ""), QStringLiteral("1101111"));
+    QCOMPARE(folder.settings().ReadString("options", "columns", ""), QStringLiteral("1101111"));
 }
 
 void TestMainForm::formCloseDeletesEditorScriptOnlyInGameDirs()
@@ -337,9 +345,9 @@ void TestMainForm::formCloseDeletesEditorScriptOnlyInGameDirs()
     const QString other = folder.file("elsewhere/");
     QVERIFY(TestSupport::writeFile(game1 + "mossbarrow.dromed", "x"));
     QVERIFY(TestSupport::writeFile(other + "mossbarrow.dromed", "x"));
-    GameRecords[1].gameDir = game1;
-    GameRecords[2].gameDir.clear();
-    Tmainform f;
+    folder.context.games.GameRecords[1].gameDir = game1;
+    folder.context.games.GameRecords[2].gameDir.clear();
+    Tmainform f(folder.context);
     f.show();
     f.close();
     QVERIFY(!QFile::exists(game1 + "mossbarrow.dromed"));
@@ -349,65 +357,69 @@ void TestMainForm::formCloseDeletesEditorScriptOnlyInGameDirs()
 void TestMainForm::progressViewOnStatusAndProgressBar()
 {
     UiFixture::ProgramFolder folder;
-    Tmainform f;
+    Tmainform f(folder.context);
+    const UiFixture::MainControls c(f);
     f.resize(800, 600);
     f.show();
     ProgressView &view = f;
     view.setStatusText("Extracting");
-    QCOMPARE(f.StatusBar->text(), QStringLiteral("Extracting"));
+    QCOMPARE(c.StatusBar->text(), QStringLiteral("Extracting"));
     QCOMPARE(view.statusText(), QStringLiteral("Extracting"));
     view.setProgressVisible(true);
-    QVERIFY(f.ProgressBar->isVisible());
-    QCOMPARE(f.ProgressBar->geometry(), f.Panel2->rect());
-    QCOMPARE(f.Panel2->childAt(f.playbutton->geometry().center()), static_cast<QWidget *>(f.ProgressBar));
+    QVERIFY(c.ProgressBar->isVisible());
+    QCOMPARE(c.ProgressBar->geometry(), c.Panel2->rect());
+    QCOMPARE(c.Panel2->childAt(c.playbutton->geometry().center()), static_cast<QWidget *>(c.ProgressBar));
     view.setProgressMaximum(200);
     view.setProgressPosition(50);
-    QCOMPARE(f.ProgressBar->maximum(), 200);
-    QCOMPARE(f.ProgressBar->value(), 50);
+    QCOMPARE(c.ProgressBar->maximum(), 200);
+    QCOMPARE(c.ProgressBar->value(), 50);
     // Totals beyond the bar's own range are scaled, not wrapped.
     view.setProgressMaximum(8'000'000'000LL);
     view.setProgressPosition(4'000'000'000LL);
     QCOMPARE(view.progressMaximum(), 8'000'000'000LL);
-    QVERIFY(f.ProgressBar->value() > 0);
-    QCOMPARE(double(f.ProgressBar->value()) / f.ProgressBar->maximum(), 0.5);
+    QVERIFY(c.ProgressBar->value() > 0);
+    QCOMPARE(double(c.ProgressBar->value()) / c.ProgressBar->maximum(), 0.5);
     view.setProgressVisible(false);
-    QVERIFY(!f.ProgressBar->isVisible());
+    QVERIFY(!c.ProgressBar->isVisible());
     QVERIFY(!view.progressVisible());
 }
 
 void TestMainForm::contentChecksIgnoreClicks()
 {
     UiFixture::ProgramFolder folder;
-    Tmainform f;
+    Tmainform f(folder.context);
+    const UiFixture::MainControls c(f);
     f.resize(800, 600);
     f.show();
-    f.mapcheck->setChecked(true);
-    f.goalscheck->setChecked(false);
-    QTest::mouseClick(f.mapcheck, Qt::LeftButton, {}, QPoint(6, f.mapcheck->height() / 2));
-    QTest::mouseClick(f.goalscheck, Qt::LeftButton, {}, QPoint(6, f.goalscheck->height() / 2));
-    QTest::mouseClick(f.goalscheck, Qt::RightButton, {}, QPoint(6, f.goalscheck->height() / 2));
-    QVERIFY(f.mapcheck->isChecked());
-    QVERIFY(!f.goalscheck->isChecked());
+    c.mapcheck->setChecked(true);
+    c.goalscheck->setChecked(false);
+    QTest::mouseClick(c.mapcheck, Qt::LeftButton, {}, QPoint(6, c.mapcheck->height() / 2));
+    QTest::mouseClick(c.goalscheck, Qt::LeftButton, {}, QPoint(6, c.goalscheck->height() / 2));
+    QTest::mouseClick(c.goalscheck, Qt::RightButton, {}, QPoint(6, c.goalscheck->height() / 2));
+    QVERIFY(c.mapcheck->isChecked());
+    QVERIFY(!c.goalscheck->isChecked());
     // The finished box is the one box the player sets.
-    QTest::mouseClick(f.finished, Qt::LeftButton, {}, QPoint(6, f.finished->height() / 2));
-    QVERIFY(f.finished->isChecked());
+    QTest::mouseClick(c.finished, Qt::LeftButton, {}, QPoint(6, c.finished->height() / 2));
+    QVERIFY(c.finished->isChecked());
 }
 
 void TestMainForm::aboutBoxIsModalWithOkCaption()
 {
     UiFixture::ProgramFolder folder;
-    Tmainform f;
+    Tmainform f(folder.context);
     f.LoadLanguageTable();
     f.show();
     int height = 0;
     QString caption;
     bool okVisible = false;
     bool modal = false;
+    QString settingsShown;
     QTimer::singleShot(0, [&] {
         auto *box = qobject_cast<TAboutForm *>(QApplication::activeModalWidget());
         QVERIFY(box);
         height = box->height();
         caption = box->OKBtn->text();
+        settingsShown = box->SettingsLocation->toolTip();
         okVisible = box->OKBtn->isVisible() && box->rect().contains(box->OKBtn->geometry());
         modal = box->isModal();
         QTest::mouseClick(box->OKBtn, Qt::LeftButton);
@@ -415,6 +427,8 @@ void TestMainForm::aboutBoxIsModalWithOkCaption()
     f.AboutButtonClick();
     QCOMPARE(height, 326);
     QCOMPARE(caption, QStringLiteral("E73"));
+    // It names the settings file of the window's own context.
+    QCOMPARE(settingsShown, QDir::toNativeSeparators(folder.settings().path()));
     QVERIFY(okVisible);
     QVERIFY(modal);
     QVERIFY(!QApplication::activeModalWidget());
@@ -423,7 +437,7 @@ void TestMainForm::aboutBoxIsModalWithOkCaption()
 void TestMainForm::applicationTitleFromVersionInfo()
 {
     UiFixture::ProgramFolder folder;
-    Tmainform f;
+    Tmainform f(folder.context);
     QCOMPARE(f.ApplicationTitle(), QStringLiteral("Mossbarrow v1.1"));
     QCOMPARE(f.windowTitle(), f.ApplicationTitle());
     QCOMPARE(QGuiApplication::applicationDisplayName(), f.ApplicationTitle());
@@ -436,31 +450,32 @@ void TestMainForm::rebuildSetsGameDirectories()
     QDir().mkpath(t1);
     // With install.cfg: a configured game without one opens the setup dialog.
     QVERIFY(TestSupport::writeFile(t1 + "/install.cfg", "language english\r\n"));
-    settingsFile().WriteString("options", "thief1dir", t1);
-    Tmainform f;
+    folder.settings().WriteString("options", "thief1dir", t1);
+    Tmainform f(folder.context);
     f.RebuildMissionList(false);
-    QCOMPARE(GameRecords[1].gameDir, t1 + '/');
-    QCOMPARE(GameRecords[2].gameDir, QString());
-    QCOMPARE(GameRecords[1].installedArchive, OriginalArchiveName);
+    QCOMPARE(folder.context.games.GameRecords[1].gameDir, t1 + '/');
+    QCOMPARE(folder.context.games.GameRecords[2].gameDir, QString());
+    QCOMPARE(folder.context.games.GameRecords[1].installedArchive, OriginalArchiveName);
     QVERIFY(TestSupport::writeFile(t1 + "/Mossbarrow.Current", "C:\\m\\a.zip\r\n$1234\r\n"));
     f.RebuildMissionList(true);
-    QCOMPARE(GameRecords[1].installedArchive, QStringLiteral("C:\\m\\a.zip"));
+    QCOMPARE(folder.context.games.GameRecords[1].installedArchive, QStringLiteral("C:\\m\\a.zip"));
 }
 
 void TestMainForm::questGridAndNotesViewerAreTheRealControls()
 {
     UiFixture::ProgramFolder folder;
-    Tmainform f;
+    Tmainform f(folder.context);
+    const UiFixture::MainControls c(f);
     f.show();
     auto *grid = qobject_cast<TStringGridEx *>(f.findChild<QWidget *>("QuestGrid"));
     QVERIFY(grid);
-    QCOMPARE(f.QuestGrid, grid);
-    QCOMPARE(grid->parentWidget(), f.Panel1);
+    QCOMPARE(c.QuestGrid, grid);
+    QCOMPARE(grid->parentWidget(), c.Panel1);
     QCOMPARE(grid->ColCount(), 7);
     QCOMPARE(f.findChildren<QTableView *>().size(), 1);
     auto *memo = qobject_cast<TOLEEdit *>(f.findChild<QWidget *>("questmemo"));
     QVERIFY(memo);
-    QCOMPARE(f.questmemo, memo);
+    QCOMPARE(c.questmemo, memo);
     f.resize(900, 700);
     QCOMPARE(memo->y(), 19 + 318);
 }

@@ -1,8 +1,9 @@
 #pragma once
-// Shared by the window tests: a program folder with its own language file, and the
-// program's two files opened on it.
+// Shared by the window tests: a program folder with its own language file, and a
+// program context with the program's two files opened on it.
 
-#include "core/gamerecords.h"
+#include "core/appcontext.h"
+#include "core/inifile.h"
 #include "core/languagetable.h"
 #include "core/programfiles.h"
 #include "support/testsupport.h"
@@ -29,21 +30,31 @@ inline QByteArray languageFile(const QStringList &extraLanguages = {})
     return t;
 }
 
-// A fresh program folder with the language file, opened as the program's files, and
-// the process-wide tables reset.
+// A fresh program folder with the language file, and a context of its own for one test:
+// the program's files opened on the folder, no game records, nothing selected. The
+// language table is emptied.
 struct ProgramFolder
 {
     QTemporaryDir dir;
-    explicit ProgramFolder(const QByteArray &language = languageFile())
+    AppContext context;
+
+    explicit ProgramFolder(const QByteArray &language = languageFile()) : context(open(dir, language))
     {
-        TestSupport::writeFile(dir.filePath(QStringLiteral("Mslanguage.dat")), language);
-        OpenProgramFiles(dir.path());
         ClearLanguageTable();
-        ResetGameRecords();
     }
-    ~ProgramFolder() { CloseProgramFiles(); }
     QString path() const { return dir.path() + u'/'; }
     QString file(const QString &name) const { return dir.filePath(name); }
+    ProgramFiles &files() { return context.files; }
+    IniFile &settings() { return context.files.settings(); }
+    // LoadLanguageSlots on the folder's two files.
+    void loadLanguage() { LoadLanguageSlots(context.files.language(), context.files.settings()); }
+
+private:
+    static ProgramFiles open(const QTemporaryDir &dir, const QByteArray &language)
+    {
+        TestSupport::writeFile(dir.filePath(QStringLiteral("Mslanguage.dat")), language);
+        return ProgramFiles(dir.path());
+    }
 };
 
 // A game directory with the files the setup dialog looks for; leave out some by name.

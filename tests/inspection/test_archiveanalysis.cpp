@@ -126,6 +126,7 @@ private:
     AnalysisResult analyseArchive(const QString &path, const QStringList &failing = {});
 
     QTemporaryDir m_dir;
+    GameRecordTable m_records;
     std::unique_ptr<IniFile> m_settings;
     std::unique_ptr<FixtureArchive> m_archive;
     QList<QPair<QString, int>> m_installedQueries;
@@ -144,14 +145,14 @@ void TestArchiveAnalysis::initTestCase()
 
 void TestArchiveAnalysis::init()
 {
-    ResetGameRecords();
+    m_records = GameRecordTable();
     const QString root = m_dir.path() + QStringLiteral("/case%1/").arg(++m_zipCount);
     QDir().mkpath(root + "thief1");
     QDir().mkpath(root + "thief2");
-    GameRecords[1].gameDir = root + "thief1/";
-    GameRecords[1].gameLanguage = 1;
-    GameRecords[2].gameDir = root + "thief2/";
-    GameRecords[2].gameLanguage = 1;
+    m_records[1].gameDir = root + "thief1/";
+    m_records[1].gameLanguage = 1;
+    m_records[2].gameDir = root + "thief2/";
+    m_records[2].gameLanguage = 1;
     m_settings = std::make_unique<IniFile>(root + "MSBSetting.ini");
     m_installedQueries.clear();
     m_installed = false;
@@ -177,7 +178,7 @@ AnalysisResult TestArchiveAnalysis::analyseArchive(const QString &path, const QS
     request.members = m_archive->paths();
     FixtureArchive *archive = m_archive.get();
     request.readMember = [archive](const QString &m) { return archive->read(m); };
-    const AnalysisContext context{*m_settings, GameRecords,
+    const AnalysisContext context{*m_settings, m_records,
                                   [this](const QString &a, int g) {
                                       m_installedQueries << qMakePair(a, g);
                                       return m_installed;
@@ -262,7 +263,7 @@ void TestArchiveAnalysis::archiveWithoutMissionFile()
     QCOMPARE(r.missnumber, quint8(0));
     QCOMPARE(m_settings->ReadString(Section, "type", "-"), QString("2"));
     QVERIFY(m_archive->reads.isEmpty());
-    QCOMPARE(r.extrBaseDir, GameRecords[1].gameDir);
+    QCOMPARE(r.extrBaseDir, m_records[1].gameDir);
     QCOMPARE(m_prefix, slot(71));
 }
 
@@ -313,7 +314,7 @@ void TestArchiveAnalysis::gameDecision()
     const AnalysisResult r = analyse({{"miss20.mis", mission}}, unreadable ? QStringList{"miss20.mis"} : QStringList());
     QCOMPARE(m_archive->reads.contains("miss20.mis"), extracted);
     QCOMPARE(int(r.game), game);
-    QCOMPARE(r.extrBaseDir, GameRecords[game].gameDir);
+    QCOMPARE(r.extrBaseDir, m_records[game].gameDir);
     // A decision is cached with the version of its rule; a cached value stays as it was.
     QCOMPARE(m_settings->ReadString(Section, "type", "-"), extracted ? QString::number(game) : before);
     QCOMPARE(m_settings->ReadString(Section, "game rule", "-"),
@@ -365,7 +366,7 @@ void TestArchiveAnalysis::chosenGameWins()
     QVERIFY(m_archive->reads.isEmpty());
     QCOMPARE(m_settings->ReadInteger(Section, "type", 0), 1); // the list follows the choice
     QVERIFY(r.metadataChanged);
-    QCOMPARE(r.extrBaseDir, GameRecords[1].gameDir);
+    QCOMPARE(r.extrBaseDir, m_records[1].gameDir);
     QCOMPARE(r.remarks, slot(32) + "\n" + slot(33) + "\n"); // a Thief 1 mission without a map
     // Kept: a newer rule does not touch it.
     m_settings->WriteInteger(Section, "game rule", 1);
@@ -563,7 +564,7 @@ void TestArchiveAnalysis::titleOfTheGameLanguage()
     QFETCH(Members, titles);
     QFETCH(QString, title);
     QFETCH(QString, titlesfile);
-    GameRecords[1].gameLanguage = quint8(gameLanguage);
+    m_records[1].gameLanguage = quint8(gameLanguage);
     const AnalysisResult r = analyse(Members{{"miss20.mis", "x"}} + titles);
     QCOMPARE(r.title, u'"' + title + u'"');
     QCOMPARE(m_settings->ReadString(Section, "title", "_"), title);
@@ -651,7 +652,7 @@ void TestArchiveAnalysis::languageFolders()
     QFETCH(QStringList, items);
     QFETCH(bool, visible);
     QFETCH(QString, remarks);
-    GameRecords[1].gameLanguage = quint8(gameLanguage);
+    m_records[1].gameLanguage = quint8(gameLanguage);
     Members members{{"intrface\\goals.str", "g"}, {"intrface\\page001.pcx", "p"}};
     for (const QString &p : paths)
         members << FixtureMember{p, "x"};
@@ -767,7 +768,7 @@ void TestArchiveAnalysis::remarks()
 
 void TestArchiveAnalysis::unconfiguredGame()
 {
-    GameRecords[2].gameDir.clear();
+    m_records[2].gameDir.clear();
     const AnalysisResult r = analyse({{"miss20.mis", "SKYOBJVAR"},
                                       {"intrface\\english\\x.str", "x"},
                                       {"intrface\\french\\x.str", "x"}});
@@ -796,7 +797,7 @@ void TestArchiveAnalysis::installedArchiveDisablesInstallOnly()
 void TestArchiveAnalysis::editorButton()
 {
     QVERIFY(!analyse({{"miss20.mis", "x"}}).dromedEnabled);
-    QVERIFY(TestSupport::writeFile(GameRecords[1].gameDir + "DromEd.exe", "MZ"));
+    QVERIFY(TestSupport::writeFile(m_records[1].gameDir + "DromEd.exe", "MZ"));
     QVERIFY(analyse({{"miss20.mis", "x"}}).dromedEnabled);
 }
 
@@ -904,13 +905,13 @@ void TestArchiveAnalysis::realMission()
 
     for (const int language : {1, 2, 3}) {
         init();
-        GameRecords[1].gameLanguage = quint8(language);
+        m_records[1].gameLanguage = quint8(language);
         // Cached by the first rule as Thief 2: decided again.
         m_settings->WriteInteger(Section, "type", 2);
         const AnalysisResult r = analyseArchive(path);
         QCOMPARE(r.game, quint8(1));
         QCOMPARE(m_settings->ReadInteger(Section, "type", 0), 1);
-        QCOMPARE(r.extrBaseDir, GameRecords[1].gameDir);
+        QCOMPARE(r.extrBaseDir, m_records[1].gameDir);
         // English, whatever the game's language: the other titles files are placeholders.
         QCOMPARE(r.questinfo, QString("Thief 1 : \"Making a Profit\""));
         QCOMPARE(r.misfile, QString("miss20.mis"));

@@ -157,12 +157,12 @@ private slots:
         game.installedIdentity = identity;
         QCOMPARE(IsInstalledArchive(archive, game), installed);
 
-        ResetGameRecords();
-        GameRecords[2] = game;
-        QCOMPARE(IsInstalledArchive(archive, 2), installed);
-        QCOMPARE(IsInstalledArchive(archive, 1), false);
-        QCOMPARE(IsInstalledArchive(archive, 0), false);
-        ResetGameRecords();
+        GameRecordTable records;
+        records[2] = game;
+        QCOMPARE(IsInstalledArchive(archive, records, 2), installed);
+        QCOMPARE(IsInstalledArchive(archive, records, 1), false);
+        QCOMPARE(IsInstalledArchive(archive, records, 0), false);
+        QCOMPARE(IsInstalledArchive(archive, records, 3), false);
     }
 
     // With equal names and sizes the file is not read at all. A named pipe without a

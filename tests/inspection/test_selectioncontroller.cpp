@@ -94,6 +94,7 @@ private slots:
     void errorLeavesControllerUsable();
     void nothingWrittenToDisk();
     void languageSelection();
+    void eachContextKeepsItsOwnSelection();
     void voteUrl_data();
     void voteUrl();
 
@@ -103,6 +104,7 @@ private:
     void writeArchive(const QString &name, const QList<FixtureMember> &members);
 
     QTemporaryDir m_dir;
+    GameState m_games;
     QString m_root;
     QString m_missions;
     std::unique_ptr<IniFile> m_settings;
@@ -125,15 +127,14 @@ void TestSelectionController::initTestCase()
 
 void TestSelectionController::init()
 {
-    ResetGameRecords();
-    ResetAnalysisState();
+    m_games = GameState();
     m_root = m_dir.path() + QStringLiteral("/case%1/").arg(++m_case);
     m_missions = m_root + "missions/";
     QDir().mkpath(m_missions);
     QDir().mkpath(m_root + "thief1");
     QDir().mkpath(m_root + "thief2");
-    GameRecords[1] = thiefdata{OriginalArchiveName, NoMarkerIdentity, m_root + "thief1/", 1};
-    GameRecords[2] = thiefdata{OriginalArchiveName, NoMarkerIdentity, m_root + "thief2/", 1};
+    m_games.GameRecords[1] = thiefdata{OriginalArchiveName, NoMarkerIdentity, m_root + "thief1/", 1};
+    m_games.GameRecords[2] = thiefdata{OriginalArchiveName, NoMarkerIdentity, m_root + "thief2/", 1};
     m_settings = std::make_unique<IniFile>(m_root + "MSBSetting.ini");
     m_zip = std::make_unique<ZipComponent>();
     m_installed = false;
@@ -147,7 +148,7 @@ void TestSelectionController::init()
         return m_installed;
     };
     hooks.progress = &m_progress;
-    m_controller = std::make_unique<SelectionController>(*m_zip, *m_settings, hooks);
+    m_controller = std::make_unique<SelectionController>(*m_zip, *m_settings, m_games, hooks);
 }
 
 void TestSelectionController::cleanup()
@@ -217,7 +218,7 @@ void TestSelectionController::titleRowIsNoDataRow()
     row.name = "Other";
     QCOMPARE(m_controller->select(row).kind, SelectionOutcome::Kind::NoDataRow);
     QCOMPARE(m_controller->analysisCount(), 0);
-    QCOMPARE(SelectedGame, quint8(0));
+    QCOMPARE(m_games.SelectedGame, quint8(0));
 }
 
 void TestSelectionController::missionRowSetsGameAndState()
@@ -233,15 +234,15 @@ void TestSelectionController::missionRowSetsGameAndState()
     QCOMPARE(out.kind, SelectionOutcome::Kind::Mission);
     QVERIFY(out.analysis);
     QCOMPARE(out.analysis->questinfo, QString("Thief 2 : \"The Keep\""));
-    QCOMPARE(SelectedGame, quint8(2));
-    QCOMPARE(m_zip->ExtrBaseDir, GameRecords[2].gameDir);
+    QCOMPARE(m_games.SelectedGame, quint8(2));
+    QCOMPARE(m_zip->ExtrBaseDir, m_games.GameRecords[2].gameDir);
     QCOMPARE(m_zip->zipFileName(), m_missions + "Keep.zip");
-    QCOMPARE(CurrentAnalysis.misfile, QString("MISS20.MIS"));
-    QCOMPARE(int(CurrentAnalysis.missnumber), 20);
-    QVERIFY(CurrentAnalysis.hasmissflag);
-    QCOMPARE(CurrentAnalysis.titlesfile, QString("strings\\titles.str"));
-    QCOMPARE(CurrentAnalysis.languageItems, QStringList({"german", "french"}));
-    QCOMPARE(CurrentAnalysis.languageIndex, 0);
+    QCOMPARE(m_controller->CurrentAnalysis().misfile, QString("MISS20.MIS"));
+    QCOMPARE(int(m_controller->CurrentAnalysis().missnumber), 20);
+    QVERIFY(m_controller->CurrentAnalysis().hasmissflag);
+    QCOMPARE(m_controller->CurrentAnalysis().titlesfile, QString("strings\\titles.str"));
+    QCOMPARE(m_controller->CurrentAnalysis().languageItems, QStringList({"german", "french"}));
+    QCOMPARE(m_controller->CurrentAnalysis().languageIndex, 0);
     QVERIFY(out.playEnabled);
     QVERIFY(out.installOnlyEnabled);
     QCOMPARE(m_installedQueries, (QList<QPair<QString, int>>{{m_missions + "Keep.zip", 2}}));
@@ -276,7 +277,7 @@ void TestSelectionController::refreshOnlyNewRows()
     m_controller->forgetLastRow();
     const SelectionOutcome again = m_controller->select(missionRow("Keep", 1, kind));
     QCOMPARE(again.kind, SelectionOutcome::Kind::Mission);
-    QCOMPARE(SelectedGame, quint8(2));
+    QCOMPARE(m_games.SelectedGame, quint8(2));
     QVERIFY(again.analysis->gameChosen);
 }
 
@@ -313,7 +314,7 @@ void TestSelectionController::originalRow()
     const int writes = m_settings->writeCount();
     const SelectionOutcome out = m_controller->select(row);
     QCOMPARE(out.kind, SelectionOutcome::Kind::Original);
-    QCOMPARE(int(SelectedGame), selected);
+    QCOMPARE(int(m_games.SelectedGame), selected);
     QCOMPARE(m_zip->zipFileName(), OriginalArchiveName);
     QCOMPARE(m_zip->count(), 0);
     QVERIFY(out.playEnabled);
@@ -323,14 +324,14 @@ void TestSelectionController::originalRow()
     QCOMPARE(m_installedQueries, (QList<QPair<QString, int>>{{OriginalArchiveName, selected}}));
     QVERIFY(!out.analysis);
     QCOMPARE(m_controller->analysisCount(), 1);
-    QCOMPARE(CurrentAnalysis.misfile, QString("miss20.mis"));
+    QCOMPARE(m_controller->CurrentAnalysis().misfile, QString("miss20.mis"));
     QCOMPARE(m_settings->writeCount(), writes);
 }
 
 void TestSelectionController::vanishedArchive()
 {
-    SelectedGame = 2;
-    QVERIFY(TestSupport::writeFile(GameRecords[2].gameDir + "dromed.exe", "MZ"));
+    m_games.SelectedGame = 2;
+    QVERIFY(TestSupport::writeFile(m_games.GameRecords[2].gameDir + "dromed.exe", "MZ"));
     const SelectionOutcome out = m_controller->select(missionRow("Gone"));
     QCOMPARE(out.kind, SelectionOutcome::Kind::Vanished);
     QVERIFY(out.rebuildList);
@@ -394,14 +395,14 @@ void TestSelectionController::editorButton()
     QFETCH(bool, configured);
     QFETCH(bool, enabled);
     if (!editorName.isEmpty())
-        QVERIFY(TestSupport::writeFile(GameRecords[2].gameDir + editorName, "MZ"));
-    QVERIFY(TestSupport::writeFile(GameRecords[1].gameDir + "dromed.exe", "MZ")); // the other game's
+        QVERIFY(TestSupport::writeFile(m_games.GameRecords[2].gameDir + editorName, "MZ"));
+    QVERIFY(TestSupport::writeFile(m_games.GameRecords[1].gameDir + "dromed.exe", "MZ")); // the other game's
     if (!configured)
-        GameRecords[2].gameDir.clear();
+        m_games.GameRecords[2].gameDir.clear();
     writeArchive("Keep", {{"miss20.mis", "x"}});
     cacheGame(*m_settings, "Keep.1000", 2);
     const SelectionOutcome out = m_controller->select(original ? originalRow(2) : missionRow("Keep"));
-    QCOMPARE(SelectedGame, quint8(2));
+    QCOMPARE(m_games.SelectedGame, quint8(2));
     QCOMPARE(out.dromedEnabled, enabled);
     if (!original) {
         QCOMPARE(out.analysis->dromedEnabled, enabled);
@@ -437,18 +438,21 @@ void TestSelectionController::installedIdentity()
     else if (identity == "crc")
         identity = FileCrc32(archive);
     if (!installedName.isEmpty()) {
-        GameRecords[2].installedArchive = "C:\\missions\\" + installedName;
-        GameRecords[2].installedIdentity = identity;
+        m_games.GameRecords[2].installedArchive = "C:\\missions\\" + installedName;
+        m_games.GameRecords[2].installedIdentity = identity;
     }
-    // The program's own identity test and progress prefix.
-    SelectionController controller(*m_zip, *m_settings, {});
-    ArchiveProgress::progressprefix.clear();
+    // The program's own identity test, on the records the controller was given; the
+    // phase text goes where the hook puts it.
+    ArchiveProgress progress;
+    SelectionController::Hooks hooks;
+    hooks.setProgressPrefix = [&progress](const QString &prefix) { progress.progressprefix = prefix; };
+    SelectionController controller(*m_zip, *m_settings, m_games, hooks);
     const SelectionOutcome out = controller.select(original ? originalRow(2) : missionRow("Keep"));
-    QCOMPARE(SelectedGame, quint8(2));
+    QCOMPARE(m_games.SelectedGame, quint8(2));
     QCOMPARE(out.installOnlyEnabled, enabled);
     if (!original) {
         QCOMPARE(out.analysis->installOnlyEnabled, enabled);
-        QCOMPARE(ArchiveProgress::progressprefix, slot(71));
+        QCOMPARE(progress.progressprefix, slot(71));
     }
 }
 
@@ -516,11 +520,37 @@ void TestSelectionController::languageSelection()
     writeArchive("Keep", {{"miss20.mis", "x"}, {"a\\german\\x", "x"}, {"a\\french\\x", "x"}});
     cacheGame(*m_settings, "Keep.1000", 1);
     m_controller->select(missionRow("Keep"));
-    QCOMPARE(CurrentAnalysis.selectedLanguage(), QString("german"));
+    QCOMPARE(m_controller->CurrentAnalysis().selectedLanguage(), QString("german"));
     m_controller->setLanguageIndex(1);
-    QCOMPARE(CurrentAnalysis.selectedLanguage(), QString("french"));
+    QCOMPARE(m_controller->CurrentAnalysis().selectedLanguage(), QString("french"));
     m_controller->setLanguageIndex(7); // not an item: ignored
-    QCOMPARE(CurrentAnalysis.selectedLanguage(), QString("french"));
+    QCOMPARE(m_controller->CurrentAnalysis().selectedLanguage(), QString("french"));
+}
+
+// Two runs of the program (two windows, a window and a command) each work on their own
+// records, selected game and analysis.
+void TestSelectionController::eachContextKeepsItsOwnSelection()
+{
+    writeArchive("Keep", {{"miss20.mis", "x"}, {"a\\german\\x", "x"}, {"a\\french\\x", "x"}});
+    cacheGame(*m_settings, "Keep.1000", 2);
+    GameState other;
+    other.GameRecords[1] = m_games.GameRecords[1];
+    ZipComponent otherZip;
+    SelectionController second(otherZip, *m_settings, other, {});
+    m_controller->select(missionRow("Keep"));
+    m_controller->setLanguageIndex(1);
+    second.select(originalRow(1));
+    QCOMPARE(m_games.SelectedGame, quint8(2));
+    QCOMPARE(other.SelectedGame, quint8(1));
+    QCOMPARE(m_controller->CurrentAnalysis().selectedLanguage(), QString("french"));
+    QCOMPARE(second.CurrentAnalysis().misfile, QString());
+    QCOMPARE(other.GameRecords[2].gameDir, QString());
+    second.select(missionRow("Keep"));
+    QCOMPARE(second.CurrentAnalysis().selectedLanguage(), QString("german"));
+    QCOMPARE(m_controller->CurrentAnalysis().selectedLanguage(), QString("french"));
+    // The second's game 2 is not configured: nothing to install into there.
+    QVERIFY(!second.lastAnalysis()->installOnlyEnabled);
+    QVERIFY(m_controller->lastAnalysis()->installOnlyEnabled);
 }
 
 void TestSelectionController::voteUrl_data()

@@ -105,14 +105,11 @@ void GameFolder::folder(const QString &rel) { QDir().mkpath(m_dir + rel); }
 
 thiefdata GameFolder::record() const
 {
-    const std::array<thiefdata, 3> saved = GameRecords;
-    GameRecords[size_t(m_game)] = thiefdata();
-    GameRecords[size_t(m_game)].gameDir = m_dir;
-    GameRecords[size_t(m_game)].gameLanguage = language;
-    ReadInstalledMission(m_game);
-    const thiefdata r = GameRecords[size_t(m_game)];
-    GameRecords = saved;
-    return r;
+    GameRecordTable records;
+    records[size_t(m_game)].gameDir = m_dir;
+    records[size_t(m_game)].gameLanguage = language;
+    ReadInstalledMission(records, m_game);
+    return records[size_t(m_game)];
 }
 
 Analysis analyse(const QList<ZipMember> &members, int gameLanguage)

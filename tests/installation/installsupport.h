@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/archiveprogress.h"
 #include "core/gamerecords.h"
 #include "core/progressview.h"
 #include "installation/missioninstaller.h"
@@ -86,7 +87,8 @@ public:
     ZipComponent zip;
     ZipComponent zip2;
     NullProgressView progress;
-    MissionInstaller installer{zip, zip2, progress};
+    ArchiveProgress archiveProgress;
+    MissionInstaller installer{zip, zip2, progress, archiveProgress};
     RecordingLauncher launcher;
     std::unique_ptr<ScopedLauncher> launcherScope;
     std::unique_ptr<RecordingMessageService> messages;

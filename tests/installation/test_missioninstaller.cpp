@@ -73,6 +73,7 @@ private slots:
     void editorForTheOriginalRow();
     void playStampsTheDate();
     void everyMissionNumberTaken();
+    void progressPhases();
 
     void unsafeMemberChangesNothing_data();
     void unsafeMemberChangesNothing();
@@ -542,6 +543,40 @@ void TestMissionInstaller::everyMissionNumberTaken()
         QVERIFY2(e.text().contains("255"), qPrintable(e.text()));
     }
     QVERIFY(roundTripDifferences(before, snapshot(m_game->dir())).isEmpty());
+}
+
+// The components report to the progress phase the installer set for them; the expected
+// total holds for the mission's extraction only, also when that extraction fails.
+void TestMissionInstaller::progressPhases()
+{
+    const QString fm = makeMission(m_missions, "Phases.zip",
+                                   {{"miss20.mis", "mission"}, {"intrface\\goals.str", "mission goals"}});
+    QStringList totals;
+    const auto record = [this, &totals](const QString &component) {
+        return [this, &totals, component](int kind, qint64, const QString &) {
+            const ArchiveProgress &p = m_inst->archiveProgress;
+            if (kind == 4)
+                totals << QStringLiteral("%1: %2, %3").arg(component, p.progressprefix).arg(p.expectedTotal);
+        };
+    };
+    m_inst->zip.OnProgress = record(QStringLiteral("Zip"));
+    m_inst->zip2.OnProgress = record(QStringLiteral("Zip2"));
+    m_inst->install(*m_game, fm);
+    QCOMPARE(totals, QStringList({"Zip2: slot 24, 0", "Zip2: slot 28, 0", "Zip: slot 1, 20"}));
+    QCOMPARE(m_inst->archiveProgress.expectedTotal, 0);
+
+    totals.clear();
+    m_game->file("SAVES/game0001.sav", "played");
+    m_inst->install(*m_game, OriginalArchiveName);
+    QCOMPARE(totals, QStringList({"Zip2: slot 24, 0", "Zip: slot 27, 0", "Zip: slot 23:, 0"}));
+
+    // An extraction that fails half-way leaves no expected total behind.
+    m_inst->zip.OnProgress = [this](int kind, qint64, const QString &) {
+        if (kind == 4 && m_inst->archiveProgress.expectedTotal > 0)
+            throw IoError(QStringLiteral("disk gone"));
+    };
+    QVERIFY_THROWS_EXCEPTION(IoError, m_inst->install(*m_game, fm));
+    QCOMPARE(m_inst->archiveProgress.expectedTotal, 0);
 }
 
 void TestMissionInstaller::unsafeMemberChangesNothing_data()

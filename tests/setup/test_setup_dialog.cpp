@@ -25,19 +25,23 @@ namespace {
 // The dialog with recording stand-ins for the main window's part.
 struct Harness
 {
+    UiFixture::ProgramFolder &folder;
     QStringList calls;
     QStringList relocated;
     TSelectDirDlg picker;
     TSetupDlg dialog;
 
-    Harness() : dialog(&picker, callbacks()) {}
+    explicit Harness(UiFixture::ProgramFolder &program)
+        : folder(program), dialog(program.files(), &picker, callbacks())
+    {
+    }
 
     SetupCallbacks callbacks()
     {
         SetupCallbacks c;
         c.LoadLanguageTable = [this] {
             calls << "LoadLanguageTable";
-            LoadLanguageSlots();
+            folder.loadLanguage();
         };
         c.SaveWindowGeometry = [this] { calls << "SaveWindowGeometry"; };
         c.MaximizeMainWindow = [this] { calls << "MaximizeMainWindow"; };
@@ -89,8 +93,8 @@ void TestSetupDialog::init() { ClearLanguageTable(); }
 void TestSetupDialog::controlsAndCaptions()
 {
     UiFixture::ProgramFolder folder;
-    LoadLanguageSlots();
-    Harness h;
+    folder.loadLanguage();
+    Harness h(folder);
     TSetupDlg &d = h.dialog;
     QCOMPARE(d.objectName(), QStringLiteral("SetupDlg"));
     // One row more than designed for the launch command of the Windows executables.
@@ -149,13 +153,13 @@ void TestSetupDialog::fillProposesProgramDirectory()
 {
     UiFixture::ProgramFolder folder;
     QVERIFY(TestSupport::writeFile(folder.file("THIEF.EXE"), "x"));
-    Harness h;
+    Harness h(folder);
     h.dialog.FillFromSettings();
     QCOMPARE(h.dialog.t1dir->text(), folder.path());
     QVERIFY(folder.path().endsWith('/'));
     QCOMPARE(h.dialog.t2dir->text(), QString());
     // A setting of its own wins over the proposal.
-    settingsFile().WriteString("options", "thief1dir", "/games/t1");
+    folder.settings().WriteString("options", "thief1dir", "/games/t1");
     h.dialog.FillFromSettings();
     QCOMPARE(h.dialog.t1dir->text(), QStringLiteral("/games/t1"));
 }
@@ -163,13 +167,13 @@ void TestSetupDialog::fillProposesProgramDirectory()
 void TestSetupDialog::fillReadsSettings()
 {
     UiFixture::ProgramFolder folder;
-    settingsFile().WriteString("mission directories", "/m/zeta", "1");
-    settingsFile().WriteString("mission directories", "/m/alpha", "1");
-    settingsFile().WriteString("options", "thief2dir", "/games/t2/");
-    settingsFile().WriteInteger("options", "language", 2);
-    settingsFile().WriteInteger("options", "compression level", 3);
-    settingsFile().WriteInteger("window", "top", 10);
-    Harness h;
+    folder.settings().WriteString("mission directories", "/m/zeta", "1");
+    folder.settings().WriteString("mission directories", "/m/alpha", "1");
+    folder.settings().WriteString("options", "thief2dir", "/games/t2/");
+    folder.settings().WriteInteger("options", "language", 2);
+    folder.settings().WriteInteger("options", "compression level", 3);
+    folder.settings().WriteInteger("window", "top", 10);
+    Harness h(folder);
     h.dialog.FillFromSettings();
     QCOMPARE(h.dialog.t2dir->text(), QStringLiteral("/games/t2/"));
     QCOMPARE(h.dialog.missiondirs->count(), 2);
@@ -178,7 +182,7 @@ void TestSetupDialog::fillReadsSettings()
     QCOMPARE(h.dialog.LanguageTag(), 1);
     QCOMPARE(h.dialog.compresslevel->value(), 3);
     QCOMPARE(h.dialog.WindowItemIndex(), 1);
-    settingsFile().EraseSection("window");
+    folder.settings().EraseSection("window");
     h.dialog.FillFromSettings();
     QCOMPARE(h.dialog.WindowItemIndex(), 0);
 }
@@ -186,24 +190,24 @@ void TestSetupDialog::fillReadsSettings()
 void TestSetupDialog::languageListStopsAtFirstGap()
 {
     UiFixture::ProgramFolder folder("[languages]\n1=English\n2=Deutsch\n4=Francais\n[English]\n1=E1\n");
-    Harness h;
+    Harness h(folder);
     h.dialog.FillFromSettings();
     QCOMPARE(h.dialog.Language->count(), 2);
     QCOMPARE(h.dialog.Language->itemText(1), QStringLiteral("Deutsch"));
     UiFixture::ProgramFolder at("[languages]\n1=English\n2=@\n3=Deutsch\n");
-    QCOMPARE(SetupLanguageList(languageFile()), QStringList{"English"});
+    QCOMPARE(SetupLanguageList(at.files().language()), QStringList{"English"});
 }
 
 void TestSetupDialog::languageBeyondListSelectsNothing()
 {
     UiFixture::ProgramFolder folder;
-    settingsFile().WriteInteger("options", "language", 9);
-    Harness h;
+    folder.settings().WriteInteger("options", "language", 9);
+    Harness h(folder);
     h.dialog.FillFromSettings();
     QCOMPARE(h.dialog.Language->currentIndex(), -1);
     QCOMPARE(h.dialog.LanguageTag(), -1);
     h.dialog.CancelBtnClick();
-    QCOMPARE(settingsFile().ReadString("options", "language", ""), QStringLiteral("0"));
+    QCOMPARE(folder.settings().ReadString("options", "language", ""), QStringLiteral("0"));
 }
 
 void TestSetupDialog::compressLevel_data()
@@ -223,8 +227,8 @@ void TestSetupDialog::compressLevel()
     QFETCH(int, shown);
     UiFixture::ProgramFolder folder;
     if (!stored.isNull())
-        settingsFile().WriteString("options", "compression level", stored);
-    Harness h;
+        folder.settings().WriteString("options", "compression level", stored);
+    Harness h(folder);
     h.dialog.FillFromSettings();
     QCOMPARE(h.dialog.compresslevel->value(), shown);
     QCOMPARE(CompressLevelFromText("abc"), 1);
@@ -271,10 +275,10 @@ void TestSetupDialog::okChecks()
     QFETCH(bool, saved);
     QFETCH(bool, relocateOffered);
     UiFixture::ProgramFolder folder;
-    LoadLanguageSlots();
+    folder.loadLanguage();
     RecordingMessageService boxes;
     ScopedMessageService scope(&boxes);
-    Harness h;
+    Harness h(folder);
     h.dialog.FillFromSettings();
     auto gameDir = [&](const QString &kind, const QString &name, const QString &exe) {
         if (kind.isEmpty())
@@ -293,23 +297,23 @@ void TestSetupDialog::okChecks()
     QCOMPARE(boxes.texts(), messages);
     for (const auto &s : boxes.shown)
         QCOMPARE(s.icon, s.text == QLatin1String("E17") ? MsgIcon::Warning : MsgIcon::Error);
-    QCOMPARE(settingsFile().ValueExists("options", "compression level"), saved);
+    QCOMPARE(folder.settings().ValueExists("options", "compression level"), saved);
     QCOMPARE(h.dialog.isVisible(), !saved);
     QCOMPARE(h.calls.contains("RebuildMissionList(0)"), saved);
     QCOMPARE(h.relocated, relocateOffered ? QStringList{t1 + '/'} : QStringList{});
     // The language choice is written whatever the checks say.
-    QCOMPARE(settingsFile().ReadInteger("options", "language", 0), 1);
+    QCOMPARE(folder.settings().ReadInteger("options", "language", 0), 1);
     QCOMPARE(h.calls.first(), QStringLiteral("LoadLanguageTable"));
 }
 
 void TestSetupDialog::okWritesEverything()
 {
     UiFixture::ProgramFolder folder;
-    LoadLanguageSlots();
+    folder.loadLanguage();
     RecordingMessageService boxes;
     ScopedMessageService scope(&boxes);
-    settingsFile().WriteString("mission directories", "/old", "1");
-    Harness h;
+    folder.settings().WriteString("mission directories", "/old", "1");
+    Harness h(folder);
     h.dialog.FillFromSettings();
     const QString t1 = UiFixture::makeGameDir(folder.file("t1"), "thief.exe");
     h.dialog.t1dir->setText(t1);
@@ -321,26 +325,26 @@ void TestSetupDialog::okWritesEverything()
     h.dialog.OKBtnClick();
     QVERIFY(boxes.shown.isEmpty());
     QCOMPARE(h.dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(settingsFile().ReadSection("mission directories"), QStringList({"/m/a", "/m/b"}));
-    QCOMPARE(settingsFile().ReadString("mission directories", "/m/a", ""), QStringLiteral("1"));
-    QCOMPARE(settingsFile().ReadString("options", "thief1dir", "?"), t1); // as typed, no separator added
-    QCOMPARE(settingsFile().ReadString("options", "thief2dir", "?"), QString());
-    QCOMPARE(settingsFile().ReadInteger("options", "compression level", 0), 8);
+    QCOMPARE(folder.settings().ReadSection("mission directories"), QStringList({"/m/a", "/m/b"}));
+    QCOMPARE(folder.settings().ReadString("mission directories", "/m/a", ""), QStringLiteral("1"));
+    QCOMPARE(folder.settings().ReadString("options", "thief1dir", "?"), t1); // as typed, no separator added
+    QCOMPARE(folder.settings().ReadString("options", "thief2dir", "?"), QString());
+    QCOMPARE(folder.settings().ReadInteger("options", "compression level", 0), 8);
     QCOMPARE(h.calls, QStringList({"LoadLanguageTable", "SaveWindowGeometry", "RebuildMissionList(0)"}));
 }
 
 void TestSetupDialog::okWithStartMaximizedErasesWindowSection()
 {
     UiFixture::ProgramFolder folder;
-    settingsFile().WriteInteger("window", "top", 1);
-    settingsFile().WriteInteger("window", "width", 800);
-    Harness h;
+    folder.settings().WriteInteger("window", "top", 1);
+    folder.settings().WriteInteger("window", "width", 800);
+    Harness h(folder);
     h.dialog.FillFromSettings();
     h.dialog.t2dir->setText(UiFixture::makeGameDir(folder.file("t2"), "thief2.exe"));
     h.dialog.missiondirs->addItem("/m");
     h.dialog.SetWindowItemIndex(0);
     h.dialog.OKBtnClick();
-    QVERIFY(!settingsFile().SectionExists("window"));
+    QVERIFY(!folder.settings().SectionExists("window"));
     QCOMPARE(h.calls, QStringList({"LoadLanguageTable", "MaximizeMainWindow", "RebuildMissionList(0)"}));
 }
 
@@ -349,30 +353,30 @@ void TestSetupDialog::okFailureWritesOnlyTheLanguage()
     UiFixture::ProgramFolder folder;
     RecordingMessageService boxes;
     ScopedMessageService scope(&boxes);
-    Harness h;
+    Harness h(folder);
     h.dialog.FillFromSettings();
     h.dialog.Language->setCurrentIndex(1);
     h.dialog.t1dir->setText(folder.file("nothing-here"));
     h.dialog.missiondirs->addItem("/m");
     h.dialog.OKBtnClick();
     QCOMPARE(boxes.shown.size(), 1);
-    QCOMPARE(settingsFile().ReadSections(), QStringList{"options"});
-    QCOMPARE(settingsFile().ReadSection("options"), QStringList{"language"});
-    QCOMPARE(settingsFile().ReadInteger("options", "language", 0), 2);
+    QCOMPARE(folder.settings().ReadSections(), QStringList{"options"});
+    QCOMPARE(folder.settings().ReadSection("options"), QStringList{"language"});
+    QCOMPARE(folder.settings().ReadInteger("options", "language", 0), 2);
     QCOMPARE(Lang(51), QStringLiteral("D51"));
 }
 
 void TestSetupDialog::languageChangeRecaptionsAtOnce()
 {
     UiFixture::ProgramFolder folder;
-    LoadLanguageSlots();
-    Harness h;
+    folder.loadLanguage();
+    Harness h(folder);
     h.dialog.FillFromSettings();
     h.dialog.show();
     // A pick in the list, as the user makes it.
     h.dialog.Language->setCurrentIndex(1);
     emit h.dialog.Language->activated(1);
-    QCOMPARE(settingsFile().ReadInteger("options", "language", 0), 2);
+    QCOMPARE(folder.settings().ReadInteger("options", "language", 0), 2);
     QCOMPARE(h.dialog.MissionBox->title(), QStringLiteral("D51"));
     QCOMPARE(h.dialog.RemoveBtn->text(), QStringLiteral("E56")); // missing in Deutsch: English
     QCOMPARE(h.picker.windowTitle(), QStringLiteral("D31"));
@@ -381,8 +385,8 @@ void TestSetupDialog::languageChangeRecaptionsAtOnce()
 void TestSetupDialog::cancelRestoresTheLanguage()
 {
     UiFixture::ProgramFolder folder;
-    LoadLanguageSlots();
-    Harness h;
+    folder.loadLanguage();
+    Harness h(folder);
     h.dialog.FillFromSettings();
     h.dialog.show();
     h.dialog.Language->setCurrentIndex(1);
@@ -392,31 +396,31 @@ void TestSetupDialog::cancelRestoresTheLanguage()
     QTest::mouseClick(h.dialog.CancelBtn, Qt::LeftButton);
     QVERIFY(!h.dialog.isVisible());
     QCOMPARE(h.dialog.result(), int(QDialog::Rejected));
-    QCOMPARE(settingsFile().ReadInteger("options", "language", 0), 1);
+    QCOMPARE(folder.settings().ReadInteger("options", "language", 0), 1);
     QCOMPARE(Lang(51), QStringLiteral("E51"));
-    QCOMPARE(settingsFile().ReadSections(), QStringList{"options"});
+    QCOMPARE(folder.settings().ReadSections(), QStringList{"options"});
     QCOMPARE(h.calls, QStringList({"LoadLanguageTable", "LoadLanguageTable"}));
 }
 
 void TestSetupDialog::escapeIsCancel()
 {
     UiFixture::ProgramFolder folder;
-    settingsFile().WriteInteger("options", "language", 2);
-    Harness h;
+    folder.settings().WriteInteger("options", "language", 2);
+    Harness h(folder);
     h.dialog.FillFromSettings();
     h.dialog.show();
     h.dialog.Language->setCurrentIndex(0);
     h.dialog.LanguageChange();
-    QCOMPARE(settingsFile().ReadInteger("options", "language", 0), 1);
+    QCOMPARE(folder.settings().ReadInteger("options", "language", 0), 1);
     QTest::keyClick(&h.dialog, Qt::Key_Escape);
     QVERIFY(!h.dialog.isVisible());
-    QCOMPARE(settingsFile().ReadInteger("options", "language", 0), 2);
+    QCOMPARE(folder.settings().ReadInteger("options", "language", 0), 2);
 }
 
 void TestSetupDialog::closeButtonWritesNothing()
 {
     UiFixture::ProgramFolder folder;
-    Harness h;
+    Harness h(folder);
     h.dialog.FillFromSettings();
     h.dialog.show();
     h.dialog.Language->setCurrentIndex(1);
@@ -427,15 +431,15 @@ void TestSetupDialog::closeButtonWritesNothing()
     QVERIFY(h.dialog.close());
     QVERIFY(h.calls.isEmpty());
     // The language picked meanwhile stays in force; nothing else was written.
-    QCOMPARE(settingsFile().ReadInteger("options", "language", 0), 2);
-    QCOMPARE(settingsFile().ReadSection("options"), QStringList{"language"});
-    QCOMPARE(settingsFile().ReadSections(), QStringList{"options"});
+    QCOMPARE(folder.settings().ReadInteger("options", "language", 0), 2);
+    QCOMPARE(folder.settings().ReadSection("options"), QStringList{"language"});
+    QCOMPARE(folder.settings().ReadSections(), QStringList{"options"});
 }
 
 void TestSetupDialog::removeButtonRemovesSelected()
 {
     UiFixture::ProgramFolder folder;
-    Harness h;
+    Harness h(folder);
     h.dialog.missiondirs->addItems({"/a", "/b", "/c"});
     h.dialog.show();
     h.dialog.missiondirs->setCurrentRow(1);
@@ -453,7 +457,7 @@ void TestSetupDialog::browseForGameDirectory()
     UiFixture::ProgramFolder folder;
     const QString games = folder.file("games");
     QDir().mkpath(games + "/thief");
-    Harness h;
+    Harness h(folder);
     h.dialog.t1dir->setText(games + '/');
     bool pickerShown = false;
     QTimer::singleShot(0, [&] {
@@ -479,7 +483,7 @@ void TestSetupDialog::browseForGameDirectory()
 void TestSetupDialog::browseNonexistentDirectoryRaisesAndShowsNoPicker()
 {
     UiFixture::ProgramFolder folder;
-    Harness h;
+    Harness h(folder);
     h.dialog.t2dir->setText(folder.file("gone/away"));
     bool pickerVisible = false;
     bool timerRan = false;
@@ -526,8 +530,8 @@ void TestSetupDialog::launchCommandIsShownAndSaved()
     RecordingMessageService boxes;
     ScopedMessageService scope(&boxes);
     if (!stored.isNull())
-        settingsFile().WriteString("options", "launch command", stored);
-    Harness h;
+        folder.settings().WriteString("options", "launch command", stored);
+    Harness h(folder);
     h.dialog.FillFromSettings();
     QCOMPARE(h.dialog.launchwith->text(), shown);
     h.dialog.t1dir->setText(UiFixture::makeGameDir(folder.file("t1"), "thief.exe"));
@@ -535,15 +539,15 @@ void TestSetupDialog::launchCommandIsShownAndSaved()
     h.dialog.launchwith->setText(typed);
     h.dialog.OKBtnClick();
     QCOMPARE(h.dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(settingsFile().ValueExists("options", "launch command"), !saved.isNull());
+    QCOMPARE(folder.settings().ValueExists("options", "launch command"), !saved.isNull());
     if (!saved.isNull())
-        QCOMPARE(settingsFile().ReadString("options", "launch command", ""), saved);
+        QCOMPARE(folder.settings().ReadString("options", "launch command", ""), saved);
 }
 
 void TestSetupDialog::findOffersTheGamesFound()
 {
     UiFixture::ProgramFolder folder;
-    LoadLanguageSlots();
+    folder.loadLanguage();
     SetLang(LanguageSlot::NothingFound, "nothing for %1");
     SetLang(LanguageSlot::ChooseFound, "choose %1");
     RecordingMessageService boxes;
@@ -553,7 +557,7 @@ void TestSetupDialog::findOffersTheGamesFound()
     const QString gog = home + "/.wine/drive_c/GOG Games/Thief Gold/";
     const QString steam = home + "/.local/share/Steam/steamapps/common/Thief 2/";
     UiFixture::makeGameDir(gog, "thief.exe");
-    Harness h;
+    Harness h(folder);
     h.dialog.t1dir->setText("/old");
 
     // Nothing of Thief 2 there yet: the player is told, the field stays.
@@ -594,9 +598,9 @@ void TestSetupDialog::newCaptionsFitInEveryLanguage()
     MB_REQUIRE_PROGRAM_DIR();
     UiFixture::ProgramFolder folder(TestSupport::readFile(TestSupport::programDir() + "/Mslanguage.dat"));
     for (int language = 1; language <= 5; ++language) {
-        settingsFile().WriteInteger("options", "language", language);
-        LoadLanguageSlots();
-        Harness h;
+        folder.settings().WriteInteger("options", "language", language);
+        folder.loadLanguage();
+        Harness h(folder);
         h.dialog.ApplyCaptions();
         for (QPushButton *find : {h.dialog.Find1Btn, h.dialog.Find2Btn})
             QVERIFY2(find->fontMetrics().horizontalAdvance(find->text()) + 6 <= find->width(),

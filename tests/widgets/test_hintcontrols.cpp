@@ -4,6 +4,7 @@
 #include "widgets/ui/thlistbox.h"
 
 #include "setup/ui/tselectdirdlg.h"
+#include "core/programfiles.h"
 #include "setup/ui/tsetupdlg.h"
 
 #include <QApplication>
@@ -613,8 +614,10 @@ void TestHintControls::realTimerShowsTheHint()
 
 void TestHintControls::setupDialogUsesHintControls()
 {
+    QTemporaryDir programDir;
+    const ProgramFiles files(programDir.path());
     TSelectDirDlg picker;
-    TSetupDlg dialog(&picker, SetupCallbacks{});
+    TSetupDlg dialog(files, &picker, SetupCallbacks{});
     auto *missiondirs = dialog.findChild<THListBox *>(QStringLiteral("missiondirs"));
     auto *t1dir = dialog.findChild<THEdit *>(QStringLiteral("t1dir"));
     auto *t2dir = dialog.findChild<THEdit *>(QStringLiteral("t2dir"));

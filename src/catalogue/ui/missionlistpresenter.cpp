@@ -6,21 +6,13 @@
 #include "catalogue/stringgridmodel.h"
 #include "catalogue/ui/questgriddelegate.h"
 #include "catalogue/ui/tstringgridex.h"
+#include "platform/ui/cursorguard.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QSet>
 
 namespace {
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 // The text the list draws for a cell: sizes in megabytes and dates are wider than the
 // numbers they are stored as.
@@ -70,7 +62,7 @@ void MissionListPresenter::ConfigureQuestGrid(TStringGridEx &grid)
 MissionListRebuild MissionListPresenter::RebuildMissionList(TStringGridEx &grid, MissionCatalogue &catalogue,
                                                             bool refreshOnly, MissionCatalogue::Hooks hooks)
 {
-    std::optional<WaitCursor> wait;
+    std::optional<CursorGuard> wait;
     if (!refreshOnly)
         wait.emplace();
     if (!hooks.columnVisibilityText)

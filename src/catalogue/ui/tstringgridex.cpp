@@ -3,6 +3,8 @@
 #include "catalogue/gridselectionmodel.h"
 #include "catalogue/stringgridmodel.h"
 #include "catalogue/ui/gridheaderview.h"
+#include "platform/guardedconnect.h"
+#include "platform/ui/cursorguard.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
@@ -12,20 +14,6 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QSet>
-
-namespace {
-
-// The hourglass for as long as the guard lives, also when an error leaves early.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
-} // namespace
 
 TStringGridEx::TStringGridEx(QWidget *parent)
     : QTableView(parent), m_model(new StringGridModel(5, this)), m_selection(nullptr),
@@ -185,7 +173,7 @@ void TStringGridEx::currentChanged(const QModelIndex &current, const QModelIndex
         return;
     m_clickPending = true;
     if (m_operationDepth == 0) // from elsewhere: as soon as the event loop is back
-        QMetaObject::invokeMethod(this, &TStringGridEx::flushClick, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { runGuarded([this] { flushClick(); }); }, Qt::QueuedConnection);
 }
 
 void TStringGridEx::keyPressEvent(QKeyEvent *event)
@@ -193,7 +181,7 @@ void TStringGridEx::keyPressEvent(QKeyEvent *event)
     ++m_operationDepth;
     QTableView::keyPressEvent(event);
     --m_operationDepth;
-    flushClick();
+    runGuarded([this] { flushClick(); });
 }
 
 void TStringGridEx::focusInEvent(QFocusEvent *event)
@@ -221,7 +209,7 @@ void TStringGridEx::mousePressEvent(QMouseEvent *event)
     ++m_operationDepth;
     QTableView::mousePressEvent(event);
     --m_operationDepth;
-    flushClick();
+    runGuarded([this] { flushClick(); });
 }
 
 void TStringGridEx::contextMenuEvent(QContextMenuEvent *event)
@@ -242,7 +230,7 @@ void TStringGridEx::contextMenuEvent(QContextMenuEvent *event)
         return;
     }
     event->accept();
-    OnRowContextMenu(row, at);
+    runGuarded([&] { OnRowContextMenu(row, at); });
 }
 
 void TStringGridEx::mouseReleaseEvent(QMouseEvent *event)
@@ -251,7 +239,7 @@ void TStringGridEx::mouseReleaseEvent(QMouseEvent *event)
     // A click on the row that is current already is still a click.
     if (event->button() == Qt::LeftButton && m_pressOnRow && !m_pressChangedRow
         && indexAt(event->position().toPoint()).isValid() && Row() > 0)
-        runClick();
+        runGuarded([this] { runClick(); });
     m_pressOnRow = false;
 }
 
@@ -267,7 +255,7 @@ void TStringGridEx::sortRows(bool notify)
         m_header->viewport()->update();
         return;
     }
-    WaitCursor wait;
+    const CursorGuard wait;
     const int before = Row();
     {
         // The current row moves with its data; that is no new selection.
@@ -289,7 +277,7 @@ void TStringGridEx::headerReleased(int column)
         SortIndex = column;
         SortDirection = Ascending;
     }
-    SortByColumn();
+    runGuarded([this] { SortByColumn(); });
 }
 
 // ---- columns ------------------------------------------------------------------------
@@ -375,7 +363,7 @@ void TStringGridEx::rebuildMenu()
         a->setCheckable(true);
         a->setChecked(items[i].ticked);
         a->setData(i);
-        connect(a, &QAction::triggered, this, [this, i] { ToggleColumn(i); });
+        connectGuarded(a, &QAction::triggered, this, [this, i] { ToggleColumn(i); });
     }
 }
 

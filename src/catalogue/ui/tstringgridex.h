@@ -78,6 +78,9 @@ public:
 
     // Events of the string grid: OnSelectCell(col, row) says whether a cell may become
     // current; OnClick follows a click on a data row and every change of the current row.
+    // When the player's mouse or keys set them off, an error they raise is reported
+    // (runGuarded) and goes no further; when the program does (Click, setRow,
+    // SortByColumn), it reaches the caller.
     std::function<bool(int col, int row)> OnSelectCell;
     std::function<void()> OnClick;
     // A right click (or the menu key) on a data row: the row under the pointer (the

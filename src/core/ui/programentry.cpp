@@ -1,57 +1,70 @@
 #include "core/ui/programentry.h"
 
 #include "catalogue/missionmetadata.h"
+#include "core/appcontext.h"
 #include "core/inifile.h"
-#include "core/programfiles.h"
 #include "core/ui/tmainform.h"
-#include "platform/ui/mbapplication.h"
+#include "platform/messageservice.h"
 #include "widgets/ui/taboutform.h"
 
 #include <QApplication>
-#include <QScopeGuard>
 #include <memory>
 
 namespace {
 constexpr int kAbsent = 9999;
 
-int compressionLevelSetting()
+bool setUp(IniFile &settings)
 {
-    return settingsFile().ReadInteger(QStringLiteral("options"), QStringLiteral("compression level"), kAbsent);
+    return settings.ReadInteger(QStringLiteral("options"), QStringLiteral("compression level"), kAbsent) != kAbsent;
 }
+
+// The window as the player left it: maximized unless a position and size were kept,
+// its captions in the player's language.
+void restoreWindow(Tmainform &mainform, IniFile &settings)
+{
+    if (settings.ReadInteger(QStringLiteral("window"), QStringLiteral("top"), kAbsent) == kAbsent)
+        mainform.setWindowState(Qt::WindowMaximized);
+    else
+        mainform.RestoreWindowGeometry();
+    mainform.LoadLanguageTable();
+}
+
+// The first list build behind the splash, then the window and the message loop.
+int showAndRun(QApplication &app, Tmainform &mainform, const QString &settingsPath)
+{
+    {
+        auto splash = std::make_unique<TAboutForm>(&mainform.versionInfo());
+        splash->showSettingsLocation(settingsPath);
+        splash->setFixedHeight(TAboutForm::SplashHeight);
+        splash->show();
+        app.processEvents();
+        mainform.RebuildMissionList(false);
+    }
+    mainform.show();
+    return app.exec();
+}
+
 } // namespace
 
 int RunProgram(QApplication &app, const QString &programDir)
 {
     // Beside the program, or in the user's folder when the program's folder is read-only.
-    OpenProgramFilesFor(programDir);
-    // The file accessors go last, also when an error leaves the start early.
-    const auto closeFiles = qScopeGuard([] { CloseProgramFiles(); });
-    ReadLegacyTitlesAsMissionText(settingsFile());
+    // The context (and with it the file accessors) goes last, also when an error leaves
+    // the start early.
+    AppContext context(ProgramFiles::OpenFor(programDir));
+    IniFile &settings = context.files.settings();
+    ReadLegacyTitlesAsMissionText(settings);
     try {
-        auto mainform = std::make_unique<Tmainform>();
-        if (settingsFile().ReadInteger(QStringLiteral("window"), QStringLiteral("top"), kAbsent) == kAbsent)
-            mainform->setWindowState(Qt::WindowMaximized);
-        else
-            mainform->RestoreWindowGeometry();
-        mainform->LoadLanguageTable();
-
-        if (compressionLevelSetting() == kAbsent)
+        auto mainform = std::make_unique<Tmainform>(context);
+        restoreWindow(*mainform, settings);
+        if (!setUp(settings))
             mainform->ShowSetupDialog(); // first start: the setup dialog alone
-        if (compressionLevelSetting() == kAbsent)
+        if (!setUp(settings))
             return 0; // cancelled or closed: no main window at all
-
-        {
-            auto splash = std::make_unique<TAboutForm>(&mainform->VersionInfo);
-            splash->setFixedHeight(TAboutForm::SplashHeight);
-            splash->show();
-            app.processEvents();
-            mainform->RebuildMissionList(false);
-        }
-        mainform->show();
-        return app.exec();
+        return showAndRun(app, *mainform, settings.path());
     } catch (const std::exception &e) {
         // Nothing handled it before the message loop: report it and end.
-        MbApplication::ReportError(e);
+        ReportError(e);
         return 1;
     }
 }

@@ -16,10 +16,11 @@
 #include "core/programfiles.h"
 #include "inspection/analysisstate.h"
 #include "installation/missioninstaller.h"
+#include "platform/guardedconnect.h"
+#include "platform/messageservice.h"
 #include "platform/ui/autoplay.h"
 #include "platform/ui/cursorguard.h"
 #include "platform/ui/desktopservices.h"
-#include "platform/ui/mbapplication.h"
 #include "platform/ui/uifont.h"
 #include "setup/relocatethief1resources.h"
 #include "setup/ui/tselectdirdlg.h"
@@ -37,6 +38,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
@@ -87,26 +89,6 @@ QCheckBox *contentCheck(QWidget *parent, const char *name)
     return c;
 }
 
-// Takes a handler off its event for the guard's lifetime and puts it back when the
-// scope ends, also when an error leaves it.
-class DetachedHandler
-{
-public:
-    explicit DetachedHandler(std::function<void()> &event) : m_event(event), m_saved(event) { m_event = nullptr; }
-    ~DetachedHandler() { m_event = std::move(m_saved); }
-    DetachedHandler(const DetachedHandler &) = delete;
-    DetachedHandler &operator=(const DetachedHandler &) = delete;
-
-private:
-    std::function<void()> &m_event;
-    std::function<void()> m_saved;
-};
-
-int compressionLevel()
-{
-    return settingsFile().ReadInteger(kOptions, QStringLiteral("compression level"), 5);
-}
-
 } // namespace
 
 // An installation or removal under way: the hourglass and a disabled window. When it
@@ -130,45 +112,73 @@ private:
     CursorGuard m_cursor;
 };
 
-Tmainform::Tmainform(QWidget *parent)
-    : QWidget(parent), VersionInfo(this), m_catalogue(settingsFile()),
-      m_selection(Zip, settingsFile(), SelectionController::Hooks{{}, this, {}})
+Tmainform::Tmainform(AppContext &context, QWidget *parent)
+    : QWidget(parent), VersionInfo(this), m_context(context),
+      m_catalogue(context.files.settings(), context.games.GameRecords),
+      m_selection(Zip, context.files.settings(), context.games,
+                  SelectionController::Hooks{{},
+                                             this,
+                                             [&context](const QString &prefix) {
+                                                 context.archiveProgress.progressprefix = prefix;
+                                             }})
 {
-    setObjectName(QStringLiteral("mainform"));
-    setFont(UiFont(12));
-    resize(643, 461);
-    setMinimumSize(MainFormLayout::MinimumWidth, MainFormLayout::MinimumHeight);
     createControls();
-    Zip.OnProgress = [this](int kind, qint64 size, const QString &name) { ZipProgress(kind, size, name); };
-    Zip2.OnProgress = [this](int kind, qint64 size, const QString &name) { Zip2Progress(kind, size, name); };
+    connectControls();
     FormCreate();
     FormResize();
 }
 
 Tmainform::~Tmainform() = default;
 
+IniFile &Tmainform::settings() const { return m_context.files.settings(); }
+
+int Tmainform::compressionLevel() const
+{
+    return settings().ReadInteger(kOptions, QStringLiteral("compression level"), 5);
+}
+
 void Tmainform::createControls()
 {
+    setObjectName(QStringLiteral("mainform"));
+    setFont(UiFont(12));
+    resize(643, 461);
+    setMinimumSize(MainFormLayout::MinimumWidth, MainFormLayout::MinimumHeight);
     CurrentBar = statusLabel(this, "CurrentBar");
+    createListPanel();
+    questmemo = named(new TOLEEdit(this), "questmemo");
+    createActionBar();
+    StatusBar = statusLabel(this, "StatusBar");
+    // Free on the window, over the lower right corner of the list panel.
+    finished = named(new QCheckBox(this), "finished");
+    finished->setFocusPolicy(Qt::NoFocus);
+    finished->resize(MainFormLayout::FinishedWidth, 17);
+    finished->raise();
+    createGameMenu();
+    for (const char *icon : {"thief1", "thief2", "tick_green", "tick_yellow", "tick_red"})
+        ImageList << QIcon(QStringLiteral(":/icons/") + QLatin1String(icon) + QStringLiteral(".svg"));
+}
 
+// The mission list with the info panel to its right.
+void Tmainform::createListPanel()
+{
     Panel1 = named(new QFrame(this), "Panel1");
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(2);
     auto *panel1Layout = new QHBoxLayout(Panel1);
     panel1Layout->setContentsMargins(2, 2, 2, 2);
     panel1Layout->setSpacing(0);
-
     QuestGrid = named(new TStringGridEx(Panel1), "QuestGrid");
     MissionListPresenter::ConfigureQuestGrid(*QuestGrid);
-    QuestGrid->OnClick = [this] { QuestGridClick(); };
-    QuestGrid->OnSelectCell = [this](int, int) { return ::QuestGridSelectCell(Zip); };
-    QuestGrid->OnRowContextMenu = [this](int row, const QPoint &at) { QuestGridContextMenu(row, at); };
     panel1Layout->addWidget(QuestGrid, 1);
-
     Panel3 = named(new QFrame(Panel1), "Panel3");
     Panel3->setFixedWidth(MainFormLayout::Panel3Width);
     Panel3->setFrameStyle(QFrame::NoFrame);
     panel1Layout->addWidget(Panel3);
+    createInfoPanel();
+}
+
+void Tmainform::createInfoPanel()
+{
     auto *info = new QVBoxLayout(Panel3);
     info->setContentsMargins(6, 3, 4, 3);
     info->setSpacing(2);
@@ -178,6 +188,17 @@ void Tmainform::createControls()
     Questinfo->setFont(bold);
     Questinfo->setTextFormat(Qt::PlainText);
     info->addWidget(Questinfo);
+    createContentChecks(info);
+    createNotesParts(info);
+    OrigPanel = named(new QFrame(Panel3), "OrigPanel");
+    OrigPanel->setAutoFillBackground(true);
+    OrigPanel->hide();
+    Panel3->installEventFilter(this);
+}
+
+// Two columns of six and five boxes; they only show what the analysis found.
+void Tmainform::createContentChecks(QVBoxLayout *info)
+{
     auto *checks = new QGridLayout;
     checks->setContentsMargins(0, 0, 0, 0);
     checks->setHorizontalSpacing(4);
@@ -199,6 +220,13 @@ void Tmainform::createControls()
         boxes[i]->installEventFilter(this);
     }
     info->addLayout(checks);
+}
+
+// The remarks under their caption and the choice of language folder.
+void Tmainform::createNotesParts(QVBoxLayout *info)
+{
+    QFont bold = font();
+    bold.setBold(true);
     NotesCaption = named(new QLabel(Panel3), "NotesCaption");
     NotesCaption->setFont(bold);
     NotesCaption->setTextFormat(Qt::PlainText);
@@ -213,15 +241,12 @@ void Tmainform::createControls()
     LanguageCombo = named(new QComboBox(Panel3), "LanguageCombo");
     LanguageCombo->setEditable(false);
     LanguageCombo->hide();
-    connect(LanguageCombo, &QComboBox::currentIndexChanged, this, &Tmainform::LanguageComboChange);
     info->addWidget(LanguageCombo);
-    OrigPanel = named(new QFrame(Panel3), "OrigPanel");
-    OrigPanel->setAutoFillBackground(true);
-    OrigPanel->hide();
-    Panel3->installEventFilter(this);
+}
 
-    questmemo = named(new TOLEEdit(this), "questmemo");
-
+// The action buttons, with the progress bar that covers them while an operation runs.
+void Tmainform::createActionBar()
+{
     Panel2 = named(new QFrame(this), "Panel2");
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
     playbutton = actionButton(Panel2, "playbutton", "play", 8, 85);
@@ -237,25 +262,13 @@ void Tmainform::createControls()
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
     ProgressBar->hide();
-    connect(playbutton, &QToolButton::clicked, this, &Tmainform::playbuttonClick);
-    connect(dromedbutton, &QToolButton::clicked, this, &Tmainform::DromedButtonClick);
-    connect(installonlybutton, &QToolButton::clicked, this, &Tmainform::installonlybuttonClick);
-    connect(VoteButton, &QToolButton::clicked, this, &Tmainform::VoteButtonClick);
-    connect(SetupButton, &QToolButton::clicked, this, &Tmainform::SetupButtonClick);
-    connect(AboutButton, &QToolButton::clicked, this, &Tmainform::AboutButtonClick);
     // Nothing to install or start until a selection has named the game.
     for (QToolButton *b : {playbutton, dromedbutton, installonlybutton})
         b->setEnabled(false);
+}
 
-    StatusBar = statusLabel(this, "StatusBar");
-
-    // Free on the window, over the lower right corner of the list panel.
-    finished = named(new QCheckBox(this), "finished");
-    finished->setFocusPolicy(Qt::NoFocus);
-    finished->resize(MainFormLayout::FinishedWidth, 17);
-    finished->raise();
-    connect(finished, &QCheckBox::clicked, this, &Tmainform::finishedClick);
-
+void Tmainform::createGameMenu()
+{
     GameMenu = named(new QMenu(this), "GameMenu");
     GameMenuThief1 = GameMenu->addAction(QStringLiteral("Thief 1"));
     GameMenuThief1->setObjectName(QStringLiteral("GameMenuThief1"));
@@ -263,11 +276,27 @@ void Tmainform::createControls()
     GameMenuThief2->setObjectName(QStringLiteral("GameMenuThief2"));
     for (QAction *a : {GameMenuThief1, GameMenuThief2})
         a->setCheckable(true);
-    connect(GameMenuThief1, &QAction::triggered, this, [this] { GameMenuClick(1); });
-    connect(GameMenuThief2, &QAction::triggered, this, [this] { GameMenuClick(2); });
+}
 
-    for (const char *icon : {"thief1", "thief2", "tick_green", "tick_yellow", "tick_red"})
-        ImageList << QIcon(QStringLiteral(":/icons/") + QLatin1String(icon) + QStringLiteral(".svg"));
+// The handlers on their controls. An error a handler raises is reported where it is
+// raised and never reaches Qt's event delivery.
+void Tmainform::connectControls()
+{
+    QuestGrid->OnClick = [this] { QuestGridClick(); };
+    QuestGrid->OnSelectCell = [this](int, int) { return ::QuestGridSelectCell(Zip); };
+    QuestGrid->OnRowContextMenu = [this](int row, const QPoint &at) { QuestGridContextMenu(row, at); };
+    connectGuarded(LanguageCombo, &QComboBox::currentIndexChanged, this, &Tmainform::LanguageComboChange);
+    connectGuarded(playbutton, &QToolButton::clicked, this, &Tmainform::playbuttonClick);
+    connectGuarded(dromedbutton, &QToolButton::clicked, this, &Tmainform::DromedButtonClick);
+    connectGuarded(installonlybutton, &QToolButton::clicked, this, &Tmainform::installonlybuttonClick);
+    connectGuarded(VoteButton, &QToolButton::clicked, this, &Tmainform::VoteButtonClick);
+    connectGuarded(SetupButton, &QToolButton::clicked, this, &Tmainform::SetupButtonClick);
+    connectGuarded(AboutButton, &QToolButton::clicked, this, &Tmainform::AboutButtonClick);
+    connectGuarded(finished, &QCheckBox::clicked, this, &Tmainform::finishedClick);
+    connectGuarded(GameMenuThief1, &QAction::triggered, this, [this] { GameMenuClick(1); });
+    connectGuarded(GameMenuThief2, &QAction::triggered, this, [this] { GameMenuClick(2); });
+    Zip.OnProgress = [this](int kind, qint64 size, const QString &name) { ZipProgress(kind, size, name); };
+    Zip2.OnProgress = [this](int kind, qint64 size, const QString &name) { Zip2Progress(kind, size, name); };
 }
 
 QList<QCheckBox *> Tmainform::contentChecks() const
@@ -323,7 +352,7 @@ void Tmainform::resizeEvent(QResizeEvent *event)
 void Tmainform::SaveWindowGeometry()
 {
     const QRect r = frameGeometry();
-    IniFile &s = settingsFile();
+    IniFile &s = settings();
     IniFile::BatchScope batch(s);
     s.WriteInteger(kWindow, QStringLiteral("top"), r.top());
     s.WriteInteger(kWindow, QStringLiteral("left"), r.left());
@@ -334,7 +363,7 @@ void Tmainform::SaveWindowGeometry()
 
 void Tmainform::RestoreWindowGeometry()
 {
-    IniFile &s = settingsFile();
+    IniFile &s = settings();
     const int top = s.ReadInteger(kWindow, QStringLiteral("top"), 0);
     const int left = s.ReadInteger(kWindow, QStringLiteral("left"), 0);
     const int height = s.ReadInteger(kWindow, QStringLiteral("height"), MainFormLayout::MinimumHeight);
@@ -382,7 +411,7 @@ void Tmainform::applyFrameMargins()
 
 void Tmainform::LoadLanguageTable()
 {
-    LoadLanguageSlots();
+    LoadLanguageSlots(m_context.files.language(), settings());
     AboutButton->setText(Lang(6));
     AboutButton->setToolTip(Lang(7));
     installonlybutton->setText(Lang(8));
@@ -415,18 +444,18 @@ void Tmainform::LoadLanguageTable()
 void Tmainform::FormClose()
 {
     for (int g = 1; g <= 2; ++g) {
-        const QString dir = GameRecords[g].gameDir;
+        const QString dir = m_context.games.GameRecords[size_t(g)].gameDir;
         if (dir.isEmpty())
             continue;
         const QString script = dir + QStringLiteral("mossbarrow.dromed");
         if (FileAccess::fileExists(script))
             FileAccess::removeFile(script); // a failed deletion is of no consequence
     }
-    if (settingsFile().ReadInteger(kWindow, QStringLiteral("top"), kAbsent) != kAbsent)
+    if (settings().ReadInteger(kWindow, QStringLiteral("top"), kAbsent) != kAbsent)
         SaveWindowGeometry();
     const QString columns = QuestGridColumnVisibilityText();
     if (!columns.isEmpty())
-        settingsFile().WriteString(kOptions, QStringLiteral("columns"), columns);
+        settings().WriteString(kOptions, QStringLiteral("columns"), columns);
 }
 
 void Tmainform::closeEvent(QCloseEvent *event)
@@ -436,7 +465,7 @@ void Tmainform::closeEvent(QCloseEvent *event)
     try {
         FormClose();
     } catch (const std::exception &e) {
-        MbApplication::ReportError(e);
+        ReportError(e);
     }
     event->accept();
 }
@@ -496,7 +525,7 @@ QString Tmainform::MissionSectionName(int row) const
     return MissionListPresenter::MissionSectionName(*QuestGrid, row);
 }
 
-void Tmainform::LoadRowMetadata(int row) { MissionListPresenter::LoadRowMetadata(*QuestGrid, row, settingsFile()); }
+void Tmainform::LoadRowMetadata(int row) { MissionListPresenter::LoadRowMetadata(*QuestGrid, row, settings()); }
 
 // ---- setup ----
 
@@ -513,7 +542,7 @@ void Tmainform::ShowSetupDialog()
     // The picker goes before the dialog, also when an error leaves this function.
     std::unique_ptr<TSetupDlg> dialog;
     auto picker = std::make_unique<TSelectDirDlg>();
-    dialog = std::make_unique<TSetupDlg>(picker.get(), callbacks, isVisible() ? this : nullptr);
+    dialog = std::make_unique<TSetupDlg>(m_context.files, picker.get(), callbacks, isVisible() ? this : nullptr);
     dialog->FillFromSettings();
     dialog->exec();
 }
@@ -536,7 +565,7 @@ void Tmainform::QuestGridClick()
     }
     // The list rebuild after a vanished archive selects a row again: that must not come
     // back here. Events processed during the analysis cannot either.
-    DetachedHandler detached(QuestGrid->OnClick);
+    const QScopedValueRollback detached(QuestGrid->OnClick, std::function<void()>());
     const SelectionOutcome outcome = m_selection.select(info);
     showSelection(outcome, row);
 }
@@ -553,14 +582,7 @@ void Tmainform::showSelection(const SelectionOutcome &outcome, int row)
     }
     switch (outcome.kind) {
     case Kind::Original:
-        playbutton->setEnabled(outcome.playEnabled);
-        questmemo->clear();
-        questmemo->addLine(outcome.originalText);
-        OrigPanel->setGeometry(Panel3->rect());
-        OrigPanel->setVisible(outcome.origPanelVisible);
-        OrigPanel->raise();
-        noteslabel->clear();
-        installonlybutton->setEnabled(outcome.installOnlyEnabled);
+        showOriginal(outcome);
         break;
     case Kind::Mission:
         if (outcome.analysis)
@@ -575,6 +597,18 @@ void Tmainform::showSelection(const SelectionOutcome &outcome, int row)
         break;
     }
     dromedbutton->setEnabled(outcome.dromedEnabled);
+}
+
+void Tmainform::showOriginal(const SelectionOutcome &outcome)
+{
+    playbutton->setEnabled(outcome.playEnabled);
+    questmemo->clear();
+    questmemo->addLine(outcome.originalText);
+    OrigPanel->setGeometry(Panel3->rect());
+    OrigPanel->setVisible(outcome.origPanelVisible);
+    OrigPanel->raise();
+    noteslabel->clear();
+    installonlybutton->setEnabled(outcome.installOnlyEnabled);
 }
 
 void Tmainform::showAnalysis(const AnalysisResult &a)
@@ -630,7 +664,7 @@ void Tmainform::GameMenuClick(int game)
     m_gameMenuRowKey.clear();
     if (row == 0 || (game != 1 && game != 2))
         return;
-    SetChosenGame(settingsFile(), MissionSectionName(row), game);
+    SetChosenGame(settings(), MissionSectionName(row), game);
     LoadRowMetadata(row);
     if (row == QuestGrid->Row()) {
         m_selection.forgetLastRow();
@@ -638,42 +672,50 @@ void Tmainform::GameMenuClick(int game)
     }
 }
 
-void Tmainform::InstallAndLaunch()
+// What one press of play, DromEd or install-only asks for, read from the controls.
+InstallRequest Tmainform::installRequest() const
 {
-    // Until a selection has named the game there is nothing to install into.
-    if (SelectedGame != 1 && SelectedGame != 2)
-        return;
-    const OperationScope operation(*this);
+    const GameState &games = m_context.games;
+    const AnalysisState &analysis = m_selection.CurrentAnalysis();
     const int row = QuestGrid->Row();
-    const bool dataRow = row > 0 && row < QuestGrid->RowCount();
-
     InstallRequest request;
-    request.game = SelectedGame;
-    request.record = GameRecords[SelectedGame];
+    request.game = games.SelectedGame;
+    request.record = games.GameRecords[games.SelectedGame];
     request.archivePath = Zip.zipFileName();
-    request.misfile = CurrentAnalysis.misfile;
-    request.missnumber = CurrentAnalysis.missnumber;
-    request.hasmissflag = CurrentAnalysis.hasmissflag;
+    request.misfile = analysis.misfile;
+    request.missnumber = analysis.missnumber;
+    request.hasmissflag = analysis.hasmissflag;
     for (int i = 0; i < LanguageCombo->count(); ++i)
         request.languageItems << LanguageCombo->itemText(i);
     request.selectedLanguage = LanguageCombo->currentText();
     request.editormode = editormode;
     request.installonly = installonly;
     request.compressionLevel = compressionLevel();
-    if (dataRow) {
+    if (row > 0 && row < QuestGrid->RowCount()) {
         request.lastSelection = QuestGrid->Cells(MissionColumn::Name, row);
         request.missionSection = MissionSectionName(row);
     }
-    request.programDir = ProgramDir();
+    request.settings = &settings();
+    request.programDir = m_context.files.programDir();
+    return request;
+}
 
-    MissionInstaller installer(Zip, Zip2, *this);
+void Tmainform::InstallAndLaunch()
+{
+    // Until a selection has named the game there is nothing to install into.
+    if (!m_context.games.gameSelected())
+        return;
+    const OperationScope operation(*this);
+    const int row = QuestGrid->Row();
+    const bool dataRow = row > 0 && row < QuestGrid->RowCount();
+    const InstallRequest request = installRequest();
+    MissionInstaller installer(Zip, Zip2, *this, m_context.archiveProgress);
     try {
         installer.InstallAndLaunch(request);
     } catch (...) {
         refreshAfterFailure();
         throw;
     }
-
     if (dataRow)
         LoadRowMetadata(row);
     RebuildMissionList(true);
@@ -693,15 +735,16 @@ void Tmainform::refreshAfterFailure()
 
 void Tmainform::RemoveInstalledMission()
 {
-    if (SelectedGame != 1 && SelectedGame != 2)
+    const GameState &games = m_context.games;
+    if (!games.gameSelected())
         return;
-    MissionInstaller installer(Zip, Zip2, *this);
-    installer.RemoveInstalledMission(GameRecords[SelectedGame], compressionLevel());
+    MissionInstaller installer(Zip, Zip2, *this, m_context.archiveProgress);
+    installer.RemoveInstalledMission(games.GameRecords[games.SelectedGame], compressionLevel());
 }
 
 void Tmainform::clearbuttonClick()
 {
-    if (SelectedGame != 1 && SelectedGame != 2)
+    if (!m_context.games.gameSelected())
         return;
     {
         const OperationScope operation(*this);
@@ -729,18 +772,18 @@ void Tmainform::finishedClick()
     const int row = QuestGrid->Row();
     if (row < 1 || row >= QuestGrid->RowCount())
         return;
-    const QString mark = SelectionController::finishedClick(settingsFile(), MissionSectionName(row), finished->isChecked());
+    const QString mark = SelectionController::finishedClick(settings(), MissionSectionName(row), finished->isChecked());
     QuestGrid->setCells(MissionColumn::Finished, row, mark);
 }
 
 void Tmainform::ZipProgress(int kind, qint64 size, const QString &name)
 {
-    ArchiveProgress::ZipProgress(*this, kind, size, name);
+    m_context.archiveProgress.ZipProgress(*this, kind, size, name);
 }
 
 void Tmainform::Zip2Progress(int kind, qint64 size, const QString &name)
 {
-    ArchiveProgress::Zip2Progress(*this, kind, size, name);
+    m_context.archiveProgress.Zip2Progress(*this, kind, size, name);
 }
 
 // ---- handlers ----
@@ -770,6 +813,7 @@ void Tmainform::SetupButtonClick() { ShowSetupDialog(); }
 void Tmainform::AboutButtonClick()
 {
     TAboutForm box(&VersionInfo, this);
+    box.showSettingsLocation(settings().path());
     box.OKBtn->setText(Lang(73));
     box.exec();
 }
@@ -777,7 +821,7 @@ void Tmainform::AboutButtonClick()
 void Tmainform::VoteButtonClick()
 {
     // Without a configured voting host there is no page to open.
-    const QUrl page = SelectionController::voteUrl(settingsFile());
+    const QUrl page = SelectionController::voteUrl(settings());
     if (!page.isEmpty())
         DesktopServices::OpenUrl(page.toString());
 }

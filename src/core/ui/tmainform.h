@@ -1,8 +1,10 @@
 #pragma once
 
 #include "catalogue/missioncatalogue.h"
+#include "core/appcontext.h"
 #include "core/progressview.h"
 #include "inspection/selectioncontroller.h"
+#include "installation/missioninstaller.h"
 #include "platform/ui/richtextviewer.h"
 #include "platform/zipcomponent.h"
 #include "widgets/dzversioninfo.h"
@@ -13,6 +15,7 @@
 #include <QWidget>
 #include <optional>
 
+class IniFile;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -21,65 +24,27 @@ class QMenu;
 class QAction;
 class QProgressBar;
 class QToolButton;
+class QVBoxLayout;
 class TStringGridEx;
 
 // The main window: the bar naming the installed missions, the mission list with the
 // info panel beside it, the mission notes, the action bar and the status bar. Its
-// handlers read the controls, call the subsystems and write the controls back.
+// handlers read the controls, call the subsystems and write the controls back. The
+// controls are its own; from outside (tests) they are found by their object names.
 class Tmainform : public QWidget, public ProgressView
 {
     Q_OBJECT
 public:
-    explicit Tmainform(QWidget *parent = nullptr);
+    // The window works on the program's context: its files, the game records and the
+    // selected game, the archive progress display's phase. The context outlives it.
+    explicit Tmainform(AppContext &context, QWidget *parent = nullptr);
     ~Tmainform() override;
 
-    // --- controls, in docking order (each also carries its name as objectName) ---
-    QLabel *CurrentBar;
-    QFrame *Panel1;
-    TStringGridEx *QuestGrid; // the mission list
-    QFrame *Panel3;
-    QLabel *Questinfo;
-    QCheckBox *gamesyscheck;
-    QCheckBox *goalscheck;
-    QCheckBox *mapcheck;
-    QCheckBox *automapcheck;
-    QCheckBox *texturecheck;
-    QCheckBox *soundscheck;
-    QCheckBox *objectscheck;
-    QCheckBox *creaturescheck;
-    QCheckBox *bookscheck;
-    QCheckBox *moviescheck;
-    QCheckBox *scriptcheck;
-    QLabel *NotesCaption;
-    QLabel *noteslabel;
-    QComboBox *LanguageCombo;
-    QFrame *OrigPanel;
-    TOLEEdit *questmemo; // the mission notes
-    QCheckBox *finished;
-    QFrame *Panel2;
-    QToolButton *playbutton;
-    QToolButton *dromedbutton;
-    QToolButton *installonlybutton;
-    QToolButton *VoteButton;
-    QToolButton *SetupButton;
-    QToolButton *AboutButton;
-    QProgressBar *ProgressBar;
-    QLabel *StatusBar;
-    // The list's right-click menu on a mission row: which game the mission is for.
-    QMenu *GameMenu;
-    QAction *GameMenuThief1;
-    QAction *GameMenuThief2;
-
     // --- non-visual parts ---
-    ZipComponent Zip;
-    ZipComponent Zip2;
-    TDZVersionInfo VersionInfo;
+    const TDZVersionInfo &versionInfo() const { return VersionInfo; }
     // 16 x 16 pictures of the mission list: 0 Thief 1 emblem, 1 Thief 2 emblem,
     // 2 green tick, 3 yellow tick, 4 red tick.
-    QList<QIcon> ImageList;
-
-    // The eleven content check boxes, in the order of their captions' slots.
-    QList<QCheckBox *> contentChecks() const;
+    const QList<QIcon> &imageList() const { return ImageList; }
 
     // --- operation flags of InstallAndLaunch ---
     bool editormode = false;
@@ -142,7 +107,8 @@ public:
     qint64 progressMaximum() const override;
     void processEvents() override;
 
-    // The selection's state: the row handled last and the analysis shown (tests).
+    // The selection's state: the row handled last, the analysis shown and what it left
+    // for installation (tests).
     const SelectionController &selection() const { return m_selection; }
     const MissionCatalogue &catalogue() const { return m_catalogue; }
 
@@ -156,13 +122,73 @@ protected:
 
 private:
     class OperationScope;
+
+    // --- creation, each part of the window in docking order ---
     void createControls();
+    void createListPanel();
+    void createInfoPanel();
+    void createContentChecks(QVBoxLayout *info);
+    void createNotesParts(QVBoxLayout *info);
+    void createActionBar();
+    void createGameMenu();
+    void connectControls();
+
+    // The eleven content check boxes, in the order of their captions' slots.
+    QList<QCheckBox *> contentChecks() const;
+    IniFile &settings() const;
+    int compressionLevel() const;
+    InstallRequest installRequest() const;
     void showSelection(const SelectionOutcome &outcome, int row);
+    void showOriginal(const SelectionOutcome &outcome);
     void showAnalysis(const AnalysisResult &analysis);
     void refreshAfterFailure();
     void applyFrameMargins();
     void updateProgressBar();
 
+    // --- controls, in docking order (each also carries its name as objectName) ---
+    QLabel *CurrentBar;
+    QFrame *Panel1;
+    TStringGridEx *QuestGrid; // the mission list
+    QFrame *Panel3;
+    QLabel *Questinfo;
+    QCheckBox *gamesyscheck;
+    QCheckBox *goalscheck;
+    QCheckBox *mapcheck;
+    QCheckBox *automapcheck;
+    QCheckBox *texturecheck;
+    QCheckBox *soundscheck;
+    QCheckBox *objectscheck;
+    QCheckBox *creaturescheck;
+    QCheckBox *bookscheck;
+    QCheckBox *moviescheck;
+    QCheckBox *scriptcheck;
+    QLabel *NotesCaption;
+    QLabel *noteslabel;
+    QComboBox *LanguageCombo;
+    QFrame *OrigPanel;
+    TOLEEdit *questmemo; // the mission notes
+    QCheckBox *finished;
+    QFrame *Panel2;
+    QToolButton *playbutton;
+    QToolButton *dromedbutton;
+    QToolButton *installonlybutton;
+    QToolButton *VoteButton;
+    QToolButton *SetupButton;
+    QToolButton *AboutButton;
+    QProgressBar *ProgressBar;
+    QLabel *StatusBar;
+    // The list's right-click menu on a mission row: which game the mission is for.
+    QMenu *GameMenu;
+    QAction *GameMenuThief1;
+    QAction *GameMenuThief2;
+
+    // --- non-visual parts ---
+    ZipComponent Zip;
+    ZipComponent Zip2;
+    TDZVersionInfo VersionInfo;
+    QList<QIcon> ImageList;
+
+    AppContext &m_context;
     QString m_applicationTitle;
     QString m_gameMenuRowKey; // directory + name of the row the game menu is open for
     quint16 m_autoPlayMessageId = 0;
@@ -172,8 +198,7 @@ private:
     std::optional<QSize> m_pendingOuterSize;
     QSize m_sizeSetForPending;
 
-    // The program's files are open before the window is made: both keep the settings
-    // file for the window's lifetime.
+    // Both keep the context's settings file and game records for the window's lifetime.
     MissionCatalogue m_catalogue;
     SelectionController m_selection;
 };

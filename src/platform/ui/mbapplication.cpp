@@ -1,6 +1,5 @@
 #include "platform/ui/mbapplication.h"
 
-#include "core/errors.h"
 #include "platform/messageservice.h"
 
 MbApplication::MbApplication(int &argc, char **argv) : QApplication(argc, argv) {}
@@ -15,12 +14,3 @@ bool MbApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
-void MbApplication::ReportError(const std::exception &error)
-{
-    QString text;
-    if (const auto *mb = dynamic_cast<const MbError *>(&error))
-        text = mb->text();
-    else
-        text = QString::fromLocal8Bit(error.what());
-    ShowMessage(text, MsgIcon::Error);
-}

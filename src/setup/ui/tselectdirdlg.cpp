@@ -1,6 +1,7 @@
 #include "setup/ui/tselectdirdlg.h"
 
 #include "core/fileaccess.h"
+#include "platform/guardedconnect.h"
 #include "platform/ui/uifont.h"
 #include "setup/directorylisting.h"
 
@@ -24,12 +25,12 @@ TSelectDirDlg::TSelectDirDlg(QWidget *parent) : QDialog(parent)
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setGeometry(31, 204, 75, 25);
     OKBtn->setDefault(true);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connectGuarded(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
 
     CancelBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setGeometry(127, 204, 75, 25);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject); // Esc rejects as well
+    connectGuarded(CancelBtn, &QPushButton::clicked, this, &QDialog::reject); // Esc rejects as well
 
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
@@ -46,11 +47,11 @@ TSelectDirDlg::TSelectDirDlg(QWidget *parent) : QDialog(parent)
     DirectoryListBox->setIndentation(10);
     DirectoryListBox->setUniformRowHeights(true);
     DirectoryListBox->setIconSize(QSize(14, 14));
-    connect(DirectoryListBox, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem *item, int) { DirectoryListBoxClick(item); });
+    connectGuarded(DirectoryListBox, &QTreeWidget::itemClicked, this,
+                   [this](QTreeWidgetItem *item) { DirectoryListBoxClick(item); });
     // Enter on an entry opens it as a click does.
-    connect(DirectoryListBox, &QTreeWidget::itemActivated, this,
-            [this](QTreeWidgetItem *item, int) { DirectoryListBoxClick(item); });
+    connectGuarded(DirectoryListBox, &QTreeWidget::itemActivated, this,
+                   [this](QTreeWidgetItem *item) { DirectoryListBoxClick(item); });
 
     DriveComboBox = new QComboBox(this);
     DriveComboBox->setObjectName(QStringLiteral("DriveComboBox"));
@@ -59,7 +60,7 @@ TSelectDirDlg::TSelectDirDlg(QWidget *parent) : QDialog(parent)
     const QIcon driveIcon = style()->standardIcon(QStyle::SP_DriveHDIcon);
     for (const QString &r : m_roots)
         DriveComboBox->addItem(driveIcon, r);
-    connect(DriveComboBox, &QComboBox::activated, this, &TSelectDirDlg::DriveComboBoxChange);
+    connectGuarded(DriveComboBox, &QComboBox::activated, this, &TSelectDirDlg::DriveComboBoxChange);
 
     openDirectory(DirectoryListing::NormalizedDirectory(FileAccess::currentDir()));
 }

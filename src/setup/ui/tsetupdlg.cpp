@@ -4,6 +4,7 @@
 #include "core/languageslots.h"
 #include "core/languagetable.h"
 #include "core/programfiles.h"
+#include "platform/guardedconnect.h"
 #include "platform/launchcommand.h"
 #include "platform/messageservice.h"
 #include "platform/ui/cursorguard.h"
@@ -42,8 +43,14 @@ T *make(QWidget *parent, const char *name, int x, int y, int w, int h, Args &&..
 
 } // namespace
 
-TSetupDlg::TSetupDlg(TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *parent)
-    : QDialog(parent), m_picker(picker), m_callbacks(std::move(callbacks))
+TSetupDlg::TSetupDlg(const ProgramFiles &files, TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *parent)
+    : QDialog(parent), m_files(files), m_picker(picker), m_callbacks(std::move(callbacks))
+{
+    createControls();
+    connectControls();
+}
+
+void TSetupDlg::createControls()
 {
     setObjectName(QStringLiteral("SetupDlg"));
     setWindowTitle(QStringLiteral("Setup"));
@@ -104,18 +111,21 @@ TSetupDlg::TSetupDlg(TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *p
     LangBox = make<QGroupBox>(this, "LangBox", 8, 304 + launchRow, 329, 46);
     Language = make<QComboBox>(LangBox, "Language", 8, 16, 313, 21);
     Language->setEditable(false);
+}
 
-    connect(OKBtn, &QPushButton::clicked, this, &TSetupDlg::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &TSetupDlg::CancelBtnClick);
-    connect(AddBtn, &QPushButton::clicked, this, &TSetupDlg::AddBtnClick);
-    connect(RemoveBtn, &QPushButton::clicked, this, &TSetupDlg::RemoveBtnClick);
-    connect(Button3, &QPushButton::clicked, this, &TSetupDlg::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TSetupDlg::Button4Click);
-    connect(Find1Btn, &QPushButton::clicked, this, &TSetupDlg::Find1BtnClick);
-    connect(Find2Btn, &QPushButton::clicked, this, &TSetupDlg::Find2BtnClick);
-    connect(Language, &QComboBox::activated, this, &TSetupDlg::LanguageChange);
-
-    // Tab order as declared on the form.
+// The handlers on their controls, and the tab order as declared on the form. An error a
+// handler raises is reported where it is raised.
+void TSetupDlg::connectControls()
+{
+    connectGuarded(OKBtn, &QPushButton::clicked, this, &TSetupDlg::OKBtnClick);
+    connectGuarded(CancelBtn, &QPushButton::clicked, this, &TSetupDlg::CancelBtnClick);
+    connectGuarded(AddBtn, &QPushButton::clicked, this, &TSetupDlg::AddBtnClick);
+    connectGuarded(RemoveBtn, &QPushButton::clicked, this, &TSetupDlg::RemoveBtnClick);
+    connectGuarded(Button3, &QPushButton::clicked, this, &TSetupDlg::Button3Click);
+    connectGuarded(Button4, &QPushButton::clicked, this, &TSetupDlg::Button4Click);
+    connectGuarded(Find1Btn, &QPushButton::clicked, this, &TSetupDlg::Find1BtnClick);
+    connectGuarded(Find2Btn, &QPushButton::clicked, this, &TSetupDlg::Find2BtnClick);
+    connectGuarded(Language, &QComboBox::activated, this, &TSetupDlg::LanguageChange);
     setTabOrder(missiondirs, AddBtn);
     setTabOrder(AddBtn, RemoveBtn);
     setTabOrder(RemoveBtn, t1dir);
@@ -151,7 +161,7 @@ void TSetupDlg::SetWindowItemIndex(int index)
 void TSetupDlg::FillFromSettings()
 {
     ApplyCaptions();
-    const SetupFill f = ReadSetupFill(settingsFile(), languageFile(), ProgramDir());
+    const SetupFill f = ReadSetupFill(m_files.settings(), m_files.language(), m_files.programDir());
     t1dir->setText(f.t1dir);
     t2dir->setText(f.t2dir);
     launchwith->setText(f.launchCommand);
@@ -200,7 +210,7 @@ void TSetupDlg::ApplyCaptions()
 
 void TSetupDlg::LanguageChange()
 {
-    settingsFile().WriteInteger(QStringLiteral("options"), QStringLiteral("language"), Language->currentIndex() + 1);
+    m_files.settings().WriteInteger(QStringLiteral("options"), QStringLiteral("language"), Language->currentIndex() + 1);
     if (m_callbacks.LoadLanguageTable)
         m_callbacks.LoadLanguageTable();
     ApplyCaptions();
@@ -270,11 +280,11 @@ void TSetupDlg::OKBtnClick()
     const auto relocate = m_callbacks.RelocateThief1Resources;
     if (!CheckSetupEntries(dirs, t1dir->text(), t2dir->text(), relocate))
         return;
-    WriteSetupSettings(settingsFile(), dirs, t1dir->text(), t2dir->text(), compresslevel->value());
+    WriteSetupSettings(m_files.settings(), dirs, t1dir->text(), t2dir->text(), compresslevel->value());
     if (launchwith->isVisibleTo(this))
-        WriteLaunchCommandSetting(settingsFile(), launchwith->text());
+        WriteLaunchCommandSetting(m_files.settings(), launchwith->text());
     if (WindowItemIndex() == 0) {
-        settingsFile().EraseSection(QStringLiteral("window"));
+        m_files.settings().EraseSection(QStringLiteral("window"));
         if (m_callbacks.MaximizeMainWindow)
             m_callbacks.MaximizeMainWindow();
     } else if (m_callbacks.SaveWindowGeometry) {
@@ -290,7 +300,7 @@ void TSetupDlg::CancelBtnClick()
     // Cancel always closes: a settings file that cannot be written is reported, and
     // the dialog goes all the same.
     const auto close = qScopeGuard([this] { reject(); });
-    settingsFile().WriteInteger(QStringLiteral("options"), QStringLiteral("language"), m_languageTag + 1);
+    m_files.settings().WriteInteger(QStringLiteral("options"), QStringLiteral("language"), m_languageTag + 1);
     if (m_callbacks.LoadLanguageTable)
         m_callbacks.LoadLanguageTable();
 }

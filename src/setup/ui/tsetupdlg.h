@@ -15,6 +15,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class ProgramFiles;
 class TSelectDirDlg;
 
 // What the setup dialog asks of the rest of the program.
@@ -28,13 +29,14 @@ struct SetupCallbacks
 };
 
 // The setup dialog: game directories, mission directories, compression level, how the
-// main window starts and the program's language. Everything it writes, it writes from
-// its handlers; closing it with the title bar's close button writes nothing.
+// main window starts and the program's language, on the program's files. Everything it
+// writes, it writes from its handlers; closing it with the title bar's close button
+// writes nothing.
 class TSetupDlg : public QDialog
 {
     Q_OBJECT
 public:
-    TSetupDlg(TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *parent = nullptr);
+    TSetupDlg(const ProgramFiles &files, TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *parent = nullptr);
 
     void FillFromSettings();
     void ApplyCaptions();
@@ -87,9 +89,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void createControls();
+    void connectControls();
     void browse(QLineEdit *field);
     void findGame(int game, QLineEdit *field);
 
+    const ProgramFiles &m_files;
     TSelectDirDlg *m_picker;
     SetupCallbacks m_callbacks;
     QButtonGroup *m_windowGroup;

@@ -1,7 +1,6 @@
 #include "widgets/ui/taboutform.h"
 
-#include "core/inifile.h"
-#include "core/programfiles.h"
+#include "platform/guardedconnect.h"
 #include "platform/ui/desktopservices.h"
 #include "platform/ui/uifont.h"
 #include "widgets/aboutinfo.h"
@@ -91,7 +90,7 @@ TAboutForm::TAboutForm(const TDZVersionInfo *versionInfo, QWidget *parent)
     bp.setColor(QPalette::ButtonText, Qt::white);
     bp.setColor(QPalette::WindowText, Qt::white);
     OKBtn->setPalette(bp);
-    connect(OKBtn, &QToolButton::clicked, this, &TAboutForm::OKBtnClick);
+    connectGuarded(OKBtn, &QToolButton::clicked, this, &TAboutForm::OKBtnClick);
 
     FormCreate();
 }
@@ -102,17 +101,17 @@ void TAboutForm::FormCreate()
     const QString version = m_versionInfo ? m_versionInfo->GetVerValue(TDZVersionInfo::ProductVersion) : QString();
     Copyright->setText(copyright);
     Version->setText(QStringLiteral("Version ") + version);
-    showSettingsLocation();
+    showSettingsLocation(QString());
 }
 
-void TAboutForm::showSettingsLocation()
+void TAboutForm::showSettingsLocation(const QString &settingsPath)
 {
-    if (!ProgramFilesOpen()) {
+    if (settingsPath.isEmpty()) {
         SettingsLocation->clear();
         SettingsLocation->setToolTip(QString());
         return;
     }
-    const QString path = QDir::toNativeSeparators(settingsFile().path());
+    const QString path = QDir::toNativeSeparators(settingsPath);
     // A path has no blanks to wrap at: a zero-width space after each separator lets a
     // long one break into lines instead of being cut off.
     QString wrappable = path;

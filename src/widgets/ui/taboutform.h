@@ -23,8 +23,8 @@ public:
     void URLClick();
     void MailClick();
     void OKBtnClick();
-    // Fills SettingsLocation from the open settings file.
-    void showSettingsLocation();
+    // Fills SettingsLocation with the path of the settings file; empty: none.
+    void showSettingsLocation(const QString &settingsPath);
 
     QFrame *Panel;
     QLabel *Label1;
@@ -34,7 +34,7 @@ public:
     QLabel *URL;
     QLabel *Mail;
     // Where the settings file is (beside the program, or in the user's configuration
-    // folder when the program's folder is read-only); empty while no file is open.
+    // folder when the program's folder is read-only); empty until showSettingsLocation.
     QLabel *SettingsLocation;
     QToolButton *OKBtn;
 

@@ -1,5 +1,0 @@
-#include "inspection/analysisstate.h"
-
-AnalysisState CurrentAnalysis;
-
-void ResetAnalysisState() { CurrentAnalysis = AnalysisState(); }
