@@ -3,7 +3,7 @@
 // the program; the settings live in a temporary folder and are thrown away.
 #include "core/inifile.h"
 #include "core/programfiles.h"
-#include "core/ui/tmainform.h"
+#include "app/tmainform.h"
 #include "setup/ui/tselectdirdlg.h"
 #include "setup/ui/tsetupdlg.h"
 #include "widgets/ui/taboutform.h"

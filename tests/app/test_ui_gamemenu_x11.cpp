@@ -11,7 +11,7 @@
 #include "catalogue/missioncolumns.h"
 #include "catalogue/ui/tstringgridex.h"
 #include "core/inifile.h"
-#include "core/ui/tmainform.h"
+#include "app/tmainform.h"
 #include "inspection/analysisstate.h"
 #include "platform/messageservice.h"
 

@@ -1,5 +1,5 @@
 #include "core/programfiles.h"
-#include "core/ui/programentry.h"
+#include "app/programentry.h"
 #include "platform/singleinstance.h"
 #include "platform/ui/mbapplication.h"
 #include "platform/ui/qtmessageservice.h"

@@ -1,9 +1,9 @@
-#include "core/ui/programentry.h"
+#include "app/programentry.h"
 
 #include "catalogue/missionmetadata.h"
 #include "core/inifile.h"
 #include "core/programfiles.h"
-#include "core/ui/tmainform.h"
+#include "app/tmainform.h"
 #include "platform/ui/mbapplication.h"
 #include "widgets/ui/taboutform.h"
 

@@ -10,7 +10,7 @@
 #include "core/errors.h"
 #include "core/fileaccess.h"
 #include "core/inifile.h"
-#include "core/ui/tmainform.h"
+#include "app/tmainform.h"
 #include "inspection/analysisstate.h"
 #include "installation/gamelaunch.h"
 #include "platform/launcher.h"

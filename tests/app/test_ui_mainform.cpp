@@ -1,9 +1,9 @@
 #include "core/ui_fixture.h"
 
 #include "core/inifile.h"
-#include "core/mainformlayout.h"
+#include "app/mainformlayout.h"
 #include "catalogue/ui/tstringgridex.h"
-#include "core/ui/tmainform.h"
+#include "app/tmainform.h"
 #include "widgets/ui/taboutform.h"
 
 #include <QCheckBox>
