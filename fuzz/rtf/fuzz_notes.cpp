@@ -3,8 +3,8 @@
 // document whose shown text differs from the reader's plain text is a finding.
 
 #include "platform/ui/richtextviewer.h"
-#include "platform/ui/rtfreader.h"
-#include "platform/wrireader.h"
+#include "notes/rtfreader.h"
+#include "notes/wrireader.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -2,8 +2,8 @@
 // widget itself. Also the Write reader on documents built here.
 
 #include "platform/ui/richtextviewer.h"
-#include "platform/ui/rtfreader.h"
-#include "platform/wrireader.h"
+#include "notes/rtfreader.h"
+#include "notes/wrireader.h"
 
 #include <QBuffer>
 #include <QScrollBar>

@@ -1,8 +1,8 @@
 #include "platform/ui/richtextviewer.h"
 
 #include "core/textcodec.h"
-#include "platform/ui/rtfreader.h"
-#include "platform/wrireader.h"
+#include "notes/rtfreader.h"
+#include "notes/wrireader.h"
 
 #include <QEvent>
 #include <QIODevice>

@@ -1,4 +1,4 @@
-#include "platform/ui/rtfreader.h"
+#include "notes/rtfreader.h"
 
 #include <QColor>
 #include <QFont>

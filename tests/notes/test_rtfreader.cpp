@@ -1,6 +1,6 @@
 // The RTF reader on documents as word processors write them, and on broken ones.
 
-#include "platform/ui/rtfreader.h"
+#include "notes/rtfreader.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
