@@ -23,6 +23,7 @@
 #include "inspection/notesprobe.h"
 #include "inspection/streamcontains.h"
 #include "inspection/titleslookup.h"
+#include "notes/notesfile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -270,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         (void)GameDeclaredInFmIni(text);
         (void)FmIniInfoFile(text);
         (void)GameNamedInNewGameStrings(text);
-        (void)NotesShowText(blob);
+        (void)notesShowText(blob);
         (void)LookUpTitle(blob, r.missnumber);
         checkSearch(blob, QByteArrayLiteral("SKYOBJVAR"));
         if (blob.size() > 2)

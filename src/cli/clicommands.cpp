@@ -17,7 +17,7 @@
 #include "inspection/crc32.h"
 #include "inspection/selectioncontroller.h"
 #include "installation/missioninstaller.h"
-#include "platform/ui/richtextviewer.h"
+#include "notes/notesfile.h"
 #include "setup/relocatethief1resources.h"
 #include "setup/setupsettings.h"
 
