@@ -15,7 +15,7 @@
 #include "core/helpers.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
-#include "core/progressview.h"
+#include "support/nullprogressview.h"
 #include "catalogue/missionmetadata.h"
 #include "inspection/archiveanalysis.h"
 #include "inspection/darktaggedfile.h"

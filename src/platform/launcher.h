@@ -5,7 +5,8 @@
 #include <QStringList>
 
 // Starts the games and the editor without waiting for them. Everything that starts a
-// program goes through one launcher, so tests can record the starts instead.
+// program goes through one launcher, so tests can record the starts instead
+// (tests/support/recordinglauncher.h).
 class ProcessLauncher
 {
 public:
@@ -33,25 +34,6 @@ class SystemLauncher : public ProcessLauncher
 {
 public:
     bool startDetached(const QString &program, const QStringList &arguments, const QString &workingDir) override;
-};
-
-// Records every start and answers with a preset result.
-class RecordingLauncher : public ProcessLauncher
-{
-public:
-    struct Start
-    {
-        QString program;
-        QStringList arguments;
-        QString workingDir;
-    };
-    bool startDetached(const QString &program, const QStringList &arguments, const QString &workingDir) override
-    {
-        starts.append({program, arguments, workingDir});
-        return result;
-    }
-    QList<Start> starts;
-    bool result = true;
 };
 
 // The launcher in use; the system launcher unless another is installed.

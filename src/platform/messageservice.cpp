@@ -40,22 +40,6 @@ MsgAnswer ShowMessage(const QString &text, MsgIcon icon, MsgButtons buttons, con
     return Messages().show(icon, title, text, buttons);
 }
 
-MsgAnswer RecordingMessageService::show(MsgIcon icon, const QString &title, const QString &text, MsgButtons buttons)
-{
-    shown.append({icon, title, text, buttons});
-    if (!answers.isEmpty())
-        return answers.takeFirst();
-    return defaultAnswer;
-}
-
-QStringList RecordingMessageService::texts() const
-{
-    QStringList out;
-    for (const Shown &s : shown)
-        out << s.text;
-    return out;
-}
-
 ScopedMessageService::ScopedMessageService(MessageService *service) : m_previous(currentMessageServiceRaw())
 {
     SetMessageService(service);

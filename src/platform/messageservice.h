@@ -5,7 +5,8 @@
 #include <QStringList>
 
 // Every message box of the program goes through one service, so tests can script the
-// answers and the command line can print the texts instead.
+// answers (tests/support/recordingmessageservice.h) and the command line can print the
+// texts instead.
 enum class MsgIcon { None, Information, Warning, Error, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgAnswer { Ok, Cancel, Yes, No };
@@ -27,26 +28,6 @@ MessageService *currentMessageServiceRaw();
 // Shorthand for the common case.
 MsgAnswer ShowMessage(const QString &text, MsgIcon icon = MsgIcon::Information,
                       MsgButtons buttons = MsgButtons::Ok, const QString &title = QString());
-
-// Records every message and answers from a queue of preset answers (then the default).
-class RecordingMessageService : public MessageService
-{
-public:
-    struct Shown
-    {
-        MsgIcon icon;
-        QString title;
-        QString text;
-        MsgButtons buttons;
-    };
-    MsgAnswer show(MsgIcon icon, const QString &title, const QString &text, MsgButtons buttons) override;
-
-    QList<Shown> shown;
-    QList<MsgAnswer> answers;                 // consumed front first
-    MsgAnswer defaultAnswer = MsgAnswer::Ok;  // when the queue is empty
-    QStringList texts() const;
-    void clear() { shown.clear(); }
-};
 
 // Installs a service for the lifetime of the guard and restores the previous one.
 class ScopedMessageService

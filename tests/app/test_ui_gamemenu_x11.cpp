@@ -13,7 +13,7 @@
 #include "core/inifile.h"
 #include "app/tmainform.h"
 #include "inspection/analysisstate.h"
-#include "platform/messageservice.h"
+#include "support/recordingmessageservice.h"
 
 #include <QAction>
 #include <QLabel>

@@ -3,12 +3,13 @@
 #include "core/gamerecords.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
-#include "core/progressview.h"
+#include "support/nullprogressview.h"
 #include "inspection/archiveanalysis.h"
 #include "inspection/darktaggedfile.h"
 #include "inspection/gamedecision.h"
 #include "inspection/streamcontains.h"
 #include "platform/zipcomponent.h"
+#include "support/fileaccesscounter.h"
 #include "support/testsupport.h"
 
 #include "inspection/darkfixtures.h"
@@ -837,14 +838,14 @@ void TestArchiveAnalysis::editorButton()
 
 void TestArchiveAnalysis::settingsWrittenInOneRewrite()
 {
-    const int before = m_settings->writeCount();
+    TestSupport::FileAccessCounter counter(m_settings->path());
     analyse({{"miss20.mis", "x"}, {"mesh\\a.bin", "x"}, {"obj\\b.bin", "x"}, {"strings\\titles.str", "title_20: \"T\"\n"}});
-    QCOMPARE(m_settings->writeCount(), before + 1);
+    QCOMPARE(counter.writes(), 1);
     QCOMPARE(m_settings->ReadInteger(Section, "meshes", 0), 1);
     QCOMPARE(m_settings->ReadInteger(Section, "type", 0), 1);
     // Nothing changed: a second analysis does not rewrite the file.
     analyse({{"miss20.mis", "x"}, {"mesh\\a.bin", "x"}, {"obj\\b.bin", "x"}, {"strings\\titles.str", "title_20: \"T\"\n"}});
-    QCOMPARE(m_settings->writeCount(), before + 1);
+    QCOMPARE(counter.writes(), 1);
 }
 
 // --- the substring search ------------------------------------------------------------

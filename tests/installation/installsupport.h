@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/gamerecords.h"
-#include "core/progressview.h"
+#include "support/nullprogressview.h"
 #include "installation/missioninstaller.h"
-#include "platform/launcher.h"
-#include "platform/messageservice.h"
+#include "support/recordinglauncher.h"
+#include "support/recordingmessageservice.h"
 #include "platform/zipcomponent.h"
 #include "support/testsupport.h"
 

@@ -2,8 +2,8 @@
 #include "core/inifile.h"
 #include "core/languagetable.h"
 #include "installation/gamelaunch.h"
-#include "platform/launcher.h"
-#include "platform/messageservice.h"
+#include "support/recordinglauncher.h"
+#include "support/recordingmessageservice.h"
 #include "support/testsupport.h"
 
 #include <QElapsedTimer>

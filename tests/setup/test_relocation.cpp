@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/fileaccess.h"
 #include "core/languagetable.h"
-#include "platform/messageservice.h"
+#include "support/recordingmessageservice.h"
 #include "setup/relocatethief1resources.h"
 
 #include <QDir>
