@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -1014,7 +1015,7 @@ void Parser::finishColour()
 }
 
 // The document model of what the parser collected: the text cut into paragraphs, the
-// runs into pieces of each, and every style as a character format of its own.
+// runs into pieces of each, and each style in use as a character format of its own.
 class DocumentBuilder
 {
 public:
@@ -1027,9 +1028,17 @@ public:
     {
         NotesDocument doc;
         doc.truncated = m_c.truncated;
-        doc.formats.reserve(m_c.styles.size());
-        for (const CharProps &p : m_c.styles)
-            doc.formats.push_back(charFormat(p));
+        // Only the styles that runs use become formats: a document may switch formats far
+        // more often than the runs keep.
+        std::vector<int> formatOfStyle(m_c.styles.size(), -1);
+        auto formatIndex = [&](int style) {
+            int &index = formatOfStyle[size_t(style)];
+            if (index < 0) {
+                index = int(doc.formats.size());
+                doc.formats.push_back(charFormat(m_c.styles[size_t(style)]));
+            }
+            return index;
+        };
         const QString &text = m_c.text;
         if (text.isEmpty())
             return doc;
@@ -1052,7 +1061,7 @@ public:
                 const qsizetype runEnd = run + 1 < m_c.runs.size() ? m_c.runs[run + 1].start : text.size();
                 const qsizetype pieceEnd = std::min(end, runEnd);
                 if (pieceEnd > pos)
-                    p.runs.push_back({pieceEnd - pos, m_c.runs[run].style});
+                    p.runs.push_back({pieceEnd - pos, formatIndex(m_c.runs[run].style)});
                 pos = pieceEnd;
                 if (pos >= runEnd)
                     ++run;
