@@ -1,6 +1,6 @@
-# The program's own pictures, compiled into the window library.
+# The program's own pictures, compiled into the lowest window layer, for every window.
 file(GLOB mb_icon_files RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/icons/*.svg)
-qt_add_resources(mossbarrow_gui mossbarrow_icons
+qt_add_resources(mb_platform_ui mossbarrow_icons
   PREFIX "/"
   BASE ${CMAKE_CURRENT_SOURCE_DIR}
   FILES ${mb_icon_files})

@@ -3,7 +3,8 @@
 // the program; the settings live in a temporary folder and are thrown away.
 #include "core/appcontext.h"
 #include "core/inifile.h"
-#include "core/ui/tmainform.h"
+#include "app/tmainform.h"
+#include "core/programfiles.h"
 #include "setup/ui/tselectdirdlg.h"
 #include "setup/ui/tsetupdlg.h"
 #include "widgets/ui/taboutform.h"

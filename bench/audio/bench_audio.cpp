@@ -3,7 +3,7 @@
 //
 //   bench_audio [--seconds=N] [google benchmark options]
 
-#include "core/progressview.h"
+#include "support/nullprogressview.h"
 #include "installation/mp3convert.h"
 
 #include <benchmark/benchmark.h>

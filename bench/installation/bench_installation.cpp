@@ -9,10 +9,10 @@
 #include "core/fileaccess.h"
 #include "core/gamerecords.h"
 #include "core/languagetable.h"
-#include "core/progressview.h"
+#include "support/nullprogressview.h"
 #include "installation/missioninstaller.h"
-#include "platform/launcher.h"
-#include "platform/messageservice.h"
+#include "support/recordinglauncher.h"
+#include "support/recordingmessageservice.h"
 #include "platform/zipcomponent.h"
 
 #include <benchmark/benchmark.h>

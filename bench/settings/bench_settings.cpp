@@ -13,6 +13,7 @@
 
 #include "core/inifile.h"
 #include "settingsfixture.h"
+#include "support/fileaccesscounter.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -45,6 +47,7 @@ void BM_ParseOnce(benchmark::State &state)
 
 void BM_ReadString(benchmark::State &state)
 {
+    TestSupport::FileAccessCounter counter(g_original);
     IniFile ini(g_original);
     (void)ini.ReadString(QStringLiteral("options"), QStringLiteral("language"), QString());
     QStringList sections;
@@ -56,7 +59,7 @@ void BM_ReadString(benchmark::State &state)
         benchmark::DoNotOptimize(ini.ReadString(sections[n], key, QStringLiteral("_")));
         n = (n + 1) % sections.size();
     }
-    if (ini.loadCount() != 1)
+    if (counter.reads() != 1)
         state.SkipWithError("the file was loaded more than once");
 }
 
@@ -81,6 +84,7 @@ void BM_Batch2000(benchmark::State &state)
         freshCopy();
         auto ini = std::make_unique<IniFile>(g_work);
         (void)ini->ReadString(QStringLiteral("options"), QStringLiteral("language"), QString());
+        auto counter = std::make_unique<TestSupport::FileAccessCounter>(g_work);
         state.ResumeTiming();
         {
             IniFile::BatchScope batch(*ini);
@@ -89,8 +93,9 @@ void BM_Batch2000(benchmark::State &state)
             batch.commit();
         }
         state.PauseTiming();
-        if (ini->writeCount() != 1)
+        if (counter->writes() != 1)
             state.SkipWithError("the batch rewrote the file more than once");
+        counter.reset();
         ini.reset();
         state.ResumeTiming();
     }

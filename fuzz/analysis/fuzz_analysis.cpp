@@ -15,7 +15,7 @@
 #include "core/helpers.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
-#include "core/progressview.h"
+#include "support/nullprogressview.h"
 #include "catalogue/missionmetadata.h"
 #include "inspection/archiveanalysis.h"
 #include "inspection/darktaggedfile.h"
@@ -23,6 +23,7 @@
 #include "inspection/notesprobe.h"
 #include "inspection/streamcontains.h"
 #include "inspection/titleslookup.h"
+#include "notes/notesfile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -271,7 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         (void)GameDeclaredInFmIni(text);
         (void)FmIniInfoFile(text);
         (void)GameNamedInNewGameStrings(text);
-        (void)NotesShowText(blob);
+        (void)notesShowText(blob);
         (void)LookUpTitle(blob, r.missnumber);
         checkSearch(blob, QByteArrayLiteral("SKYOBJVAR"));
         if (blob.size() > 2)

@@ -1,10 +1,13 @@
 // libFuzzer target over the notes readers: the RTF reader (plain text and document),
-// the Write reader and the viewer's loading. Any crash, sanitizer report, hang or a
-// document whose shown text differs from the reader's plain text is a finding.
+// the Write reader and the viewer's loading. Any crash, sanitizer report, hang, a
+// document whose shown text differs from the reader's plain text, or a viewer that
+// disagrees with the analysis on whether a file shows anything is a finding.
 
+#include "notes/notesfile.h"
+#include "notes/rtfreader.h"
+#include "notes/wrireader.h"
+#include "platform/ui/notestextdocument.h"
 #include "platform/ui/richtextviewer.h"
-#include "platform/ui/rtfreader.h"
-#include "platform/wrireader.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -31,11 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         RtfReader reader(rtf);
         QTextDocument doc;
-        reader.readInto(&doc);
+        fillTextDocument(&doc, reader.document());
         const QString plain = reader.plainText();
         if (plain != doc.toPlainText() || plain.size() > RtfReader::MaxTextLength
             || doc.blockCount() > RtfReader::MaxParagraphs) {
             std::fprintf(stderr, "document text differs from plain text\n");
+            std::abort();
+        }
+        if (RtfReader::showsText(rtf) == doc.isEmpty()) {
+            std::fprintf(stderr, "the reader's answer whether text shows differs from its document\n");
             std::abort();
         }
         if (size < 2048)
@@ -48,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     static RichTextViewer *viewer = new RichTextViewer;
     viewer->loadFromBytes(bytes);
-    (void)viewer->isEmpty();
+    if (notesShowText(bytes) == viewer->isEmpty()) {
+        std::fprintf(stderr, "the analysis and the viewer disagree whether the notes show text\n");
+        std::abort();
+    }
     (void)notesPlainText(bytes, false);
     return 0;
 }

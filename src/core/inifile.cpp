@@ -200,7 +200,6 @@ void IniFile::ensureLoaded()
     }
     m_loaded = true;
     m_stamp = stamp;
-    ++m_loads;
 }
 
 void IniFile::parse(const QByteArray &bytes)
@@ -462,7 +461,6 @@ void IniFile::flush()
         throw SettingsWriteError(QStringLiteral("Unable to write to %1").arg(m_path));
     }
     m_dirty = false;
-    ++m_writes;
     m_stamp = FileAccess::fileStamp(m_path);
     m_loaded = true;
     m_unreadable = false;

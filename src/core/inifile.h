@@ -96,10 +96,6 @@ public:
     using LegacyValueDecoder = std::function<std::optional<QString>(const QString &key, const QByteArray &raw)>;
     void setLegacyValueDecoder(LegacyValueDecoder decoder);
 
-    // How many times the file was read from disk / written to disk (for tests and benchmarks).
-    int loadCount() const { return m_loads; }
-    int writeCount() const { return m_writes; }
-
     static constexpr int MaxValueLength = 1023;
 
 private:
@@ -171,8 +167,6 @@ private:
     FileAccess::FileStamp m_stamp;      // the version of the file the copy in memory is
     int m_batchDepth = 0;
     bool m_dirty = false;
-    int m_loads = 0;
-    int m_writes = 0;
     LegacyValueDecoder m_legacyValueDecoder;
     // The decoded text of a classic file with every value the decoder reads its own way.
     QString withLegacyValues(const QString &text) const;

@@ -10,6 +10,7 @@
 #include "inspection/notesprobe.h"
 #include "inspection/streamcontains.h"
 #include "inspection/titleslookup.h"
+#include "notes/notesfile.h"
 
 #include <algorithm>
 #include <optional>
@@ -87,8 +88,8 @@ struct Walk
     {
         r.notes = read(member);
         r.notesMember = r.notes.isEmpty() ? QString() : member;
-        r.notesRtf = IsRichTextNotes(r.notes);
-        r.notesShown = NotesShowText(r.notes);
+        r.notesRtf = notesFormatOf(r.notes) == NotesFormat::RichText;
+        r.notesShown = notesShowText(r.notes);
     }
 
     // The first member in the place with the extension (lower case, with its dot) that

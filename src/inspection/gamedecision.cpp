@@ -6,6 +6,7 @@
 #include "inspection/notesprobe.h"
 #include "inspection/streamcontains.h"
 #include "inspection/titleslookup.h"
+#include "notes/rtfreader.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -183,7 +184,7 @@ std::optional<quint8> GameNamedInNewGameStrings(const QString &text) { return Ga
 
 QString ReadmeText(const QByteArray &bytes)
 {
-    if (!IsRichTextNotes(bytes))
+    if (!RtfReader::isRtf(bytes))
         return DecodeMissionText(bytes);
     // Only lines matter: paragraphs become line ends, escaped bytes stay, every other
     // control word, every brace and every group that is not shown goes.
@@ -243,7 +244,7 @@ QString ReadmeText(const QByteArray &bytes)
             ++i;
         if (i < n && bytes[i] == ' ')
             ++i;
-        if (atGroupStart && hiddenFrom < 0 && IsHiddenRtfDestination(name))
+        if (atGroupStart && hiddenFrom < 0 && RtfReader::isHiddenDestination(name))
             hiddenFrom = depth;
         else if ((name == "par" || name == "line") && hiddenFrom < 0)
             plain += '\n';

@@ -7,7 +7,8 @@
 class QProcess;
 
 // Starts the games and the editor without waiting for them. Everything that starts a
-// program goes through one launcher, so tests can record the starts instead.
+// program goes through one launcher, so tests can record the starts instead
+// (tests/support/recordinglauncher.h).
 class ProcessLauncher
 {
 public:
@@ -53,29 +54,6 @@ public:
 
 private:
     QString m_failure;
-};
-
-// Records every start and answers with a preset result.
-class RecordingLauncher : public ProcessLauncher
-{
-public:
-    struct Start
-    {
-        QString program;
-        QStringList arguments;
-        QString workingDir;
-        QString launchWith;
-    };
-    bool startDetached(const QString &program, const QStringList &arguments, const QString &workingDir,
-                       const QString &launchWith) override
-    {
-        starts.append({program, arguments, workingDir, launchWith});
-        return result;
-    }
-    QString failureText() const override { return result ? QString() : failure; }
-    QList<Start> starts;
-    bool result = true;
-    QString failure; // what a failed start says beyond the failure
 };
 
 // The launcher in use; the system launcher unless another is installed.

@@ -52,22 +52,6 @@ void ReportError(const std::exception &error)
     ShowMessage(text, MsgIcon::Error);
 }
 
-MsgAnswer RecordingMessageService::show(MsgIcon icon, const QString &title, const QString &text, MsgButtons buttons)
-{
-    shown.append({icon, title, text, buttons});
-    if (!answers.isEmpty())
-        return answers.takeFirst();
-    return defaultAnswer;
-}
-
-QStringList RecordingMessageService::texts() const
-{
-    QStringList out;
-    for (const Shown &s : shown)
-        out << s.text;
-    return out;
-}
-
 ScopedMessageService::ScopedMessageService(MessageService *service) : m_previous(currentMessageServiceRaw())
 {
     SetMessageService(service);

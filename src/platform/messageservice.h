@@ -6,7 +6,8 @@
 #include <exception>
 
 // Every message box of the program goes through one service, so tests can script the
-// answers and the command line can print the texts instead.
+// answers (tests/support/recordingmessageservice.h) and the command line can print the
+// texts instead.
 enum class MsgIcon { None, Information, Warning, Error, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgAnswer { Ok, Cancel, Yes, No };
@@ -32,26 +33,6 @@ MsgAnswer ShowMessage(const QString &text, MsgIcon icon = MsgIcon::Information,
 // Shows the text of an error that reached a catch point (the program's own text for its
 // errors, what() for any other) as an error message.
 void ReportError(const std::exception &error);
-
-// Records every message and answers from a queue of preset answers (then the default).
-class RecordingMessageService : public MessageService
-{
-public:
-    struct Shown
-    {
-        MsgIcon icon;
-        QString title;
-        QString text;
-        MsgButtons buttons;
-    };
-    MsgAnswer show(MsgIcon icon, const QString &title, const QString &text, MsgButtons buttons) override;
-
-    QList<Shown> shown;
-    QList<MsgAnswer> answers;                 // consumed front first
-    MsgAnswer defaultAnswer = MsgAnswer::Ok;  // when the queue is empty
-    QStringList texts() const;
-    void clear() { shown.clear(); }
-};
 
 // Installs a service for the lifetime of the guard and restores the previous one.
 class ScopedMessageService

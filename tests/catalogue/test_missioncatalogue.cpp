@@ -5,7 +5,8 @@
 #include "core/gamerecords.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
-#include "platform/messageservice.h"
+#include "support/recordingmessageservice.h"
+#include "support/fileaccesscounter.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -253,21 +254,22 @@ void TestMissionCatalogue::warmRebuildOpensNoArchive()
     MissionCatalogue::Hooks h = f.hooks();
     h.columnVisibilityText = [] { return QStringLiteral("1011111"); };
 
-    const int writesBefore = f.settings->writeCount();
+    auto counter = std::make_unique<TestSupport::FileAccessCounter>(f.settings->path());
     const MissionListRebuild cold = cat.RebuildMissionList(false, h);
     QCOMPARE(cold.rows.size(), 5);
     QCOMPARE(cat.archivesOpened(), 6);
     // Every write of one rebuild (five types and the columns) in one rewrite.
-    QCOMPARE(f.settings->writeCount(), writesBefore + 1);
+    QCOMPARE(counter->writes(), 1);
     QCOMPARE(cold.columnsText, QString("1011111"));
     QCOMPARE(cold.lastSelection, QString("m3"));
 
-    const int writesWarm = f.settings->writeCount();
+    const int writesWarm = counter->writes();
     const MissionListRebuild warm = cat.RebuildMissionList(false, h);
     QCOMPARE(warm.rows, cold.rows);
     // Only the zip without a mission file is opened again.
     QCOMPARE(cat.archivesOpened(), 7);
-    QCOMPARE(f.settings->writeCount(), writesWarm);
+    QCOMPARE(counter->writes(), writesWarm);
+    counter.reset();
 
     // An archive that changes size is a new archive.
     QVERIFY(TestSupport::makeZip(f.fms + "m0.zip", {{"miss20.mis", "a much longer mission file than before"}}));

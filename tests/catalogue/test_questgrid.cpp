@@ -9,7 +9,7 @@
 #include "core/gamerecords.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
-#include "platform/messageservice.h"
+#include "support/recordingmessageservice.h"
 #include "support/testsupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "core/archiveprogress.h"
 #include "core/languagetable.h"
-#include "core/progressview.h"
+#include "support/nullprogressview.h"
 #include "platform/zipcomponent.h"
 #include "support/testsupport.h"
 

@@ -1,6 +1,7 @@
 #include "core/errors.h"
 #include "core/fileaccess.h"
 #include "core/inifile.h"
+#include "support/fileaccesscounter.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 using TestSupport::readFile;
 using TestSupport::writeFile;
@@ -257,10 +260,12 @@ void TestIniFile::eraseSectionAndDeleteKey()
     QCOMPARE(ini.ReadInteger("window", "top", 9999), 9999);
     QCOMPARE(QString::fromUtf8(readFile(path)), QString("[options]\nlanguage=2\n"));
 
-    const int writes = ini.writeCount();
-    ini.EraseSection("window");          // nothing to erase: the file is left alone
-    ini.DeleteKey("options", "absent");
-    QCOMPARE(ini.writeCount(), writes);
+    {
+        TestSupport::FileAccessCounter counter(path);
+        ini.EraseSection("window");          // nothing to erase: the file is left alone
+        ini.DeleteKey("options", "absent");
+        QCOMPARE(counter.writes(), 0);
+    }
 
     ini.DeleteKey("OPTIONS", "Language");
     QCOMPARE(ini.ReadSection("options"), QStringList());
@@ -554,12 +559,13 @@ void TestIniFile::writeReachesFileAtOnce()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("s.ini");
+    TestSupport::FileAccessCounter counter(path);
     IniFile ini(path);
     QVERIFY(!QFile::exists(path)); // opening writes nothing
     ini.WriteString("options", "thief1dir", "/games/t1");
     QCOMPARE(readFile(path), QByteArray("[options]\nthief1dir=/games/t1\n"));
     ini.WriteString("options", "thief1dir", "/games/t1"); // unchanged: no rewrite
-    QCOMPARE(ini.writeCount(), 1);
+    QCOMPARE(counter.writes(), 1);
 }
 
 void TestIniFile::reloadsWhenChangedOnDisk()
@@ -567,14 +573,18 @@ void TestIniFile::reloadsWhenChangedOnDisk()
     QTemporaryDir dir;
     const QString path = dir.filePath("s.ini");
     QVERIFY(writeFile(path, "[options]\nlanguage=1\n"));
+    auto counter = std::make_unique<TestSupport::FileAccessCounter>(path);
     IniFile ini(path);
-    QCOMPARE(ini.ReadInteger("options", "language", 0), 1);
-    QCOMPARE(ini.ReadInteger("options", "language", 0), 1);
-    QCOMPARE(ini.loadCount(), 1); // reads come from memory while the file stays the same
+    {
+        QCOMPARE(ini.ReadInteger("options", "language", 0), 1);
+        QCOMPARE(ini.ReadInteger("options", "language", 0), 1);
+        QCOMPARE(counter->reads(), 1); // reads come from memory while the file stays the same
 
-    rewriteBehindTheBack(path, "[options]\nlanguage=3\n");
-    QCOMPARE(ini.ReadInteger("options", "language", 0), 3);
-    QCOMPARE(ini.loadCount(), 2);
+        rewriteBehindTheBack(path, "[options]\nlanguage=3\n");
+        QCOMPARE(ini.ReadInteger("options", "language", 0), 3);
+        QCOMPARE(counter->reads(), 2);
+        counter.reset();
+    }
 
     // A write merges into what is on disk now, not into the old copy.
     rewriteBehindTheBack(path, "[options]\nlanguage=3\nthief2dir=/t2\n");
@@ -591,6 +601,7 @@ void TestIniFile::batchWritesOnce()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("s.ini");
+    TestSupport::FileAccessCounter counter(path);
     IniFile ini(path);
     {
         IniFile::BatchScope batch(ini);
@@ -605,7 +616,7 @@ void TestIniFile::batchWritesOnce()
         QVERIFY(QFile::exists(path));
         batch.commit(); // once only
     }
-    QCOMPARE(ini.writeCount(), 1);
+    QCOMPARE(counter.writes(), 1);
     IniFile again(path);
     QCOMPARE(again.ReadSections().size(), 100);
     QCOMPARE(again.ReadInteger("m5.50", "type", -1), 0);
@@ -615,6 +626,7 @@ void TestIniFile::batchWritesWhenErrorLeaves()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("s.ini");
+    TestSupport::FileAccessCounter counter(path);
     IniFile ini(path);
     try {
         IniFile::BatchScope batch(ini);
@@ -624,7 +636,7 @@ void TestIniFile::batchWritesWhenErrorLeaves()
         QFAIL("the bad name was accepted");
     } catch (const SettingsValueError &) {
     }
-    QCOMPARE(ini.writeCount(), 1);
+    QCOMPARE(counter.writes(), 1);
     IniFile again(path);
     QCOMPARE(again.ReadSections(), QStringList({"a.1", "b.2"}));
 }

@@ -1,5 +1,5 @@
 #include "core/errors.h"
-#include "platform/messageservice.h"
+#include "support/recordingmessageservice.h"
 #include "platform/ui/mbapplication.h"
 
 #include <QPushButton>

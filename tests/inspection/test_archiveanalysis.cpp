@@ -3,13 +3,13 @@
 #include "core/gamerecords.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
-#include "core/progressview.h"
+#include "support/nullprogressview.h"
 #include "inspection/archiveanalysis.h"
 #include "inspection/darktaggedfile.h"
 #include "inspection/gamedecision.h"
-#include "inspection/notesprobe.h"
 #include "inspection/streamcontains.h"
 #include "platform/zipcomponent.h"
+#include "support/fileaccesscounter.h"
 #include "support/testsupport.h"
 
 #include "inspection/darkfixtures.h"
@@ -106,6 +106,8 @@ private slots:
     void languageFolders();
     void notesChoice_data();
     void notesChoice();
+    void hiddenRichTextLetsTheTextIn_data();
+    void hiddenRichTextLetsTheTextIn();
     void remarks_data();
     void remarks();
     void unconfiguredGame();
@@ -114,8 +116,6 @@ private slots:
     void settingsWrittenInOneRewrite();
     void streamContains_data();
     void streamContains();
-    void notesShowText_data();
-    void notesShowText();
     void realMission();
 
 private:
@@ -730,6 +730,42 @@ void TestArchiveAnalysis::notesChoice()
     QCOMPARE(m_progress.statusText(), QString());
 }
 
+// A notes file named like the archive in rich text replaces the text beside it; when
+// the viewer would show nothing of it, the text comes back. The analysis asks the
+// viewer's own reader, so every group the viewer hides counts as nothing.
+void TestArchiveAnalysis::hiddenRichTextLetsTheTextIn_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("comment") << QByteArray("{\\rtf1{\\comment hidden}}") << "keep.txt";
+    QTest::newRow("index entry") << QByteArray("{\\rtf1{\\xe x}}") << "keep.txt";
+    QTest::newRow("table of contents entry") << QByteArray("{\\rtf1{\\tc x}}") << "keep.txt";
+    QTest::newRow("shape property") << QByteArray("{\\rtf1{\\sp{\\sn a}{\\sv b}}}") << "keep.txt";
+    QTest::newRow("byte-order mark before the document") << QByteArray("\xEF\xBB\xBF{\\rtf1{\\comment hidden}}")
+                                                         << "keep.txt";
+    QTest::newRow("byte-order mark before an empty document") << QByteArray("\xEF\xBB\xBF{\\rtf1}") << "keep.txt";
+    QTest::newRow("blank before the document") << QByteArray(" {\\rtf1}") << "keep.txt";
+    QTest::newRow("line end before the document") << QByteArray("\r\n{\\rtf1\\pard\\par}") << "keep.txt";
+    QTest::newRow("one paragraph mark") << QByteArray("{\\rtf1\\pard\\par}") << "keep.txt";
+    QTest::newRow("groups nested too deep to show") << QByteArray("{\\rtf1") + QByteArray(300, '{') + "x"
+                                                    << "keep.txt";
+    QTest::newRow("a word shows") << QByteArray("{\\rtf1{\\comment hidden} shown}") << "keep.rtf";
+    QTest::newRow("a word after a byte-order mark shows") << QByteArray("\xEF\xBB\xBF{\\rtf1 shown}") << "keep.rtf";
+}
+
+void TestArchiveAnalysis::hiddenRichTextLetsTheTextIn()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, shown);
+    for (const Members &members : {Members{{"keep.rtf", rtf}, {"keep.txt", "k"}}, Members{{"keep.txt", "k"}, {"keep.rtf", rtf}}}) {
+        const AnalysisResult r = analyse(members);
+        QCOMPARE(r.notesMember, shown);
+        QVERIFY(r.notesShown);
+        QCOMPARE(r.notesRtf, shown == "keep.rtf");
+        QCOMPARE(r.notes, shown == "keep.rtf" ? rtf : QByteArray("k"));
+    }
+}
+
 // --- remarks and buttons -------------------------------------------------------------
 
 void TestArchiveAnalysis::remarks_data()
@@ -803,14 +839,14 @@ void TestArchiveAnalysis::editorButton()
 
 void TestArchiveAnalysis::settingsWrittenInOneRewrite()
 {
-    const int before = m_settings->writeCount();
+    TestSupport::FileAccessCounter counter(m_settings->path());
     analyse({{"miss20.mis", "x"}, {"mesh\\a.bin", "x"}, {"obj\\b.bin", "x"}, {"strings\\titles.str", "title_20: \"T\"\n"}});
-    QCOMPARE(m_settings->writeCount(), before + 1);
+    QCOMPARE(counter.writes(), 1);
     QCOMPARE(m_settings->ReadInteger(Section, "meshes", 0), 1);
     QCOMPARE(m_settings->ReadInteger(Section, "type", 0), 1);
     // Nothing changed: a second analysis does not rewrite the file.
     analyse({{"miss20.mis", "x"}, {"mesh\\a.bin", "x"}, {"obj\\b.bin", "x"}, {"strings\\titles.str", "title_20: \"T\"\n"}});
-    QCOMPARE(m_settings->writeCount(), before + 1);
+    QCOMPARE(counter.writes(), 1);
 }
 
 // --- the substring search ------------------------------------------------------------
@@ -839,44 +875,6 @@ void TestArchiveAnalysis::streamContains()
     QCOMPARE(StreamContains("SKYOBJVAR", &buffer), found);
     QVERIFY(!StreamContains("SKYOBJVAR", static_cast<QIODevice *>(nullptr)));
     QVERIFY(!StreamContains("", bytes));
-}
-
-// --- whether notes show any text ----------------------------------------------------
-
-void TestArchiveAnalysis::notesShowText_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("rtf");
-    QTest::addColumn<bool>("shows");
-    QTest::newRow("nothing") << QByteArray() << false << false;
-    QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF") << false << false;
-    QTest::newRow("a line break is text") << QByteArray("\r\n") << false << true;
-    QTest::newRow("rtf without body")
-        << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl;\\red0\\green0\\blue0;}"
-                      "{\\*\\generator Msftedit 5.41;}{\\info{\\author Me}}\\viewkind4\\uc1\\pard\\f0\\fs20}")
-        << true << false;
-    QTest::newRow("rtf with a word") << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Hi}") << true << true;
-    QTest::newRow("rtf with a paragraph only") << QByteArray("{\\rtf1\\pard\\par}") << true << true;
-    QTest::newRow("rtf with a unicode letter") << QByteArray("{\\rtf1\\u12354?}") << true << true;
-    QTest::newRow("rtf with a code page letter") << QByteArray("{\\rtf1\\'fc}") << true << true;
-    QTest::newRow("rtf picture only")
-        << QByteArray("{\\rtf1{\\pict\\pngblip 89504e47}{\\*\\shppict{\\pict 00}}}") << true << false;
-    QTest::newRow("rtf binary data is not text")
-        << QByteArray("{\\rtf1{\\pict\\bin4 abcd}\\bin3 xyz}") << true << false;
-    QTest::newRow("rtf huge binary length") << QByteArray("{\\rtf1\\bin99999999999999999999 abc}") << true << false;
-    QTest::newRow("text after the document") << QByteArray("{\\rtf1}trailing") << true << false;
-    QTest::newRow("unbalanced braces") << QByteArray("{\\rtf1}}}}}x") << true << false;
-    QTest::newRow("deep nesting") << QByteArray("{\\rtf1") + QByteArray(200000, '{') + "x" << true << true;
-    QTest::newRow("not rtf when not at the start") << QByteArray(" {\\rtf1}") << false << true;
-}
-
-void TestArchiveAnalysis::notesShowText()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(bool, rtf);
-    QFETCH(bool, shows);
-    QCOMPARE(IsRichTextNotes(bytes), rtf);
-    QCOMPARE(NotesShowText(bytes), shows);
 }
 
 // --- a real mission --------------------------------------------------------------------

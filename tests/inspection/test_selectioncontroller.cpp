@@ -8,13 +8,14 @@
 #include "core/gamerecords.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
-#include "core/progressview.h"
+#include "support/nullprogressview.h"
 #include "inspection/analysisstate.h"
 #include "inspection/crc32.h"
 #include "inspection/gamedecision.h"
 #include "inspection/selectioncontroller.h"
-#include "platform/messageservice.h"
+#include "support/recordingmessageservice.h"
 #include "platform/zipcomponent.h"
+#include "support/fileaccesscounter.h"
 #include "support/testsupport.h"
 
 #include <QDirIterator>
@@ -311,7 +312,7 @@ void TestSelectionController::originalRow()
     GridRowInfo row = originalRow(game);
     if (!title.isEmpty())
         row.title = title;
-    const int writes = m_settings->writeCount();
+    auto counter = std::make_unique<TestSupport::FileAccessCounter>(m_settings->path());
     const SelectionOutcome out = m_controller->select(row);
     QCOMPARE(out.kind, SelectionOutcome::Kind::Original);
     QCOMPARE(int(m_games.SelectedGame), selected);
@@ -325,7 +326,7 @@ void TestSelectionController::originalRow()
     QVERIFY(!out.analysis);
     QCOMPARE(m_controller->analysisCount(), 1);
     QCOMPARE(m_controller->CurrentAnalysis().misfile, QString("miss20.mis"));
-    QCOMPARE(m_settings->writeCount(), writes);
+    QCOMPARE(counter->writes(), 0);
 }
 
 void TestSelectionController::vanishedArchive()
@@ -348,10 +349,12 @@ void TestSelectionController::finishedMarkShownWithoutWriting()
 {
     GridRowInfo row = originalRow(1);
     row.finished = "F";
-    const int writes = m_settings->writeCount();
-    QVERIFY(m_controller->select(row).finishedChecked);
-    QVERIFY(!m_controller->select(originalRow(2)).finishedChecked);
-    QCOMPARE(m_settings->writeCount(), writes);
+    {
+        TestSupport::FileAccessCounter counter(m_settings->path());
+        QVERIFY(m_controller->select(row).finishedChecked);
+        QVERIFY(!m_controller->select(originalRow(2)).finishedChecked);
+        QCOMPARE(counter.writes(), 0);
+    }
     QVERIFY(!m_settings->ValueExists("Original (Thief 1)", "finished"));
 }
 

@@ -11,7 +11,7 @@ mb_add_test(test_gamedirguard SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_gamedirguar
 target_link_libraries(test_gamedirguard PRIVATE mb_testsupport)
 
 add_library(mb_installsupport STATIC ${CMAKE_CURRENT_LIST_DIR}/installsupport.cpp)
-target_link_libraries(mb_installsupport PUBLIC mb_testsupport)
+target_link_libraries(mb_installsupport PUBLIC mb_testsupport mb_installation)
 target_include_directories(mb_installsupport PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
 mb_add_test(test_missioninstaller SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_missioninstaller.cpp)

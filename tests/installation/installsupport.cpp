@@ -1,7 +1,7 @@
 #include "installsupport.h"
 
 #include "core/helpers.h"
-#include "platform/messageservice.h"
+#include "support/recordingmessageservice.h"
 
 #include "core/fileaccess.h"
 

@@ -2,10 +2,10 @@
 
 #include "core/archiveprogress.h"
 #include "core/gamerecords.h"
-#include "core/progressview.h"
+#include "support/nullprogressview.h"
 #include "installation/missioninstaller.h"
-#include "platform/launcher.h"
-#include "platform/messageservice.h"
+#include "support/recordinglauncher.h"
+#include "support/recordingmessageservice.h"
 #include "platform/zipcomponent.h"
 #include "support/testsupport.h"
 

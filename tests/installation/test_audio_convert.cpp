@@ -5,7 +5,7 @@
 #include "audio_testmodule.h"
 #include "core/errors.h"
 #include "core/languagetable.h"
-#include "core/progressview.h"
+#include "support/nullprogressview.h"
 #include "installation/elsounds.h"
 #include "installation/mp3convert.h"
 #include "installation/wavinfo.h"

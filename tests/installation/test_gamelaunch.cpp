@@ -4,8 +4,8 @@
 #include "core/languageslots.h"
 #include "core/languagetable.h"
 #include "installation/gamelaunch.h"
-#include "platform/launcher.h"
-#include "platform/messageservice.h"
+#include "support/recordinglauncher.h"
+#include "support/recordingmessageservice.h"
 #include "support/testsupport.h"
 
 #include <QElapsedTimer>

@@ -10,6 +10,7 @@
 #include "installation/gamelaunch.h"
 #include "platform/gamecodepage.h"
 #include "platform/messageservice.h"
+#include "support/recordingmessageservice.h"
 #include "setup/relocatethief1resources.h"
 
 #include <QDir>

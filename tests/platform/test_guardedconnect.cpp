@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "platform/guardedconnect.h"
 #include "platform/messageservice.h"
+#include "support/recordingmessageservice.h"
 
 #include <QPushButton>
 #include <QtTest>

@@ -1,9 +1,10 @@
 // The notes viewer: rich text, then Write documents, then plain text; emptiness; the
-// widget itself. Also the Write reader on documents built here.
+// widget itself.
 
+#include "notes/notesfile.h"
+#include "notes/rtfreader.h"
+#include "notes/wrisamples.h"
 #include "platform/ui/richtextviewer.h"
-#include "platform/ui/rtfreader.h"
-#include "platform/wrireader.h"
 
 #include <QBuffer>
 #include <QScrollBar>
@@ -11,84 +12,9 @@
 #include <QtEndian>
 #include <QtTest>
 
+using namespace WriSamples;
+
 namespace {
-
-// A Windows Write 3.x document: header page, text, one character property page, one
-// paragraph property page with a FOD for each paragraph. A paragraph marked as a
-// picture gets paragraph properties whose rhc byte has the picture bit.
-struct WriParagraph
-{
-    QByteArray bytes;
-    bool pictureFlag = false;
-};
-
-void put16(QByteArray &d, int at, quint16 v)
-{
-    qToLittleEndian(v, d.data() + at);
-}
-
-void put32(QByteArray &d, int at, quint32 v)
-{
-    qToLittleEndian(v, d.data() + at);
-}
-
-QByteArray makeWri(const QList<WriParagraph> &paragraphs, bool write = true)
-{
-    QByteArray text;
-    for (const WriParagraph &p : paragraphs)
-        text += p.bytes;
-    const int fcMac = 128 + int(text.size());
-    const int pnChar = (fcMac + 127) / 128;
-    const int pnPara = pnChar + 1;
-    const int pnFntb = pnPara + 1;
-    const int pages = pnFntb + 1;
-    QByteArray d(pages * 128, '\0');
-    put16(d, 0, 0xBE31);
-    put16(d, 4, 0xAB00);
-    put32(d, 14, quint32(fcMac));
-    put16(d, 18, quint16(pnPara));
-    for (int at : {20, 22, 24, 26, 28})
-        put16(d, at, quint16(pnFntb));
-    put16(d, 96, write ? quint16(pages) : 0);
-    d.replace(128, text.size(), text);
-
-    QByteArray page(128, '\0');
-    put32(page, 0, 128);
-    // One FPROP for pictures, near the page's end: 17 bytes, rhc (byte 16) = 0x10.
-    const int pictureProp = 100;
-    page[4 + pictureProp] = 17;
-    page[4 + pictureProp + 1] = 61;
-    page[4 + pictureProp + 1 + 16] = 0x10;
-    int fc = 128;
-    for (int i = 0; i < paragraphs.size(); ++i) {
-        fc += int(paragraphs[i].bytes.size());
-        put32(page, 4 + 6 * i, quint32(fc));
-        put16(page, 8 + 6 * i, paragraphs[i].pictureFlag ? quint16(pictureProp) : quint16(0xFFFF));
-    }
-    page[127] = char(paragraphs.size());
-    d.replace(pnPara * 128, 128, page);
-    return d;
-}
-
-// A bitmap picture paragraph as Write stores it: a 40-byte header starting with the
-// mapping mode 0xE3, then the bitmap bytes (which here look like text on purpose).
-QByteArray bitmapParagraph()
-{
-    QByteArray header(40, '\0');
-    put16(header, 0, 0xE3);
-    put16(header, 30, 40);
-    const QByteArray bits = "SECRET BITMAP \xff\xfe\x01\x02\r\n more bits";
-    put32(header, 32, quint32(bits.size()));
-    return header + bits + "\r\n";
-}
-
-QByteArray oleParagraph()
-{
-    QByteArray header(40, '\0');
-    put16(header, 0, 0xE4);
-    static const char data[] = "PBrush\0OLE DATA\xd0\xcf\x11\xe0\r\n";
-    return header + QByteArray(data, sizeof data - 1);
-}
 
 const QByteArray wordPad = R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fnil\fcharset0 Calibri;}}
 \viewkind4\uc1\pard\f0\fs22 Gr\'fc\'dfe \b Fett\b0\par
@@ -112,9 +38,6 @@ private slots:
     void loadReplacesAndStreamReadsToEnd();
     void addLineAddsParagraphs();
     void hugePlainTextIsBounded();
-    void writeDocumentText_data();
-    void writeDocumentText();
-    void writeDocumentWithBrokenTables();
 };
 
 void TestRtfViewer::isAReadOnlyViewerOnButtonFace()
@@ -194,6 +117,12 @@ void TestRtfViewer::emptiness_data()
     QTest::newRow("a line end") << QByteArray("\r\n") << false;
     QTest::newRow("text") << QByteArray("x") << false;
     QTest::newRow("write document without text") << makeWri({}) << true;
+    QTest::newRow("write document with only a picture") << makeWri({{bitmapParagraph(), true}}) << true;
+    QTest::newRow("rich text with only a comment") << QByteArray("{\\rtf1{\\comment hidden}}") << true;
+    QTest::newRow("rich text after a byte-order mark") << QByteArray("\xEF\xBB\xBF{\\rtf1{\\xe x}}") << true;
+    QTest::newRow("rich text after a blank") << QByteArray(" {\\rtf1{\\tc x}}") << true;
+    QTest::newRow("rich text with a shape property") << QByteArray("{\\rtf1{\\sp{\\sn a}{\\sv b}}}") << true;
+    QTest::newRow("rich text too deep to show") << QByteArray("{\\rtf1") + QByteArray(300, '{') + "x" << true;
 }
 
 void TestRtfViewer::emptiness()
@@ -206,6 +135,8 @@ void TestRtfViewer::emptiness()
     QVERIFY(!viewer.isEmpty());
     viewer.loadFromBytes(data);
     QCOMPARE(viewer.isEmpty(), empty);
+    // The analysis's answer, without a viewer, is the viewer's.
+    QCOMPARE(notesShowText(data), !empty);
     viewer.clear();
     QVERIFY(viewer.isEmpty());
 }
@@ -291,50 +222,6 @@ void TestRtfViewer::hugePlainTextIsBounded()
     viewer.loadFromBytes(utf8);
     QVERIFY(viewer.toPlainText().startsWith(QStringLiteral("x日日")));
     QVERIFY(!viewer.toPlainText().contains(QChar(0xFFFD)));
-}
-
-void TestRtfViewer::writeDocumentText_data()
-{
-    QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("pictures and objects left out")
-        << makeWri({{"Before the picture\r\n"}, {bitmapParagraph(), true}, {"Between\r\n"}, {oleParagraph()},
-                    {"After\r\n"}})
-        << QStringLiteral("Before the picture\nBetween\nAfter");
-    QTest::newRow("line break, page break, soft hyphen, page number")
-        << makeWri({{"one\x0btwo\r\n"}, {"\x0c" "three hy\x1fphen page \x01\r\n"}})
-        << QStringLiteral("one\ntwo\n\nthree hyphen page ");
-    QTest::newRow("word for dos layout") << makeWri({{"Word text\r\n"}, {"more\r\n"}}, false)
-                                         << QStringLiteral("Word text\nmore");
-    QTest::newRow("not a write document") << QByteArray("\x31\xbe\0\0\0\xab", 6) << QString();
-}
-
-void TestRtfViewer::writeDocumentText()
-{
-    QFETCH(QByteArray, data);
-    QFETCH(QString, text);
-    QCOMPARE(WriReader::toPlainText(data), text);
-}
-
-void TestRtfViewer::writeDocumentWithBrokenTables()
-{
-    QByteArray d = makeWri({{"Text that stays\r\n"}, {bitmapParagraph(), true}});
-    // The text end beyond the file, the property pages out of the file.
-    QByteArray broken = d;
-    put32(broken, 14, 0x7fffffff);
-    put16(broken, 18, 0xfff0);
-    put16(broken, 20, 0xffff);
-    QVERIFY(WriReader::toPlainText(broken).startsWith(QStringLiteral("Text that stays\n")));
-    // Every FOD count, limit and property offset at its worst.
-    QByteArray fods = d;
-    const int pnPara = qFromLittleEndian<quint16>(fods.constData() + 18);
-    for (int i = 4; i < 127; ++i)
-        fods[pnPara * 128 + i] = char(0xff);
-    fods[pnPara * 128 + 127] = char(0xff);
-    QVERIFY(WriReader::toPlainText(fods).startsWith(QStringLiteral("Text that stays\n")));
-    // Cut off inside the text.
-    QVERIFY(WriReader::toPlainText(d.left(140)).startsWith(QStringLiteral("Text that st")));
-    QVERIFY(!WriReader::isWriDocument(d.left(127)));
 }
 
 QTEST_MAIN(TestRtfViewer)

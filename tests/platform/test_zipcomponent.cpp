@@ -1,5 +1,5 @@
 #include "core/fileaccess.h"
-#include "platform/messageservice.h"
+#include "support/recordingmessageservice.h"
 #include "platform/zipcomponent.h"
 #include "support/testsupport.h"
 

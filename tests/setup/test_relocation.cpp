@@ -4,7 +4,7 @@
 #include "core/fileaccess.h"
 #include "core/languageslots.h"
 #include "core/languagetable.h"
-#include "platform/messageservice.h"
+#include "support/recordingmessageservice.h"
 #include "setup/relocatethief1resources.h"
 
 #include <QDir>

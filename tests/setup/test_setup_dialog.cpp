@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/inifile.h"
 #include "core/languageslots.h"
-#include "platform/messageservice.h"
+#include "support/recordingmessageservice.h"
 #include "setup/setupsettings.h"
 #include "setup/ui/tselectdirdlg.h"
 #include "setup/ui/tsetupdlg.h"

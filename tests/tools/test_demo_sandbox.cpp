@@ -4,7 +4,7 @@
 #include "core/fileaccess.h"
 #include "core/gamerecords.h"
 #include "core/inifile.h"
-#include "platform/messageservice.h"
+#include "support/recordingmessageservice.h"
 #include "platform/zipcomponent.h"
 #include "support/testsupport.h"
 

@@ -1,72 +1,14 @@
 #include "platform/ui/richtextviewer.h"
 
-#include "core/textcodec.h"
-#include "platform/ui/rtfreader.h"
-#include "platform/wrireader.h"
+#include "notes/rtfreader.h"
+#include "platform/ui/notestextdocument.h"
 
 #include <QEvent>
 #include <QIODevice>
 #include <QPalette>
-#include <QStringDecoder>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
-
-namespace {
-
-// Enough bytes for the longest text shown in any encoding.
-constexpr qsizetype MaxPlainBytes = RtfReader::MaxTextLength * 3;
-
-// One line end for each of CR LF, CR, LF and form feed; no control characters (they
-// would show as boxes); at most as many lines as the viewer keeps paragraphs of rich
-// text.
-QString cleanLines(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    const qsizetype n = text.size();
-    int lines = 1;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == u'\r' || c == u'\n' || c == u'\f' || c == QChar::ParagraphSeparator
-            || c == QChar::LineSeparator) {
-            if (++lines > RtfReader::MaxParagraphs)
-                break;
-            out += u'\n';
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-        } else if (c == u'\t' || (c.unicode() >= 0x20 && (c.unicode() < 0x7f || c.unicode() > 0x9f))) {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// Plain text as a notes file holds it: any kind of line ends, perhaps a DOS
-// end-of-file mark or other control characters that would show as boxes.
-QString plainNotes(const QByteArray &data)
-{
-    QByteArray head = data.left(MaxPlainBytes);
-    QString text;
-    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
-        QStringDecoder d(head.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-        text = d(QByteArrayView(head).sliced(2));
-    } else {
-        if (head.size() < data.size()) {
-            // Cut on a character boundary so that cut UTF-8 stays valid UTF-8.
-            while (!head.isEmpty() && (uchar(head.back()) & 0xC0) == 0x80)
-                head.chop(1);
-            if (!head.isEmpty() && uchar(head.back()) >= 0xC0)
-                head.chop(1);
-        }
-        text = decodeTextBytes(head);
-    }
-    if (text.size() > RtfReader::MaxTextLength)
-        text.truncate(RtfReader::MaxTextLength);
-    return cleanLines(text);
-}
-
-} // namespace
 
 RichTextViewer::RichTextViewer(QWidget *parent)
     : QTextEdit(parent)
@@ -100,11 +42,7 @@ void RichTextViewer::changeEvent(QEvent *event)
 
 RichTextViewer::Format RichTextViewer::formatOf(const QByteArray &data, bool tryRtf)
 {
-    if (tryRtf && RtfReader::isRtf(data))
-        return Format::RichText;
-    if (WriReader::isWriDocument(data))
-        return Format::WriteDocument;
-    return Format::PlainText;
+    return notesFormatOf(data, tryRtf);
 }
 
 RichTextViewer::Format RichTextViewer::loadFromBytes(const QByteArray &data, bool tryRtf)
@@ -116,13 +54,11 @@ RichTextViewer::Format RichTextViewer::loadFromBytes(const QByteArray &data, boo
     setCurrentCharFormat(QTextCharFormat());
     switch (format) {
     case Format::RichText:
-        RtfReader(data).readInto(document());
+        fillTextDocument(document(), RtfReader(data).document());
         break;
     case Format::WriteDocument:
-        setPlainText(cleanLines(WriReader::toPlainText(data)));
-        break;
     case Format::PlainText:
-        setPlainText(plainNotes(data));
+        setPlainText(notesLines(data, format));
         break;
     }
     moveCursor(QTextCursor::Start);
@@ -153,18 +89,5 @@ bool RichTextViewer::isEmpty() const
 
 QString RichTextViewer::plainTextOf(const QByteArray &data, bool tryRtf)
 {
-    switch (formatOf(data, tryRtf)) {
-    case Format::RichText:
-        return rtfToPlainText(data);
-    case Format::WriteDocument:
-        return cleanLines(WriReader::toPlainText(data));
-    case Format::PlainText:
-        break;
-    }
-    return plainNotes(data);
-}
-
-QString notesPlainText(const QByteArray &data, bool tryRtf)
-{
-    return RichTextViewer::plainTextOf(data, tryRtf);
+    return notesPlainText(data, tryRtf);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notes/notesfile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTextEdit>
@@ -14,7 +16,7 @@ class RichTextViewer : public QTextEdit
     Q_OBJECT
 
 public:
-    enum class Format { PlainText, RichText, WriteDocument };
+    using Format = NotesFormat;
 
     explicit RichTextViewer(QWidget *parent = nullptr);
 
@@ -32,9 +34,10 @@ public:
     // True when the viewer shows no text at all.
     bool isEmpty() const;
 
-    // How loadFromBytes() would read the bytes.
+    // How loadFromBytes() would read the bytes (notesFormatOf()).
     static Format formatOf(const QByteArray &data, bool tryRtf = true);
-    // The text loadFromBytes() would show, as plain text, without a widget.
+    // The text loadFromBytes() would show, as plain text, without a widget
+    // (notesPlainText()).
     static QString plainTextOf(const QByteArray &data, bool tryRtf = true);
 
 protected:
@@ -46,7 +49,3 @@ private:
 };
 
 using TOLEEdit = RichTextViewer;
-
-// The plain text of a notes document (RTF, Write or plain text), as the viewer would
-// show it; for printing notes without a window.
-QString notesPlainText(const QByteArray &data, bool tryRtf = true);

@@ -1,4 +1,4 @@
-#include "platform/ui/testdriver.h"
+#include "support/testdriver.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "platform/wrireader.h"
+#include "notes/wrireader.h"
 
 #include "core/textcodec.h"
 

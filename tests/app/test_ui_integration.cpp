@@ -3,7 +3,7 @@
 // Everything is driven through the real controls, headless.
 
 #include "core/ui_fixture.h"
-#include "core/mainform_controls.h"
+#include "app/mainform_controls.h"
 
 #include "catalogue/listformat.h"
 #include "catalogue/missioncolumns.h"
@@ -11,10 +11,11 @@
 #include "core/errors.h"
 #include "core/fileaccess.h"
 #include "core/inifile.h"
-#include "core/ui/tmainform.h"
+#include "app/tmainform.h"
+#include "inspection/analysisstate.h"
 #include "installation/gamelaunch.h"
-#include "platform/launcher.h"
-#include "platform/messageservice.h"
+#include "support/recordinglauncher.h"
+#include "support/recordingmessageservice.h"
 #include "platform/ui/desktopservices.h"
 #include "platform/ui/mbapplication.h"
 #include "platform/zipcomponent.h"

@@ -1,16 +1,11 @@
-#include "platform/ui/rtfreader.h"
+#include "notes/rtfreader.h"
 
-#include <QColor>
-#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QStringDecoder>
-#include <QTextBlockFormat>
-#include <QTextCharFormat>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -319,7 +314,7 @@ struct RtfContent
     QHash<int, FontEntry> fonts;
     int defaultFont = -1;
     int documentCodePage = 1252;
-    QList<QColor> colours;    // invalid: "auto"
+    std::vector<std::optional<NotesColour>> colours; // none: "auto"
     bool truncated = false;
 };
 
@@ -328,8 +323,10 @@ namespace {
 class Parser
 {
 public:
-    Parser(QByteArrayView data, RtfContent &out)
-        : m_p(data.data()), m_end(data.data() + data.size()), m_out(out)
+    // With untilShown, the reading stops as soon as the document is known to show
+    // something (see RtfReader::showsText()).
+    Parser(QByteArrayView data, RtfContent &out, bool untilShown = false)
+        : m_p(data.data()), m_end(data.data() + data.size()), m_out(out), m_untilShown(untilShown)
     {
     }
 
@@ -352,6 +349,7 @@ private:
     void resolveSurrogate();
     void endParagraph();
     void endParagraphIfStarted();
+    void stopIfShown();
     void finishFont();
     void finishColour();
     int codePageOfFont(int font) const;
@@ -370,6 +368,7 @@ private:
     int m_overflow = 0;       // groups opened beyond MaxGroupDepth, all skipped
     bool m_started = false;
     bool m_done = false;
+    const bool m_untilShown;
 
     QByteArray m_bytes;       // text bytes waiting to be decoded together
     int m_skip = 0;           // characters still to skip after \uN
@@ -955,6 +954,7 @@ void Parser::appendText(QStringView s)
             data[i] = 0xFFFD;
     }
     m_paraHasContent = true;
+    stopIfShown();
 }
 
 void Parser::endParagraph()
@@ -973,6 +973,16 @@ void Parser::endParagraph()
     m_out.paras.push_back(m_cur.para);
     m_lastPara = m_cur.para;
     m_paraHasContent = false;
+    stopIfShown();
+}
+
+void Parser::stopIfShown()
+{
+    // A character shows, and so does a second paragraph: a final paragraph mark alone
+    // opens none (see run()).
+    const QString &text = m_out.text;
+    if (m_untilShown && (text.size() >= 2 || (text.size() == 1 && text.front() != QChar(ParagraphMark))))
+        m_done = true;
 }
 
 void Parser::endParagraphIfStarted()
@@ -994,78 +1004,143 @@ void Parser::finishFont()
 
 void Parser::finishColour()
 {
-    if (m_out.colours.size() < MaxColours) {
+    if (m_out.colours.size() < size_t(MaxColours)) {
         if (m_red < 0 && m_green < 0 && m_blue < 0)
-            m_out.colours.append(QColor());
+            m_out.colours.emplace_back(std::nullopt);
         else
-            m_out.colours.append(QColor(std::max(m_red, 0), std::max(m_green, 0), std::max(m_blue, 0)));
+            m_out.colours.emplace_back(
+                NotesColour{quint8(std::max(m_red, 0)), quint8(std::max(m_green, 0)), quint8(std::max(m_blue, 0))});
     }
     m_red = m_green = m_blue = -1;
 }
 
-QTextCharFormat charFormat(const CharProps &p, const RtfContent &c, QHash<int, QString> &fontNames,
-                           DecoderCache &decoder)
+// The document model of what the parser collected: the text cut into paragraphs, the
+// runs into pieces of each, and each style in use as a character format of its own.
+class DocumentBuilder
 {
-    QTextCharFormat f;
-    if (p.bold)
-        f.setFontWeight(QFont::Bold);
-    if (p.italic)
-        f.setFontItalic(true);
-    if (p.underline)
-        f.setFontUnderline(true);
-    if (p.strike)
-        f.setFontStrikeOut(true);
-    f.setFontPointSize(std::clamp(p.halfPoints, 2, 800) / 2.0);
-    if (p.vertical == 1)
-        f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-    else if (p.vertical == 2)
-        f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
-    if (p.foreground > 0 && p.foreground < c.colours.size() && c.colours[p.foreground].isValid())
-        f.setForeground(c.colours[p.foreground]);
-    if (p.background > 0 && p.background < c.colours.size() && c.colours[p.background].isValid())
-        f.setBackground(c.colours[p.background]);
-    const int fontNumber = p.font < 0 ? c.defaultFont : p.font;
-    const auto font = c.fonts.constFind(fontNumber);
-    if (font != c.fonts.cend()) {
-        auto name = fontNames.find(fontNumber);
-        if (name == fontNames.end()) {
-            // Font names are written in the font's own code page.
-            const int codePage = codePageOfFont(*font, c.documentCodePage);
+public:
+    explicit DocumentBuilder(const RtfContent &content)
+        : m_c(content)
+    {
+    }
+
+    NotesDocument build()
+    {
+        NotesDocument doc;
+        doc.truncated = m_c.truncated;
+        // Only the styles that runs use become formats: a document may switch formats far
+        // more often than the runs keep.
+        std::vector<int> formatOfStyle(m_c.styles.size(), -1);
+        auto formatIndex = [&](int style) {
+            int &index = formatOfStyle[size_t(style)];
+            if (index < 0) {
+                index = int(doc.formats.size());
+                doc.formats.push_back(charFormat(m_c.styles[size_t(style)]));
+            }
+            return index;
+        };
+        const QString &text = m_c.text;
+        if (text.isEmpty())
+            return doc;
+        doc.paragraphs.reserve(m_c.paras.size());
+        size_t run = 0;
+        qsizetype start = 0;
+        for (size_t para = 0; para < std::max<size_t>(m_c.paras.size(), 1); ++para) {
+            qsizetype end = text.indexOf(QChar(ParagraphMark), start);
+            if (end < 0)
+                end = text.size();
+            NotesParagraph &p = doc.paragraphs.emplace_back();
+            if (para < m_c.paras.size())
+                p.format = paragraphFormat(m_c.paras[para]);
+            p.text = text.mid(start, end - start);
+            // The runs that cover [start, end).
+            while (run + 1 < m_c.runs.size() && m_c.runs[run + 1].start <= start)
+                ++run;
+            qsizetype pos = start;
+            while (pos < end && run < m_c.runs.size()) {
+                const qsizetype runEnd = run + 1 < m_c.runs.size() ? m_c.runs[run + 1].start : text.size();
+                const qsizetype pieceEnd = std::min(end, runEnd);
+                if (pieceEnd > pos)
+                    p.runs.push_back({pieceEnd - pos, formatIndex(m_c.runs[run].style)});
+                pos = pieceEnd;
+                if (pos >= runEnd)
+                    ++run;
+            }
+            if (end >= text.size())
+                break;
+            start = end + 1;
+        }
+        return doc;
+    }
+
+private:
+    std::optional<NotesColour> colour(int index) const
+    {
+        if (index > 0 && size_t(index) < m_c.colours.size())
+            return m_c.colours[size_t(index)];
+        return std::nullopt;
+    }
+
+    NotesCharFormat charFormat(const CharProps &p)
+    {
+        NotesCharFormat f;
+        f.bold = p.bold;
+        f.italic = p.italic;
+        f.underline = p.underline;
+        f.strike = p.strike;
+        f.pointSize = std::clamp(p.halfPoints, 2, 800) / 2.0;
+        if (p.vertical == 1)
+            f.position = NotesCharFormat::Position::Superscript;
+        else if (p.vertical == 2)
+            f.position = NotesCharFormat::Position::Subscript;
+        f.foreground = colour(p.foreground);
+        f.background = colour(p.background);
+        const int fontNumber = p.font < 0 ? m_c.defaultFont : p.font;
+        const auto font = m_c.fonts.constFind(fontNumber);
+        if (font != m_c.fonts.cend()) {
+            f.fontFamily = fontName(fontNumber, *font);
+            f.fixedPitch = font->family == 1 || font->pitch == 1;
+        }
+        return f;
+    }
+
+    // Font names are written in the font's own code page.
+    QString fontName(int fontNumber, const FontEntry &font)
+    {
+        auto name = m_fontNames.constFind(fontNumber);
+        if (name == m_fontNames.cend()) {
+            const int codePage = codePageOfFont(font, m_c.documentCodePage);
             QString decoded;
             if (codePage == SymbolCodePage)
-                decoded = QString::fromLatin1(font->rawName);
+                decoded = QString::fromLatin1(font.rawName);
             else
-                decoded = decoder(codePage).decode(font->rawName);
-            name = fontNames.insert(fontNumber, decoded.trimmed());
+                decoded = m_decoder(codePage).decode(font.rawName);
+            name = m_fontNames.insert(fontNumber, decoded.trimmed());
         }
-        if (!name->isEmpty())
-            f.setFontFamilies(QStringList{*name});
-        if (font->family == 1 || font->pitch == 1) {
-            f.setFontFixedPitch(true);
-            f.setFontStyleHint(QFont::TypeWriter);
-        }
+        return *name;
     }
-    return f;
-}
 
-QTextBlockFormat blockFormat(const ParaProps &p)
-{
-    QTextBlockFormat f;
-    switch (p.align) {
-    case 1: f.setAlignment(Qt::AlignHCenter); break;
-    case 2: f.setAlignment(Qt::AlignRight); break;
-    case 3: f.setAlignment(Qt::AlignJustify); break;
-    default: f.setAlignment(Qt::AlignLeft); break;
+    static NotesParagraphFormat paragraphFormat(const ParaProps &p)
+    {
+        NotesParagraphFormat f;
+        switch (p.align) {
+        case 1: f.alignment = NotesAlignment::Centre; break;
+        case 2: f.alignment = NotesAlignment::Right; break;
+        case 3: f.alignment = NotesAlignment::Justify; break;
+        default: f.alignment = NotesAlignment::Left; break;
+        }
+        f.leftIndent = p.left;
+        f.firstLineIndent = p.first;
+        f.rightIndent = p.right;
+        f.spaceBefore = p.before;
+        f.spaceAfter = p.after;
+        return f;
     }
-    // Twips to pixels at 96 dots per inch.
-    auto px = [](int twips) { return std::clamp(twips, 0, 15000) / 15.0; };
-    f.setLeftMargin(px(p.left));
-    f.setRightMargin(px(p.right));
-    f.setTextIndent(std::clamp(p.first, -15000, 15000) / 15.0);
-    f.setTopMargin(px(p.before));
-    f.setBottomMargin(px(p.after));
-    return f;
-}
+
+    const RtfContent &m_c;
+    QHash<int, QString> m_fontNames;
+    DecoderCache m_decoder;
+};
 
 } // namespace
 
@@ -1087,83 +1162,39 @@ RtfReader::RtfReader(QByteArrayView data)
 
 RtfReader::~RtfReader() = default;
 
-const RtfContent &RtfReader::content()
+const NotesDocument &RtfReader::document()
 {
-    if (!m_content) {
-        m_content = std::make_unique<RtfContent>();
-        Parser(m_data, *m_content).run();
+    if (!m_document) {
+        RtfContent content;
+        Parser(m_data, content).run();
+        m_document = std::make_unique<NotesDocument>(DocumentBuilder(content).build());
     }
-    return *m_content;
+    return *m_document;
 }
 
 bool RtfReader::truncated()
 {
-    return content().truncated;
+    return document().truncated;
 }
 
 QString RtfReader::plainText()
 {
-    QString s = content().text;
-    for (QChar &c : s) {
-        if (c == QChar(ParagraphMark) || c == QChar(LineMark))
-            c = u'\n';
-        else if (c == QChar(QChar::Nbsp))
-            c = u' ';
-    }
-    return s;
+    return document().plainText();
 }
 
-void RtfReader::readInto(QTextDocument *document)
+bool RtfReader::showsText(QByteArrayView data)
 {
-    const RtfContent &c = content();
-    const bool undo = document->isUndoRedoEnabled();
-    document->setUndoRedoEnabled(false);
-    document->clear();
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    std::vector<QTextCharFormat> formats(c.styles.size());
-    std::vector<bool> made(c.styles.size(), false);
-    QHash<int, QString> fontNames;
-    DecoderCache decoder;
-    auto formatOf = [&](int style) -> const QTextCharFormat & {
-        if (!made[style]) {
-            formats[style] = charFormat(c.styles[style], c, fontNames, decoder);
-            made[style] = true;
-        }
-        return formats[style];
-    };
+    RtfContent content;
+    Parser(data, content, true).run();
+    return !content.text.isEmpty();
+}
 
-    const QString &text = c.text;
-    size_t run = 0;
-    qsizetype start = 0;
-    for (size_t para = 0; start <= text.size() && para < std::max<size_t>(c.paras.size(), 1); ++para) {
-        qsizetype end = text.indexOf(QChar(ParagraphMark), start);
-        if (end < 0)
-            end = text.size();
-        const QTextBlockFormat block = para < c.paras.size() ? blockFormat(c.paras[para]) : QTextBlockFormat();
-        if (para == 0)
-            cursor.setBlockFormat(block);
-        else
-            cursor.insertBlock(block);
-        // Runs that cover [start, end).
-        while (run + 1 < c.runs.size() && c.runs[run + 1].start <= start)
-            ++run;
-        qsizetype pos = start;
-        while (pos < end && run < c.runs.size()) {
-            const qsizetype runEnd = run + 1 < c.runs.size() ? c.runs[run + 1].start : text.size();
-            const qsizetype pieceEnd = std::min(end, runEnd);
-            if (pieceEnd > pos)
-                cursor.insertText(text.mid(pos, pieceEnd - pos), formatOf(c.runs[run].style));
-            pos = pieceEnd;
-            if (pos >= runEnd)
-                ++run;
-        }
-        if (end >= text.size())
-            break;
-        start = end + 1;
-    }
-    cursor.endEditBlock();
-    document->setUndoRedoEnabled(undo);
+bool RtfReader::isHiddenDestination(std::string_view word)
+{
+    const auto &table = wordTable();
+    const auto it = table.find(word);
+    return it != table.end()
+           && (it->second == Word::Skip || it->second == Word::FontTable || it->second == Word::ColourTable);
 }
 
 QString rtfToPlainText(const QByteArray &data)

@@ -1,4 +1,4 @@
-#include "core/ui/tmainform.h"
+#include "app/tmainform.h"
 
 #include "catalogue/missioncolumns.h"
 #include "catalogue/missionmetadata.h"
@@ -12,7 +12,7 @@
 #include "core/helpers.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
-#include "core/mainformlayout.h"
+#include "app/mainformlayout.h"
 #include "core/programfiles.h"
 #include "inspection/analysisstate.h"
 #include "installation/missioninstaller.h"

@@ -3,7 +3,7 @@
 // names, as anything outside the window must find them.
 
 #include "catalogue/ui/tstringgridex.h"
-#include "core/ui/tmainform.h"
+#include "app/tmainform.h"
 #include "platform/ui/richtextviewer.h"
 
 #include <QAction>

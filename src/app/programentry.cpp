@@ -1,10 +1,12 @@
-#include "core/ui/programentry.h"
+#include "app/programentry.h"
 
 #include "catalogue/missionmetadata.h"
 #include "core/appcontext.h"
 #include "core/inifile.h"
-#include "core/ui/tmainform.h"
+#include "app/tmainform.h"
+#include "core/programfiles.h"
 #include "platform/messageservice.h"
+#include "platform/ui/mbapplication.h"
 #include "widgets/ui/taboutform.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "core/mainformlayout.h"
+#include "app/mainformlayout.h"
 
 #include <cmath>
 

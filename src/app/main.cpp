@@ -1,9 +1,11 @@
 #include "core/programfiles.h"
-#include "core/ui/programentry.h"
+#include "app/programentry.h"
 #include "platform/singleinstance.h"
 #include "platform/ui/mbapplication.h"
 #include "platform/ui/qtmessageservice.h"
-#include "platform/ui/testdriver.h"
+#ifdef MB_TEST_DRIVER
+#include "support/testdriver.h"
+#endif
 
 #include <QIcon>
 #include <QtGlobal>
@@ -29,9 +31,11 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/mossbarrow.svg")));
     QtMessageService messageBoxes;
     SetMessageService(&messageBoxes);
-    // Only the process tests switch this on (see TestDriver); it then answers the
-    // message boxes itself.
+#ifdef MB_TEST_DRIVER
+    // Builds with tests only, and only the process tests switch it on (see TestDriver);
+    // it then answers the message boxes itself.
     TestDriver::installFromEnvironment();
+#endif
 
     const int code = RunProgram(app, programDir);
     SetMessageService(nullptr);

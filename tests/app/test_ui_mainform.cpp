@@ -1,10 +1,10 @@
 #include "core/ui_fixture.h"
-#include "core/mainform_controls.h"
+#include "app/mainform_controls.h"
 
 #include "core/inifile.h"
-#include "core/mainformlayout.h"
+#include "app/mainformlayout.h"
 #include "catalogue/ui/tstringgridex.h"
-#include "core/ui/tmainform.h"
+#include "app/tmainform.h"
 #include "widgets/ui/taboutform.h"
 
 #include <QCheckBox>

@@ -7,13 +7,15 @@
 // xvfb-run, openbox or xdotool are missing.
 
 #include "core/ui_fixture.h"
-#include "core/mainform_controls.h"
+#include "app/mainform_controls.h"
 
 #include "catalogue/missioncolumns.h"
 #include "catalogue/ui/tstringgridex.h"
 #include "core/inifile.h"
-#include "core/ui/tmainform.h"
+#include "app/tmainform.h"
+#include "inspection/analysisstate.h"
 #include "platform/messageservice.h"
+#include "support/recordingmessageservice.h"
 
 #include <QAction>
 #include <QLabel>

@@ -3,15 +3,8 @@ mb_add_test(test_ui_startup SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ui_startup.cp
 target_link_libraries(test_ui_startup PRIVATE mb_testsupport)
 add_dependencies(test_ui_startup mossbarrow)
 
-# The application object's catch point, with an application object of our own.
-mb_add_test(test_ui_application SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ui_application.cpp)
-target_link_libraries(test_ui_application PRIVATE mb_testsupport)
-
 # Renders the windows to PNG files in the build folder for anyone to look at.
 if(TARGET mb_screenshots)
   add_test(NAME ui_screenshots COMMAND mb_screenshots ${CMAKE_BINARY_DIR}/screenshots)
   set_tests_properties(ui_screenshots PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 60)
 endif()
-# Full stacks under LeakSanitizer, so that tools/sanitize.supp can name this test alone.
-set_tests_properties(test_ui_application PROPERTIES
-  ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "notes/notesdocument.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
 #include <memory>
-
-class QTextDocument;
-struct RtfContent;
+#include <string_view>
 
 // Reads a Rich Text Format document: the visible text with its paragraphs, line breaks,
 // tabs, character formatting (bold, italic, underline, strike-out, font, size, colours,
@@ -23,6 +23,8 @@ struct RtfContent;
 // than MaxGroupDepth are skipped; the text ends after MaxTextLength characters or
 // MaxParagraphs paragraphs (a text viewer slows down badly beyond that); after
 // MaxRuns changes of character formatting the rest keeps the last formatting.
+//
+// What it reads is a NotesDocument (plain values, no widgets); the notes viewer shows it.
 class RtfReader
 {
 public:
@@ -41,19 +43,26 @@ public:
     RtfReader(const RtfReader &) = delete;
     RtfReader &operator=(const RtfReader &) = delete;
 
-    // Replaces the document's contents with the formatted text.
-    void readInto(QTextDocument *document);
+    // The document: paragraphs, their formats and their runs of characters.
+    const NotesDocument &document();
     // The visible text: paragraphs and line breaks as "\n", non-breaking spaces as
-    // spaces (the same text QTextDocument::toPlainText() gives after readInto()).
+    // spaces (the same text a viewer's plain text gives for document()).
     QString plainText();
     // True when the text was longer than MaxTextLength and was cut there.
     bool truncated();
 
-private:
-    const RtfContent &content();
+    // Whether the document shows anything at all: !document().isEmpty(), read only as
+    // far as needed to tell.
+    static bool showsText(QByteArrayView data);
 
+    // Whether a group that starts with this control word (without its backslash) is
+    // left out of the document: font and colour tables, style sheets, document
+    // information, pictures, headers and footers, comments, index entries and the like.
+    static bool isHiddenDestination(std::string_view word);
+
+private:
     QByteArrayView m_data;
-    std::unique_ptr<RtfContent> m_content;
+    std::unique_ptr<NotesDocument> m_document;
 };
 
 // The visible text of an RTF document (see RtfReader::plainText()).
