@@ -3,6 +3,7 @@
 // the program; the settings live in a temporary folder and are thrown away.
 #include "core/appcontext.h"
 #include "core/inifile.h"
+#include "core/settings.h"
 #include "app/tmainform.h"
 #include "core/programfiles.h"
 #include "setup/ui/tselectdirdlg.h"
@@ -52,16 +53,16 @@ int main(int argc, char **argv)
     QDir().mkpath(out);
     QTemporaryDir settingsDir;
     AppContext context(ProgramFiles(QCoreApplication::applicationDirPath(), settingsDir.path()));
-    IniFile &settings = context.files.settings();
-    settings.WriteString(QStringLiteral("options"), QStringLiteral("thief1dir"), QStringLiteral("/games/thief/"));
-    settings.WriteString(QStringLiteral("mission directories"), QDir::homePath(), QStringLiteral("1"));
+    Settings &settings = context.settings;
+    settings.setGameFolder(1, QStringLiteral("/games/thief/"));
+    settings.setMissionFolders({QDir::homePath()});
 
     bool ok = true;
     // English, then the last language of the file (Japanese in the shipped one), whose
     // captions show that the font renders it.
     const int languages = int(context.files.language().ReadSection(QStringLiteral("languages")).size());
     for (const int language : {1, std::max(1, languages)}) {
-        settings.WriteInteger(QStringLiteral("options"), QStringLiteral("language"), language);
+        settings.setLanguageIndex(language - 1);
         const QString suffix = language == 1 ? QString() : QStringLiteral("_") + QString::number(language);
         Tmainform mainform(context);
         mainform.LoadLanguageTable();
@@ -77,7 +78,7 @@ int main(int argc, char **argv)
         ok &= save(mainform, out, QStringLiteral("mainform") + suffix);
 
         TSelectDirDlg picker;
-        TSetupDlg setup(context.files, &picker, SetupCallbacks{});
+        TSetupDlg setup(context.files, context.settings, &picker, SetupCallbacks{});
         setup.FillFromSettings();
         ok &= save(setup, out, QStringLiteral("setup") + suffix);
         if (language != 1)

@@ -15,6 +15,7 @@
 #include "catalogue/ui/tstringgridex.h"
 #include "core/gamerecords.h"
 #include "core/inifile.h"
+#include "core/settings.h"
 #include "platform/zipcomponent.h"
 #include "missionlibrary.h"
 
@@ -115,13 +116,15 @@ void BM_ColdFullRebuild(benchmark::State &state)
         auto ini = std::make_unique<IniFile>(g_env->settingsPath);
         writeDirectories(*ini);
         GameRecordTable records;
-        auto catalogue = std::make_unique<MissionCatalogue>(*ini, records);
+        auto typed = std::make_unique<Settings>(*ini);
+        auto catalogue = std::make_unique<MissionCatalogue>(*typed, records);
         state.ResumeTiming();
         const MissionListRebuild r = catalogue->RebuildMissionList(false, hooks());
         state.PauseTiming();
         opened = catalogue->archivesOpened();
         rows = int(r.rows.size());
         catalogue.reset();
+        typed.reset();
         ini.reset();
         state.ResumeTiming();
     }
@@ -158,7 +161,8 @@ void BM_SettingsReadsOfWarmScan(benchmark::State &state)
     IniFile ini(g_env->warmSettingsPath);
     writeDirectories(ini);
     GameRecordTable records;
-    MissionCatalogue(ini, records).RebuildMissionList(false, hooks());
+    Settings typed(ini);
+    MissionCatalogue(typed, records).RebuildMissionList(false, hooks());
     QStringList sections;
     for (const QString &s : ini.ReadSections())
         if (ini.ValueExists(s, QStringLiteral("type")))
@@ -180,6 +184,7 @@ void BM_SettingsReadsOfWarmScan(benchmark::State &state)
 struct WarmState
 {
     std::unique_ptr<IniFile> ini;
+    std::unique_ptr<Settings> typed;
     std::unique_ptr<GameRecordTable> records = std::make_unique<GameRecordTable>();
     std::unique_ptr<MissionCatalogue> catalogue;
 };
@@ -190,7 +195,8 @@ WarmState prepareWarm()
     QFile::remove(g_env->warmSettingsPath);
     w.ini = std::make_unique<IniFile>(g_env->warmSettingsPath);
     writeDirectories(*w.ini);
-    w.catalogue = std::make_unique<MissionCatalogue>(*w.ini, *w.records);
+    w.typed = std::make_unique<Settings>(*w.ini);
+    w.catalogue = std::make_unique<MissionCatalogue>(*w.typed, *w.records);
     w.catalogue->RebuildMissionList(false, hooks()); // fills the cache
     return w;
 }

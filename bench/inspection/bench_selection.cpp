@@ -3,6 +3,7 @@
 
 #include "core/gamerecords.h"
 #include "core/inifile.h"
+#include "core/settings.h"
 #include "inspection/archiveanalysis.h"
 #include "inspection/gamedecision.h"
 #include "inspection/selectioncontroller.h"
@@ -27,6 +28,7 @@ struct Setup
     QString missions;
     QString archives[2];
     std::unique_ptr<IniFile> settings;
+    std::unique_ptr<Settings> typed;
     GameState games;
 
     Setup()
@@ -39,6 +41,7 @@ struct Setup
                                        dir.path() + QStringLiteral("/thief%1/").arg(g), 1};
         }
         settings = std::make_unique<IniFile>(dir.path() + "/MSBSetting.ini");
+        typed = std::make_unique<Settings>(*settings);
         for (int i = 0; i < 2; ++i) {
             archives[i] = missions + QStringLiteral("Keep%1.zip").arg(i);
             if (!writeMissionArchive(archives[i], MemberCount))
@@ -85,7 +88,7 @@ void BM_SelectCachedMission(benchmark::State &state)
     ZipComponent zip;
     SelectionController::Hooks hooks;
     hooks.isInstalledArchive = [](const QString &, int) { return false; };
-    SelectionController controller(zip, *g_setup->settings, g_setup->games, hooks);
+    SelectionController controller(zip, *g_setup->typed, g_setup->games, hooks);
     // The first selection of each writes the content counters; later ones write nothing.
     controller.select(g_setup->row(0));
     controller.select(g_setup->row(1));
@@ -130,7 +133,7 @@ void BM_AnalyseMemberListOnly(benchmark::State &state)
         request.members << m.path;
     const QByteArray notes = zip.ExtractToMemory("Keep0.txt");
     request.readMember = [&](const QString &) { return notes; };
-    const AnalysisContext context{*g_setup->settings, g_setup->games.GameRecords, {}, nullptr, {}};
+    const AnalysisContext context{*g_setup->typed, g_setup->games.GameRecords, {}, nullptr, {}};
     for (auto _ : state) {
         const AnalysisResult r = AnalyseArchive(request, context);
         benchmark::DoNotOptimize(r.game);

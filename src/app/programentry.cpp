@@ -2,9 +2,9 @@
 
 #include "catalogue/missionmetadata.h"
 #include "core/appcontext.h"
-#include "core/inifile.h"
 #include "app/tmainform.h"
 #include "core/programfiles.h"
+#include "core/settings.h"
 #include "platform/messageservice.h"
 #include "platform/ui/mbapplication.h"
 #include "widgets/ui/taboutform.h"
@@ -13,18 +13,13 @@
 #include <memory>
 
 namespace {
-constexpr int kAbsent = 9999;
-
-bool setUp(IniFile &settings)
-{
-    return settings.ReadInteger(QStringLiteral("options"), QStringLiteral("compression level"), kAbsent) != kAbsent;
-}
+bool setUp(Settings &settings) { return settings.hasCompressionLevel(); }
 
 // The window as the player left it: maximized unless a position and size were kept,
 // its captions in the player's language.
-void restoreWindow(Tmainform &mainform, IniFile &settings)
+void restoreWindow(Tmainform &mainform, Settings &settings)
 {
-    if (settings.ReadInteger(QStringLiteral("window"), QStringLiteral("top"), kAbsent) == kAbsent)
+    if (!settings.windowGeometryKept())
         mainform.setWindowState(Qt::WindowMaximized);
     else
         mainform.RestoreWindowGeometry();
@@ -54,7 +49,7 @@ int RunProgram(QApplication &app, const QString &programDir)
     // The context (and with it the file accessors) goes last, also when an error leaves
     // the start early.
     AppContext context(ProgramFiles::OpenFor(programDir));
-    IniFile &settings = context.files.settings();
+    Settings &settings = context.settings;
     ReadLegacyTitlesAsMissionText(settings);
     try {
         auto mainform = std::make_unique<Tmainform>(context);

@@ -10,10 +10,10 @@
 #include "core/fileaccess.h"
 #include "core/gamerecords.h"
 #include "core/helpers.h"
-#include "core/inifile.h"
 #include "core/languagetable.h"
 #include "app/mainformlayout.h"
 #include "core/programfiles.h"
+#include "core/settings.h"
 #include "inspection/analysisstate.h"
 #include "installation/missioninstaller.h"
 #include "platform/guardedconnect.h"
@@ -49,10 +49,6 @@
 #include <utility>
 
 namespace {
-
-const QString kOptions = QStringLiteral("options");
-const QString kWindow = QStringLiteral("window");
-constexpr int kAbsent = 9999;
 
 template <typename T>
 T *named(T *w, const char *name)
@@ -114,8 +110,8 @@ private:
 
 Tmainform::Tmainform(AppContext &context, QWidget *parent)
     : QWidget(parent), VersionInfo(this), m_context(context),
-      m_catalogue(context.files.settings(), context.games.GameRecords),
-      m_selection(Zip, context.files.settings(), context.games,
+      m_catalogue(context.settings, context.games.GameRecords),
+      m_selection(Zip, context.settings, context.games,
                   SelectionController::Hooks{{},
                                              this,
                                              [&context](const QString &prefix) {
@@ -130,12 +126,9 @@ Tmainform::Tmainform(AppContext &context, QWidget *parent)
 
 Tmainform::~Tmainform() = default;
 
-IniFile &Tmainform::settings() const { return m_context.files.settings(); }
+Settings &Tmainform::settings() const { return m_context.settings; }
 
-int Tmainform::compressionLevel() const
-{
-    return settings().ReadInteger(kOptions, QStringLiteral("compression level"), 5);
-}
+int Tmainform::compressionLevel() const { return settings().compressionLevel(); }
 
 void Tmainform::createControls()
 {
@@ -295,6 +288,8 @@ void Tmainform::connectControls()
     connectGuarded(finished, &QCheckBox::clicked, this, &Tmainform::finishedClick);
     connectGuarded(GameMenuThief1, &QAction::triggered, this, [this] { GameMenuClick(1); });
     connectGuarded(GameMenuThief2, &QAction::triggered, this, [this] { GameMenuClick(2); });
+    // The setup dialog (and whatever else picks the language) changes the texts here too.
+    connectGuarded(&m_context.settings, &Settings::languageChanged, this, &Tmainform::LoadLanguageTable);
     Zip.OnProgress = [this](int kind, qint64 size, const QString &name) { ZipProgress(kind, size, name); };
     Zip2.OnProgress = [this](int kind, qint64 size, const QString &name) { Zip2Progress(kind, size, name); };
 }
@@ -351,23 +346,12 @@ void Tmainform::resizeEvent(QResizeEvent *event)
 
 void Tmainform::SaveWindowGeometry()
 {
-    const QRect r = frameGeometry();
-    IniFile &s = settings();
-    IniFile::BatchScope batch(s);
-    s.WriteInteger(kWindow, QStringLiteral("top"), r.top());
-    s.WriteInteger(kWindow, QStringLiteral("left"), r.left());
-    s.WriteInteger(kWindow, QStringLiteral("height"), r.height());
-    s.WriteInteger(kWindow, QStringLiteral("width"), r.width());
-    batch.commit();
+    settings().setWindowGeometry(frameGeometry());
 }
 
 void Tmainform::RestoreWindowGeometry()
 {
-    IniFile &s = settings();
-    const int top = s.ReadInteger(kWindow, QStringLiteral("top"), 0);
-    const int left = s.ReadInteger(kWindow, QStringLiteral("left"), 0);
-    const int height = s.ReadInteger(kWindow, QStringLiteral("height"), MainFormLayout::MinimumHeight);
-    const int width = s.ReadInteger(kWindow, QStringLiteral("width"), MainFormLayout::MinimumWidth);
+    const auto [top, left, height, width] = settings().windowGeometry();
     setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
     // The stored values are the outer rectangle; the frame is taken off the size as far
     // as it is known now, and once more when it becomes known after showing.
@@ -451,11 +435,11 @@ void Tmainform::FormClose()
         if (FileAccess::fileExists(script))
             FileAccess::removeFile(script); // a failed deletion is of no consequence
     }
-    if (settings().ReadInteger(kWindow, QStringLiteral("top"), kAbsent) != kAbsent)
+    if (settings().windowGeometryKept())
         SaveWindowGeometry();
     const QString columns = QuestGridColumnVisibilityText();
     if (!columns.isEmpty())
-        settings().WriteString(kOptions, QStringLiteral("columns"), columns);
+        settings().setColumns(columns);
 }
 
 void Tmainform::closeEvent(QCloseEvent *event)
@@ -532,7 +516,6 @@ void Tmainform::LoadRowMetadata(int row) { MissionListPresenter::LoadRowMetadata
 void Tmainform::ShowSetupDialog()
 {
     SetupCallbacks callbacks;
-    callbacks.LoadLanguageTable = [this] { LoadLanguageTable(); };
     callbacks.SaveWindowGeometry = [this] { SaveWindowGeometry(); };
     callbacks.MaximizeMainWindow = [this] { setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized); };
     callbacks.RebuildMissionList = [this](bool refreshOnly) { RebuildMissionList(refreshOnly); };
@@ -542,7 +525,8 @@ void Tmainform::ShowSetupDialog()
     // The picker goes before the dialog, also when an error leaves this function.
     std::unique_ptr<TSetupDlg> dialog;
     auto picker = std::make_unique<TSelectDirDlg>();
-    dialog = std::make_unique<TSetupDlg>(m_context.files, picker.get(), callbacks, isVisible() ? this : nullptr);
+    dialog = std::make_unique<TSetupDlg>(m_context.files, m_context.settings, picker.get(), callbacks,
+                                         isVisible() ? this : nullptr);
     dialog->FillFromSettings();
     dialog->exec();
 }

@@ -15,7 +15,7 @@
 #include <QWidget>
 #include <optional>
 
-class IniFile;
+class Settings;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -135,7 +135,7 @@ private:
 
     // The eleven content check boxes, in the order of their captions' slots.
     QList<QCheckBox *> contentChecks() const;
-    IniFile &settings() const;
+    Settings &settings() const;
     int compressionLevel() const;
     InstallRequest installRequest() const;
     void showSelection(const SelectionOutcome &outcome, int row);

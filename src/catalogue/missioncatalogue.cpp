@@ -6,7 +6,7 @@
 #include "core/fileaccess.h"
 #include "core/gamerecords.h"
 #include "core/helpers.h"
-#include "core/inifile.h"
+#include "core/settings.h"
 #include "core/languagetable.h"
 #include "platform/messageservice.h"
 #include "platform/zipcomponent.h"
@@ -15,11 +15,6 @@
 
 namespace {
 
-const QString kOptions = QStringLiteral("options");
-const QString kColumns = QStringLiteral("columns");
-const QString kLastSelection = QStringLiteral("last selection");
-const QString kMissionDirectories = QStringLiteral("mission directories");
-const QString kType = QStringLiteral("type");
 const QString kAbsent = QStringLiteral("@");
 const QString kZipExtension = QStringLiteral(".zip");
 const QString kBarGap = QStringLiteral("                          Thief "); // 26 blanks
@@ -46,7 +41,7 @@ QStringList headerRow()
 
 const QString MissionCatalogue::ContactAddress = QStringLiteral("mossbarrow@users.noreply.example");
 
-MissionCatalogue::MissionCatalogue(IniFile &settings, GameRecordTable &records)
+MissionCatalogue::MissionCatalogue(Settings &settings, GameRecordTable &records)
     : m_settings(settings), m_records(records), m_zip(std::make_unique<ZipComponent>())
 {
     // The scan tells the player about unreadable archives itself, all in one message.
@@ -106,8 +101,8 @@ bool MissionCatalogue::isMissionArchive(const QString &dir, const QString &nativ
 {
     Q_UNUSED(dir);
     const QString name = fileName.left(std::max<qsizetype>(0, fileName.size() - 4));
-    const QString section = ArchiveSectionName(name, QString::number(size));
-    if (m_settings.ReadInteger(section, kType, -1) != -1)
+    MissionRecord mission = m_settings.mission(ArchiveSectionName(name, QString::number(size)));
+    if (mission.isKnownMission())
         return true;
 
     const QString path = nativeDir + fileName;
@@ -128,7 +123,7 @@ bool MissionCatalogue::isMissionArchive(const QString &dir, const QString &nativ
     for (const ZipMember &m : m_zip->members()) {
         if (m.path.toLower().contains(QLatin1String(".mis"))) {
             try {
-                m_settings.WriteInteger(section, kType, 0);
+                mission.setType(0);
             } catch (const SettingsValueError &) {
                 // A file name the settings cannot hold as a section (a line break, a
                 // leading blank): the archive is still a mission, only not remembered.
@@ -212,11 +207,11 @@ private:
         if (m_hooks.columnVisibilityText) {
             const QString columns = m_hooks.columnVisibilityText();
             if (!columns.isEmpty())
-                m_settings.WriteString(kOptions, kColumns, columns);
+                m_settings.setColumns(columns);
         }
         GameRecordTable &records = m_catalogue.m_records;
-        records[1].gameDir = WithTrailingBackslash(m_settings.ReadString(kOptions, QStringLiteral("thief1dir"), QString()));
-        records[2].gameDir = WithTrailingBackslash(m_settings.ReadString(kOptions, QStringLiteral("thief2dir"), QString()));
+        records[1].gameDir = WithTrailingBackslash(m_settings.gameFolder(1));
+        records[2].gameDir = WithTrailingBackslash(m_settings.gameFolder(2));
     }
 
     void addOriginalRow(int g)
@@ -259,7 +254,7 @@ private:
 
     void scanMissionDirectories()
     {
-        const QStringList directories = m_settings.ReadSection(kMissionDirectories);
+        const QStringList directories = m_settings.missionFolders();
         for (const QString &entry : directories) {
             if (!FileAccess::dirExists(entry))
                 continue;
@@ -292,19 +287,19 @@ private:
     void describeList()
     {
         m_result.headers = headerRow();
-        m_result.columnsText = m_settings.ReadString(kOptions, kColumns, QString());
+        m_result.columnsText = m_settings.columns();
         m_result.caption = m_hooks.applicationTitle + QStringLiteral("  -  ") + QString::number(m_result.rows.size())
                            + u' ' + Lang(15);
-        if (m_settings.ReadString(kOptions, kLastSelection, kAbsent) == kAbsent)
-            m_settings.WriteString(kOptions, kLastSelection, m_result.lastOriginalName);
-        m_result.lastSelection = m_settings.ReadString(kOptions, kLastSelection, kAbsent);
+        if (!m_settings.lastSelection())
+            m_settings.setLastSelection(m_result.lastOriginalName);
+        m_result.lastSelection = m_settings.lastSelection().value_or(kAbsent);
     }
 
     MissionCatalogue &m_catalogue;
-    IniFile &m_settings;
+    Settings &m_settings;
     const Hooks &m_hooks;
     const int m_generation;
-    std::optional<IniFile::BatchScope> m_batch;
+    std::optional<Settings::BatchScope> m_batch;
     MissionListRebuild m_result;
 };
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-class IniFile;
+class Settings;
 class ZipComponent;
 
 // What one rebuild of the mission list found, for the main window to show.
@@ -58,7 +58,7 @@ public:
         QString applicationTitle;
     };
 
-    MissionCatalogue(IniFile &settings, GameRecordTable &records);
+    MissionCatalogue(Settings &settings, GameRecordTable &records);
     ~MissionCatalogue();
     MissionCatalogue(const MissionCatalogue &) = delete;
     MissionCatalogue &operator=(const MissionCatalogue &) = delete;
@@ -96,7 +96,7 @@ private:
     static qint64 entrySize(const QString &path);
     void reportUnreadable(const QStringList &found);
 
-    IniFile &m_settings;
+    Settings &m_settings;
     GameRecordTable &m_records;
     std::unique_ptr<ZipComponent> m_zip;
     int m_opened = 0;

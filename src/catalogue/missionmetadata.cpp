@@ -1,18 +1,13 @@
 #include "catalogue/missionmetadata.h"
 
 #include "catalogue/missioncolumns.h"
-#include "core/inifile.h"
+#include "core/settings.h"
 #include "core/textcodec.h"
 
 #include <QStringDecoder>
 #include <array>
 
 namespace {
-
-const QString kTitle = QStringLiteral("title");
-const QString kType = QStringLiteral("type");
-const QString kFinished = QStringLiteral("finished");
-const QString kDate = QStringLiteral("date");
 
 constexpr std::array<unsigned char, 256> makeUmlautTable()
 {
@@ -32,22 +27,12 @@ constexpr std::array<unsigned char, 256> kUmlauts = makeUmlautTable();
 
 } // namespace
 
-const QString GameTypeKey = QStringLiteral("type");
-const QString GameRuleKey = QStringLiteral("game rule");
-const QString ChosenGameKey = QStringLiteral("chosen game");
-
-void SetChosenGame(IniFile &settings, const QString &section, int game)
+void SetChosenGame(Settings &settings, const QString &section, int game)
 {
-    Q_ASSERT(game == 1 || game == 2);
-    settings.WriteInteger(section, ChosenGameKey, game);
-    settings.WriteInteger(section, GameTypeKey, game);
+    settings.mission(section).setChosenGame(game);
 }
 
-int ChosenGame(IniFile &settings, const QString &section)
-{
-    const int game = settings.ReadInteger(section, ChosenGameKey, 0);
-    return game == 1 || game == 2 ? game : 0;
-}
+int ChosenGame(Settings &settings, const QString &section) { return settings.mission(section).chosenGame(); }
 
 QString ArchiveSectionName(const QString &name, const QString &sizeText)
 {
@@ -64,30 +49,23 @@ QString MissionSectionName(const QStringList &row)
     return name.mid(1, 30);
 }
 
-void LoadRowMetadata(IniFile &settings, QStringList &row)
+void LoadRowMetadata(Settings &settings, QStringList &row)
 {
     while (row.size() < MissionColumn::Count)
         row << QString();
-    const QString section = MissionSectionName(row);
+    MissionRecord mission = settings.mission(MissionSectionName(row));
 
-    QString title = settings.ReadString(section, kTitle, QString());
+    QString title = mission.title();
     row[MissionColumn::Title] = title.isEmpty() ? row[MissionColumn::Name] : title;
 
     if (!row[MissionColumn::Size].isEmpty())
-        row[MissionColumn::Kind] = settings.ReadString(section, kType, QStringLiteral("0")) + u'1';
+        row[MissionColumn::Kind] = mission.typeText() + u'1';
 
-    row[MissionColumn::Finished] = settings.ReadBool(section, kFinished, false) ? QStringLiteral("F") : QString();
-    row[MissionColumn::Date] = settings.ReadString(section, kDate, QString());
+    row[MissionColumn::Finished] = mission.finished() ? QStringLiteral("F") : QString();
+    row[MissionColumn::Date] = mission.dateText();
 }
 
-void ReadLegacyTitlesAsMissionText(IniFile &settings)
-{
-    settings.setLegacyValueDecoder([](const QString &key, const QByteArray &raw) -> std::optional<QString> {
-        if (key.compare(kTitle, Qt::CaseInsensitive) != 0)
-            return std::nullopt;
-        return DecodeMissionText(raw);
-    });
-}
+void ReadLegacyTitlesAsMissionText(Settings &settings) { settings.setLegacyTitleDecoder(DecodeMissionText); }
 
 QByteArray DosUmlautsToAnsi(const QByteArray &bytes)
 {

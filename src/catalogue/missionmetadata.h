@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-class IniFile;
+class Settings;
 
 // What the settings file knows about each mission archive, one section per archive,
 // keyed by the archive's file name and size (not its path): the same archive found in
@@ -24,26 +24,24 @@ QString ArchiveSectionName(const QString &name, const QString &sizeText);
 // type (default "0") followed by "1"; "F" when finished; the stored day number.
 // The settings file holds readable text, so the title is taken as stored (see
 // ReadLegacyTitlesAsMissionText for a file of the classic program).
-void LoadRowMetadata(IniFile &settings, QStringList &row);
+void LoadRowMetadata(Settings &settings, QStringList &row);
 
 // The game of a mission in its section: "type" holds the game the analysis decided (0
 // while undecided), "game rule" the version of the rule that decided it (absent: the
-// first rule), and "chosen game" the game the player said the mission is for.
-extern const QString GameTypeKey;   // "type"
-extern const QString GameRuleKey;   // "game rule"
-extern const QString ChosenGameKey; // "chosen game"
+// first rule), and "chosen game" the game the player said the mission is for
+// (MissionRecord).
 
 // The player's word on the game of a mission (1 or 2): it wins over every rule of the
 // analysis and is kept. "type" follows it at once, so the list shows the game.
-void SetChosenGame(IniFile &settings, const QString &section, int game);
+void SetChosenGame(Settings &settings, const QString &section, int game);
 // The game the player chose for the mission, 0 when none (or not 1 or 2).
-int ChosenGame(IniFile &settings, const QString &section);
+int ChosenGame(Settings &settings, const QString &section);
 
 // A settings file of the classic program (not UTF-8) holds each title as the bytes the
 // mission's titles file gave: from such a file, titles are read by the mission text
 // rule (DecodeMissionText, the DOS letters mapped), everything else in the code page.
 // Set it before the settings are first written: the next write stores the file in UTF-8.
-void ReadLegacyTitlesAsMissionText(IniFile &settings);
+void ReadLegacyTitlesAsMissionText(Settings &settings);
 
 // Replaces, byte by byte, the DOS code page's German letters by their Latin-1 values
 // (0x81 ü, 0x84 ä, 0x8E Ä, 0x94 ö, 0x99 Ö, 0x9A Ü, 0xE1 ß); every other byte stays.

@@ -10,10 +10,10 @@
 #include "core/appcontext.h"
 #include "core/gamerecords.h"
 #include "core/helpers.h"
-#include "core/inifile.h"
 #include "core/languageslots.h"
 #include "core/languagetable.h"
 #include "core/programfiles.h"
+#include "core/settings.h"
 #include "inspection/analysisstate.h"
 #include "inspection/crc32.h"
 #include "inspection/selectioncontroller.h"
@@ -32,8 +32,6 @@
 
 namespace {
 
-const QString kOptions = QStringLiteral("options");
-constexpr int kAbsent = 9999;
 
 QJsonArray toJsonArray(const QStringList &list)
 {
@@ -116,7 +114,7 @@ QString installedText(const QString &installedArchive)
 CliCommands::CliCommands(const CliArguments &args, CliMessageService &messages, TerminalProgressView &progress,
                          AppContext &context)
     : m_args(args), m_messages(messages), m_progress(progress), m_context(context),
-      m_selection(m_zip, context.files.settings(), context.games,
+      m_selection(m_zip, context.settings, context.games,
                   SelectionController::Hooks{{},
                                              &progress,
                                              [&context](const QString &prefix) {
@@ -131,7 +129,7 @@ CliCommands::CliCommands(const CliArguments &args, CliMessageService &messages, 
     };
 }
 
-IniFile &CliCommands::settings() const { return m_context.files.settings(); }
+Settings &CliCommands::settings() const { return m_context.settings; }
 
 std::unique_ptr<CliMissionList> CliCommands::newMissionList() const
 {
@@ -172,7 +170,7 @@ CliOutcome CliCommands::run()
 void CliCommands::requireSetUp() const
 {
     // The window would open the setup dialog first and go no further without it.
-    if (settings().ReadInteger(kOptions, QStringLiteral("compression level"), kAbsent) == kAbsent)
+    if (!settings().hasCompressionLevel())
         throw CliFailure(QStringLiteral("Mossbarrow is not set up yet (%1 names no game and mission folders). "
                                         "Run \"mossbarrow-cli setup\" first.")
                              .arg(QDir::toNativeSeparators(settings().path())));
@@ -255,7 +253,7 @@ CliOutcome CliCommands::setup()
 {
     if (m_args.has(QStringLiteral("find")))
         return foundGames();
-    IniFile &settings = this->settings();
+    Settings &settings = this->settings();
     const SetupFill fill = ReadSetupFill(settings, m_context.files.language(), m_context.files.programDir());
 
     // What the dialog would hold when OK is pressed: the settings, changed by the options.
@@ -315,7 +313,7 @@ CliOutcome CliCommands::setup()
     }
 
     // OK: the language choice first, written and applied even when a check fails.
-    settings.WriteInteger(kOptions, QStringLiteral("language"), languageIndex + 1);
+    settings.setLanguageIndex(languageIndex);
     LoadLanguageSlots(m_context.files.language(), settings);
 
     if (!CheckSetupEntries(dirs, t1, t2, [](const QString &thief1Dir) { RelocateThief1Resources(thief1Dir); })) {
@@ -576,7 +574,7 @@ CliOutcome CliCommands::install()
     // The three buttons: play, DromEd, install only.
     request.editormode = editor;
     request.installonly = !play && !editor;
-    request.compressionLevel = settings().ReadInteger(kOptions, QStringLiteral("compression level"), 5);
+    request.compressionLevel = settings().compressionLevel();
     request.lastSelection = row[MissionColumn::Name];
     request.missionSection = MissionSectionName(row);
     request.settings = &settings();
@@ -625,13 +623,13 @@ CliOutcome CliCommands::install()
 
 CliOutcome CliCommands::status()
 {
-    IniFile &settings = this->settings();
+    Settings &settings = this->settings();
     GameRecordTable &records = m_context.games.GameRecords;
     CliOutcome out;
     QJsonArray games;
     for (int g = 1; g <= 2; ++g) {
         thiefdata &rec = records[size_t(g)];
-        rec.gameDir = WithTrailingBackslash(settings.ReadString(kOptions, QStringLiteral("thief%1dir").arg(g), QString()));
+        rec.gameDir = WithTrailingBackslash(settings.gameFolder(g));
         if (rec.gameDir.isEmpty())
             continue;
         ReadInstalledMission(records, g);
@@ -655,8 +653,7 @@ CliOutcome CliCommands::status()
         games.append(o);
     }
     out.json[QStringLiteral("games")] = games;
-    out.json[QStringLiteral("setUp")] =
-        settings.ReadInteger(kOptions, QStringLiteral("compression level"), kAbsent) != kAbsent;
+    out.json[QStringLiteral("setUp")] = settings.hasCompressionLevel();
     const QJsonObject where = settingsLocation();
     for (auto it = where.begin(); it != where.end(); ++it)
         out.json[it.key()] = it.value();

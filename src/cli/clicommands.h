@@ -12,7 +12,7 @@ struct AppContext;
 class CliArguments;
 class CliMessageService;
 class CliMissionList;
-class IniFile;
+class Settings;
 class TerminalProgressView;
 
 // What one command produced: the JSON document and the text for a person.
@@ -81,7 +81,7 @@ private:
     // QuestGridClick on a row of the list: the selection and, for a mission, the analysis.
     SelectionOutcome selectRow(int row);
     QJsonObject settingsLocation() const;
-    IniFile &settings() const;
+    Settings &settings() const;
     std::unique_ptr<CliMissionList> newMissionList() const;
 
     const CliArguments &m_args;

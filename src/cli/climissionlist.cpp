@@ -7,7 +7,7 @@
 #include "inspection/crc32.h"
 #include "platform/messageservice.h"
 
-CliMissionList::CliMissionList(IniFile &settings, GameRecordTable &records)
+CliMissionList::CliMissionList(Settings &settings, GameRecordTable &records)
     : m_settings(settings), m_records(records), m_catalogue(settings, records)
 {
     // The window opens its setup dialog here; a command line can only say what is wrong.

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-class IniFile;
+class Settings;
 
 // The mission list without its grid: the rows of a full rebuild in the order the window
 // shows them after start-up (sorted by title, ascending), and the lookups the commands
@@ -15,7 +15,7 @@ class IniFile;
 class CliMissionList
 {
 public:
-    CliMissionList(IniFile &settings, GameRecordTable &records);
+    CliMissionList(Settings &settings, GameRecordTable &records);
 
     // RebuildMissionList in full mode, then the sort by title.
     void rebuild();
@@ -39,7 +39,7 @@ public:
     int installedIn(const QStringList &row) const;
 
 private:
-    IniFile &m_settings;
+    Settings &m_settings;
     GameRecordTable &m_records;
     MissionCatalogue m_catalogue;
     MissionCatalogue::Hooks m_hooks;

@@ -109,8 +109,8 @@ int RunCli(const QStringList &arguments, const QString &defaultProgramDir)
 
     try {
         AppContext context(ProgramFiles::OpenFor(programDir));
-        ReadLegacyTitlesAsMissionText(context.files.settings());
-        LoadLanguageSlots(context.files.language(), context.files.settings());
+        ReadLegacyTitlesAsMissionText(context.settings);
+        LoadLanguageSlots(context.files.language(), context.settings);
         CliCommands commands(args, messages, progress, context);
         CliOutcome outcome = commands.run();
         progress.clearLine();

@@ -66,6 +66,9 @@ public:
     void EraseSection(const QString &section);
     // Removes one key; nothing when it is absent.
     void DeleteKey(const QString &section, const QString &key);
+    // Raises the SettingsValueError a write would raise for a key name that cannot be
+    // stored; nothing is written either way.
+    void checkKeyName(const QString &key) const { checkKey(key); }
 
     // Groups many writes into one rewrite of the file. Scopes nest; the file is
     // written when the outermost one is committed, and the error of that write reaches

@@ -1,6 +1,7 @@
 #include "core/languagetable.h"
 
 #include "core/inifile.h"
+#include "core/settings.h"
 
 #include <QStringList>
 #include <array>
@@ -9,13 +10,14 @@ namespace {
 std::array<QString, LanguageSlotCount + 1> g_slots;
 }
 
-void LoadLanguageSlots(IniFile &languageFile, IniFile &settings)
+void LoadLanguageSlots(IniFile &languageFile, Settings &settings)
 {
+    // The same reading of the setting as the setup dialog's: "02" or "0x2" select the
+    // second language there and here alike.
+    const QString selected = QString::number(settings.languageIndex() + 1);
     for (int n = 1; n <= LanguageSlotCount; ++n) {
         const QString k = QString::number(n);
         const QString english = languageFile.ReadString(QStringLiteral("English"), k, QString());
-        const QString selected = settings.ReadString(QStringLiteral("options"), QStringLiteral("language"),
-                                                     QStringLiteral("1"));
         const QString name = languageFile.ReadString(QStringLiteral("languages"), selected,
                                                      QStringLiteral("English"));
         g_slots[n] = languageFile.ReadString(name, k, english);

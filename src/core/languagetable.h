@@ -3,6 +3,7 @@
 #include <QString>
 
 class IniFile;
+class Settings;
 
 // The texts of the user interface, loaded from the language file: slots 1 to 83 and the
 // named slots of languageslots.h (300 and up). The numbers between are unused and stay
@@ -12,7 +13,7 @@ inline constexpr int LanguageSlotCount = 309;
 // Fills the slots from the language file for the language the settings select,
 // falling back to section English slot by slot, and to empty texts.
 // (The main window's LoadLanguageTable calls this and then sets its captions.)
-void LoadLanguageSlots(IniFile &languageFile, IniFile &settings);
+void LoadLanguageSlots(IniFile &languageFile, Settings &settings);
 
 // Slot n (1..LanguageSlotCount); empty outside that range or before the first load.
 QString Lang(int n);

@@ -3,7 +3,7 @@
 #include "catalogue/missionmetadata.h"
 #include "core/fileaccess.h"
 #include "core/helpers.h"
-#include "core/inifile.h"
+#include "core/settings.h"
 #include "core/languagetable.h"
 #include "core/progressview.h"
 #include "inspection/gamedecision.h"
@@ -161,7 +161,8 @@ class Analysis
 {
 public:
     Analysis(const AnalysisRequest &request, const AnalysisContext &context)
-        : m_request(request), m_context(context), m_settings(context.settings), m_section(request.sectionName),
+        : m_request(request), m_context(context), m_settings(context.settings),
+          m_mission(context.settings.mission(request.sectionName)),
           m_walk{request, context, r}
     {
     }
@@ -171,7 +172,7 @@ public:
         // Every settings write of one analysis reaches the file in one rewrite, when the
         // analysis ends (also when an error ends it; then the error of that write is not
         // the one reported).
-        IniFile::BatchScope batch(m_settings);
+        Settings::BatchScope batch(m_settings);
         if (m_context.setProgressPrefix)
             m_context.setProgressPrefix(Lang(71));
         r.playEnabled = true;
@@ -289,12 +290,13 @@ private:
 
     void recordCounts()
     {
-        const std::pair<const char *, int> counters[] = {
-            {"books", r.booksCount},     {"textures", r.texturesCount}, {"meshes", r.creaturesCount},
-            {"objects", r.objectsCount}, {"movies", r.moviesCount},     {"sounds", r.soundsCount}};
-        for (const auto &[key, value] : counters)
+        using Content = MissionRecord::Content;
+        const std::pair<Content, int> counters[] = {
+            {Content::Books, r.booksCount},     {Content::Textures, r.texturesCount}, {Content::Meshes, r.creaturesCount},
+            {Content::Objects, r.objectsCount}, {Content::Movies, r.moviesCount},     {Content::Sounds, r.soundsCount}};
+        for (const auto &[content, value] : counters)
             if (value > 0)
-                m_settings.WriteInteger(m_section, QLatin1String(key), value);
+                m_mission.setCount(content, value);
         r.books = r.booksCount > 0;
         r.creatures = r.creaturesCount > 0;
         r.movies = r.moviesCount > 0;
@@ -307,18 +309,18 @@ private:
     // is cached; one of an older rule is made again, once.
     void decideGame()
     {
-        m_staleRule = m_settings.ReadInteger(m_section, GameRuleKey, 1) < GameRuleVersion;
+        m_staleRule = m_mission.gameRule() < GameRuleVersion;
         quint8 game = 1;
-        const int chosen = ChosenGame(m_settings, m_section);
+        const int chosen = m_mission.chosenGame();
         if (chosen != 0) {
             game = quint8(chosen);
             r.gameChosen = true;
-            if (!r.misfile.isEmpty() && quint8(m_settings.ReadInteger(m_section, GameTypeKey, 0) & 0xFF) != game) {
-                m_settings.WriteInteger(m_section, GameTypeKey, game);
+            if (!r.misfile.isEmpty() && quint8(m_mission.type() & 0xFF) != game) {
+                m_mission.setType(game);
                 r.metadataChanged = true;
             }
         } else if (!r.misfile.isEmpty()) {
-            const quint8 stored = quint8(m_settings.ReadInteger(m_section, GameTypeKey, 0) & 0xFF);
+            const quint8 stored = quint8(m_mission.type() & 0xFF);
             if ((stored == 1 || stored == 2) && !m_staleRule) {
                 game = stored;
             } else {
@@ -326,7 +328,7 @@ private:
                 const GameDecision decision =
                     DecideGame(GameEvidence{m_request.members, r.misfile, m_request.readMember});
                 game = decision.game;
-                m_settings.WriteInteger(m_section, GameTypeKey, game);
+                m_mission.setType(game);
                 r.metadataChanged = game != stored;
             }
         }
@@ -347,15 +349,15 @@ private:
     {
         const QStringList titlesOrder = OrderByLanguage(m_titlesFiles, u"strings", m_ownLanguage);
         r.titlesfile = titlesOrder.value(0);
-        const QString storedTitle = m_settings.ReadString(m_section, QStringLiteral("title"), QStringLiteral("_"));
+        const QString storedTitle = m_mission.cachedTitle();
         QString title = u'"' + storedTitle + u'"';
-        const bool lookUp = storedTitle == QLatin1String("_")
+        const bool lookUp = storedTitle == MissionRecord::NotLookedUp
                             || (m_staleRule && (storedTitle.isEmpty() || titlesOrder.size() > 1));
         if (lookUp && !titlesOrder.isEmpty())
             title = lookUpTitle(titlesOrder, storedTitle);
         // The cached game and title are now those of the current rule.
         if (m_staleRule && (!r.misfile.isEmpty() || (lookUp && !titlesOrder.isEmpty())))
-            m_settings.WriteInteger(m_section, GameRuleKey, GameRuleVersion);
+            m_mission.setGameRule(GameRuleVersion);
         r.title = title;
         const QString gameText = QString::number(r.game);
         r.questinfo = title.size() > 3 ? QStringLiteral("Thief ") + gameText + QStringLiteral(" : ") + title
@@ -376,11 +378,11 @@ private:
         // archive did not give (a mission file without one) is cached, so a later look can
         // still find one.
         QString title = u'"' + storedTitle + u'"';
-        const bool hadTitle = !storedTitle.isEmpty() && storedTitle != QLatin1String("_");
+        const bool hadTitle = !storedTitle.isEmpty() && storedTitle != MissionRecord::NotLookedUp;
         if (found != none || !hadTitle)
             title = found;
         if ((found != none || (m_numberMeant && !hadTitle)) && title != u'"' + storedTitle + u'"') {
-            m_settings.WriteString(m_section, QStringLiteral("title"), title);
+            m_mission.setTitle(title);
             r.metadataChanged = true;
         }
         return title;
@@ -440,8 +442,8 @@ private:
 
     const AnalysisRequest &m_request;
     const AnalysisContext &m_context;
-    IniFile &m_settings;
-    const QString &m_section;
+    Settings &m_settings;
+    MissionRecord m_mission;
     AnalysisResult r;
     Walk m_walk;
     QString m_namedTxt;

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-class IniFile;
+class Settings;
 class ProgressView;
 
 // One member of the archive into memory. Empty bytes mean that nothing came back
@@ -32,7 +32,7 @@ struct AnalysisRequest
 // What the analysis reads besides the archive, and where it reports.
 struct AnalysisContext
 {
-    IniFile &settings;
+    Settings &settings;
     const std::array<thiefdata, 3> &games;
     InstalledArchiveTest isInstalledArchive;        // none: never installed
     ProgressView *progress = nullptr;               // status text, pending events

@@ -1,7 +1,7 @@
 #include "inspection/selectioncontroller.h"
 
 #include "core/fileaccess.h"
-#include "core/inifile.h"
+#include "core/settings.h"
 #include "core/languagetable.h"
 #include "inspection/crc32.h"
 #include "platform/messageservice.h"
@@ -28,7 +28,7 @@ quint8 originalGame(const GridRowInfo &row)
 
 } // namespace
 
-SelectionController::SelectionController(ZipComponent &zip, IniFile &settings, GameState &games, Hooks hooks)
+SelectionController::SelectionController(ZipComponent &zip, Settings &settings, GameState &games, Hooks hooks)
     : m_zip(zip), m_settings(settings), m_games(games), m_hooks(std::move(hooks))
 {
     if (!m_hooks.isInstalledArchive)
@@ -122,15 +122,15 @@ void SelectionController::setLanguageIndex(int index)
         m_current.languageIndex = index;
 }
 
-QString SelectionController::finishedClick(IniFile &settings, const QString &sectionName, bool ticked)
+QString SelectionController::finishedClick(Settings &settings, const QString &sectionName, bool ticked)
 {
-    settings.WriteBool(sectionName, QStringLiteral("finished"), ticked);
+    settings.mission(sectionName).setFinished(ticked);
     return ticked ? QStringLiteral("F") : QString();
 }
 
-QUrl SelectionController::voteUrl(IniFile &settings)
+QUrl SelectionController::voteUrl(Settings &settings)
 {
-    QString host = settings.ReadString(QStringLiteral("options"), QLatin1String(VoteHostKey), QString()).trimmed();
+    QString host = settings.voteHost().trimmed();
     QString scheme = QStringLiteral("https");
     for (const char *prefix : {"https://", "http://"}) {
         if (host.startsWith(QLatin1String(prefix), Qt::CaseInsensitive)) {

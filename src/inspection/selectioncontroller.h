@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-class IniFile;
+class Settings;
 class ProgressView;
 class ZipComponent;
 
@@ -91,7 +91,7 @@ public:
     };
 
     // games: the records the selection reads and the selected game it sets.
-    SelectionController(ZipComponent &zip, IniFile &settings, GameState &games, Hooks hooks);
+    SelectionController(ZipComponent &zip, Settings &settings, GameState &games, Hooks hooks);
 
     // QuestGridClick. Runs the analysis at most once per distinct row key (column 3 +
     // column 2): selecting the row handled last returns Kind::Skipped at no cost.
@@ -117,21 +117,19 @@ public:
     void setLanguageIndex(int index);
 
     // finishedClick: stores the mark in the row's section and returns column 5's new text.
-    static QString finishedClick(IniFile &settings, const QString &sectionName, bool ticked);
+    static QString finishedClick(Settings &settings, const QString &sectionName, bool ticked);
 
     // VoteButtonClick: the voting page, https://<host>/thief/vote, where the host comes from
     // options/"vote host". Empty (no page) when the setting is absent or is not a plain host
     // name, optionally with a port.
-    static QUrl voteUrl(IniFile &settings);
-
-    static constexpr const char *VoteHostKey = "vote host";
+    static QUrl voteUrl(Settings &settings);
 
 private:
     SelectionOutcome selectOriginal(const GridRowInfo &row);
     SelectionOutcome selectMission(const GridRowInfo &row);
 
     ZipComponent &m_zip;
-    IniFile &m_settings;
+    Settings &m_settings;
     GameState &m_games;
     Hooks m_hooks;
     AnalysisState m_current;

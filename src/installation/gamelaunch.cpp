@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/fileaccess.h"
-#include "core/inifile.h"
+#include "core/settings.h"
 #include "core/languagetable.h"
 #include "platform/gamefilepath.h"
 #include "platform/launchcommand.h"
@@ -63,7 +63,7 @@ void WriteEditorScript(const QString &gameDir, const QString &misfile)
 
 namespace {
 
-QString launchCommandOf(IniFile *settings)
+QString launchCommandOf(Settings *settings)
 {
     return settings ? LaunchCommandSetting(*settings) : QString();
 }
@@ -103,7 +103,7 @@ LaunchResult LaunchGameOrEditor(const LaunchRequest &request)
         return result;
     }
     if (!request.missionSection.isEmpty() && request.settings) {
-        request.settings->WriteInteger(request.missionSection, QStringLiteral("date"), DayNumber(QDate::currentDate()));
+        request.settings->mission(request.missionSection).setDate(DayNumber(QDate::currentDate()));
         result.dateStamped = true;
     }
     return result;

@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QString>
 
-class IniFile;
+class Settings;
 
 // What the launch after an installation needs to know.
 struct LaunchRequest
@@ -13,7 +13,7 @@ struct LaunchRequest
     bool editormode = false;
     bool originalRow = false; // the game without any fan mission: the editor gets no mission file
     QString missionSection; // settings section stamped with "date" after a game start; empty: none
-    IniFile *settings = nullptr; // the date goes there, the launch command comes from there; nullptr: neither
+    Settings *settings = nullptr; // the date goes there, the launch command comes from there; nullptr: neither
 };
 
 struct LaunchResult

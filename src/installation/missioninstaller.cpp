@@ -4,7 +4,7 @@
 #include "core/errors.h"
 #include "core/fileaccess.h"
 #include "core/helpers.h"
-#include "core/inifile.h"
+#include "core/settings.h"
 #include "core/languagetable.h"
 #include "core/progressview.h"
 #include "inspection/crc32.h"
@@ -724,7 +724,7 @@ private:
     void rememberSelection()
     {
         if (m_r.settings && !m_r.lastSelection.isNull())
-            m_r.settings->WriteString(QStringLiteral("options"), QStringLiteral("last selection"), m_r.lastSelection);
+            m_r.settings->setLastSelection(m_r.lastSelection);
     }
 
     // Nothing is removed or written before the whole archive has been checked.

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 class ArchiveProgress;
-class IniFile;
+class Settings;
 struct InstallPlan;
 struct InstallPlanInput;
 class ProgressView;
@@ -33,7 +33,7 @@ struct InstallRequest
     int compressionLevel = 5;   // options/compression level
     QString lastSelection;      // written to options/last selection unless null
     QString missionSection;     // settings section of the row, stamped with "date" after a game start
-    IniFile *settings = nullptr; // where the last selection and the date go; nullptr: nowhere
+    Settings *settings = nullptr; // where the last selection and the date go; nullptr: nowhere
     QString programDir;          // the program directory, where the decoder module lies
 };
 

@@ -1,7 +1,7 @@
 #include "platform/launchcommand.h"
 
 #include "core/fileaccess.h"
-#include "core/inifile.h"
+#include "core/settings.h"
 #include "core/languageslots.h"
 #include "core/languagetable.h"
 
@@ -9,26 +9,16 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-namespace {
-const QString kOptions = QStringLiteral("options");
-const QString kKey = QStringLiteral("launch command");
-} // namespace
-
-QString LaunchCommandSetting(IniFile &settings)
+QString LaunchCommandSetting(Settings &settings)
 {
-    const QString value = settings.ReadString(kOptions, kKey, QString()).trimmed();
+    const QString value = settings.launchCommand();
     return value.isEmpty() ? QString::fromLatin1(DefaultLaunchCommand) : value;
 }
 
-void WriteLaunchCommandSetting(IniFile &settings, const QString &command)
+void WriteLaunchCommandSetting(Settings &settings, const QString &command)
 {
     const QString value = command.trimmed();
-    if (value.isEmpty() || value == QLatin1String(DefaultLaunchCommand)) {
-        if (settings.ValueExists(kOptions, kKey))
-            settings.DeleteKey(kOptions, kKey);
-        return;
-    }
-    settings.WriteString(kOptions, kKey, value);
+    settings.setLaunchCommand(value == QLatin1String(DefaultLaunchCommand) ? QString() : value);
 }
 
 QStringList SplitLaunchCommand(const QString &command)

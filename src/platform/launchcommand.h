@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-class IniFile;
+class Settings;
 
 // The command that starts the games' and the editor's Windows executables where they
 // are not native: a program and its arguments ("wine", "flatpak run org.winehq.Wine"),
@@ -11,9 +11,9 @@ class IniFile;
 inline constexpr const char *DefaultLaunchCommand = "wine";
 
 // The launch command of the settings; the default when the key is absent or empty.
-QString LaunchCommandSetting(IniFile &settings);
+QString LaunchCommandSetting(Settings &settings);
 // Stores the launch command; an empty text (or the default) erases the key.
-void WriteLaunchCommandSetting(IniFile &settings, const QString &command);
+void WriteLaunchCommandSetting(Settings &settings, const QString &command);
 
 // The command split into its program and arguments as a shell would split it (quotes
 // and backslashes), without ever running a shell; the default command when empty.

@@ -4,13 +4,9 @@
 #include "core/helpers.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
+#include "core/settings.h"
 #include "platform/launchcommand.h"
 #include "platform/messageservice.h"
-
-namespace {
-const QString kOptions = QStringLiteral("options");
-const QString kMissionDirs = QStringLiteral("mission directories");
-} // namespace
 
 QStringList SetupLanguageList(IniFile &language)
 {
@@ -35,21 +31,21 @@ int CompressLevelFromText(const QString &text)
     return int(std::clamp<qlonglong>(v, 1, 9));
 }
 
-SetupFill ReadSetupFill(IniFile &settings, IniFile &language, const QString &programDir)
+SetupFill ReadSetupFill(Settings &settings, IniFile &language, const QString &programDir)
 {
     SetupFill f;
-    f.t1dir = settings.ReadString(kOptions, QStringLiteral("thief1dir"), QString());
+    f.t1dir = settings.gameFolder(1);
     if (f.t1dir.isEmpty() && FileAccess::fileExists(programDir + QStringLiteral("thief.exe")))
         f.t1dir = programDir;
-    f.t2dir = settings.ReadString(kOptions, QStringLiteral("thief2dir"), QString());
+    f.t2dir = settings.gameFolder(2);
     if (f.t2dir.isEmpty() && FileAccess::fileExists(programDir + QStringLiteral("thief2.exe")))
         f.t2dir = programDir;
     f.languages = SetupLanguageList(language);
-    const int sel = settings.ReadInteger(kOptions, QStringLiteral("language"), 1) - 1;
+    const int sel = settings.languageIndex();
     f.languageIndex = (sel >= 0 && sel < f.languages.size()) ? sel : -1;
-    f.missionDirs = settings.ReadSection(kMissionDirs);
-    f.compressLevel = ClampCompressLevel(settings.ReadInteger(kOptions, QStringLiteral("compression level"), 5));
-    f.windowItem = settings.ReadInteger(QStringLiteral("window"), QStringLiteral("top"), 9999) == 9999 ? 0 : 1;
+    f.missionDirs = settings.missionFolders();
+    f.compressLevel = ClampCompressLevel(settings.compressionLevel());
+    f.windowItem = settings.windowGeometryKept() ? 1 : 0;
     f.launchCommand = LaunchCommandSetting(settings);
     return f;
 }
@@ -99,15 +95,13 @@ bool CheckSetupEntries(const QStringList &missionDirs, const QString &t1dir, con
     return good;
 }
 
-void WriteSetupSettings(IniFile &settings, const QStringList &missionDirs, const QString &t1dir,
+void WriteSetupSettings(Settings &settings, const QStringList &missionDirs, const QString &t1dir,
                         const QString &t2dir, int compressLevel)
 {
-    IniFile::BatchScope batch(settings);
-    settings.EraseSection(kMissionDirs);
-    for (const QString &dir : missionDirs)
-        settings.WriteString(kMissionDirs, dir, QStringLiteral("1"));
-    settings.WriteString(kOptions, QStringLiteral("thief1dir"), t1dir);
-    settings.WriteString(kOptions, QStringLiteral("thief2dir"), t2dir);
-    settings.WriteInteger(kOptions, QStringLiteral("compression level"), ClampCompressLevel(compressLevel));
+    Settings::BatchScope batch(settings);
+    settings.setMissionFolders(missionDirs);
+    settings.setGameFolder(1, t1dir);
+    settings.setGameFolder(2, t2dir);
+    settings.setCompressionLevel(ClampCompressLevel(compressLevel));
     batch.commit();
 }

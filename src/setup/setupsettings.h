@@ -5,6 +5,7 @@
 #include <functional>
 
 class IniFile;
+class Settings;
 
 // What the setup dialog shows when it opens, read from the settings and language files.
 struct SetupFill
@@ -22,7 +23,7 @@ struct SetupFill
 // The values of the dialog's controls, in the order the dialog fills them. An empty
 // game directory setting is proposed as the program directory when the game's
 // executable lies there.
-SetupFill ReadSetupFill(IniFile &settings, IniFile &language, const QString &programDir);
+SetupFill ReadSetupFill(Settings &settings, IniFile &language, const QString &programDir);
 
 // The language names of section "languages": keys "1", "2", ... until the first key that
 // is missing or reads "@".
@@ -48,5 +49,5 @@ bool CheckSetupEntries(const QStringList &missionDirs, const QString &t1dir, con
 // The writes of the dialog's OK: section "mission directories" erased and rewritten in
 // list order (a directory listed twice is stored once), the two game directories as
 // typed and the compression level. Written in one rewrite of the file.
-void WriteSetupSettings(IniFile &settings, const QStringList &missionDirs, const QString &t1dir,
+void WriteSetupSettings(Settings &settings, const QStringList &missionDirs, const QString &t1dir,
                         const QString &t2dir, int compressLevel);

@@ -219,6 +219,7 @@ private slots:
     void clickHandlerBackAfterAnError();
     void voteButtonOpensOnlyAConfiguredHost();
     void setupOkRelocatesResourcesAndRebuilds();
+    void setupLanguageRecaptionsTheWindow();
 
     void playInstallsAndTheOriginalRowRestores();
     void installOnlyOnTheInstalledArchiveDoesNothing();
@@ -666,6 +667,30 @@ void TestUiIntegration::setupOkRelocatesResourcesAndRebuilds()
     QCOMPARE(c.QuestGrid->RowCount(), 4);
     QVERIFY(rowNamed(*c.QuestGrid, "keep") > 0);
     QCOMPARE(f->windowTitle(), f->ApplicationTitle() + "  -  3 E15");
+}
+
+void TestUiIntegration::setupLanguageRecaptionsTheWindow()
+{
+    Library lib;
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    QCOMPARE(c.playbutton->text(), QStringLiteral("E11"));
+    QString whileOpen;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<TSetupDlg *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        // A pick in the language list, as the player makes it: the window behind the
+        // dialog speaks the new language at once.
+        dialog->Language->setCurrentIndex(1);
+        emit dialog->Language->activated(1);
+        whileOpen = c.playbutton->text();
+        QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(c.SetupButton, Qt::LeftButton);
+    QCOMPARE(whileOpen, QStringLiteral("D11"));
+    // Cancel went back to the language the dialog opened with, and so did the window.
+    QCOMPARE(c.playbutton->text(), QStringLiteral("E11"));
+    QCOMPARE(lib.settings().ReadInteger("options", "language", 0), 1);
 }
 
 void TestUiIntegration::playInstallsAndTheOriginalRowRestores()

@@ -2,6 +2,7 @@
 #include "catalogue/missioncolumns.h"
 #include "catalogue/missionmetadata.h"
 #include "core/inifile.h"
+#include "core/settings.h"
 #include "core/textcodec.h"
 #include "support/testsupport.h"
 
@@ -93,7 +94,8 @@ void TestMetadata::loadRowMetadata()
     const QString path = dir.filePath("MSBSetting.ini");
     if (!ini.isEmpty())
         QVERIFY(TestSupport::writeFile(path, ini));
-    IniFile settings(path);
+    IniFile file(path);
+    Settings settings(file);
     QStringList row = archiveRow("Into the Maw", "1234");
     row[MissionColumn::Kind] = "stale";
     row[MissionColumn::Finished] = "F";
@@ -112,7 +114,8 @@ void TestMetadata::originalRowKindLeftAlone()
     QTemporaryDir dir;
     const QString path = dir.filePath("MSBSetting.ini");
     QVERIFY(TestSupport::writeFile(path, "[Original (Thief 2)]\nfinished=1\ntype=1\n"));
-    IniFile settings(path);
+    IniFile file(path);
+    Settings settings(file);
     QStringList row(MissionColumn::Count);
     row[MissionColumn::Name] = " Original (Thief 2)";
     row[MissionColumn::Kind] = "20";
@@ -151,25 +154,27 @@ void TestMetadata::classicSettingsTitles()
     QTemporaryDir dir;
     const QString path = dir.filePath("MSBSetting.ini");
     QVERIFY(TestSupport::writeFile(path, ini));
-    IniFile settings(path);
-    QCOMPARE(settings.ReadString("options", "thief1dir", QString()), thief1dir); // read before the rule is set
+    IniFile file(path);
+    Settings settings(file);
+    QCOMPARE(file.ReadString("options", "thief1dir", QString()), thief1dir); // read before the rule is set
     ReadLegacyTitlesAsMissionText(settings);
     QStringList row = archiveRow("Into the Maw", "1234");
     LoadRowMetadata(settings, row);
     QCOMPARE(row[MissionColumn::Title], title);
-    QCOMPARE(settings.ReadString("options", "thief1dir", QString()), thief1dir);
+    QCOMPARE(file.ReadString("options", "thief1dir", QString()), thief1dir);
 
     // The next write stores the file in UTF-8, the titles as they were read.
-    settings.WriteInteger("options", "compression level", 5);
+    file.WriteInteger("options", "compression level", 5);
     const QByteArray written = TestSupport::readFile(path);
     QVERIFY(isValidUtf8(written));
     QVERIFY(QString::fromUtf8(written).contains(title));
-    IniFile again(path);
+    IniFile againFile(path);
+    Settings again(againFile);
     ReadLegacyTitlesAsMissionText(again);
     row = archiveRow("Into the Maw", "1234");
     LoadRowMetadata(again, row);
     QCOMPARE(row[MissionColumn::Title], title);
-    QCOMPARE(again.ReadString("options", "thief1dir", QString()), thief1dir);
+    QCOMPARE(againFile.ReadString("options", "thief1dir", QString()), thief1dir);
 }
 
 void TestMetadata::dosUmlauts()

@@ -4,6 +4,7 @@
 #include "core/fileaccess.h"
 #include "core/gamerecords.h"
 #include "core/inifile.h"
+#include "core/settings.h"
 #include "core/languagetable.h"
 #include "support/recordingmessageservice.h"
 #include "support/fileaccesscounter.h"
@@ -50,6 +51,7 @@ struct Fixture
     QString settingsPath;
     QString t1, t2, fms;
     std::unique_ptr<IniFile> settings;
+    std::unique_ptr<Settings> typed; // the same file setting by setting
     GameRecordTable records;
     RecordingMessageService messages;
     ScopedMessageService scoped{&messages};
@@ -62,6 +64,7 @@ struct Fixture
         fms = tmp.filePath("fms") + u'/';
         QDir().mkpath(fms);
         settings = std::make_unique<IniFile>(settingsPath);
+        typed = std::make_unique<Settings>(*settings);
         ClearLanguageTable();
         SetLang(14, "Fin");
         SetLang(15, "missions");
@@ -117,7 +120,7 @@ private slots:
 void TestMissionCatalogue::noGameNoDirectory()
 {
     Fixture f;
-    MissionCatalogue cat(*f.settings, f.records);
+    MissionCatalogue cat(*f.typed, f.records);
     const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
     QVERIFY(!r.superseded);
     QVERIFY(r.rows.isEmpty());
@@ -136,7 +139,7 @@ void TestMissionCatalogue::thief1Only()
     Fixture f;
     f.addGame(1);
     f.settings->WriteString("options", "last selection", "@");
-    MissionCatalogue cat(*f.settings, f.records);
+    MissionCatalogue cat(*f.typed, f.records);
     const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
     QCOMPARE(r.rows.size(), 1);
     QCOMPARE(r.rows[0], QStringList({"10", " Original (Thief 1)", " Original (Thief 1)", "", "", "", ""}));
@@ -164,7 +167,7 @@ void TestMissionCatalogue::extensionTestAndMissionFile()
     QVERIFY(QDir().mkpath(f.fms + "sub"));
     QVERIFY(TestSupport::makeZip(f.fms + "sub/g.zip", missionMembers())); // never descended into
     f.addMissionDir(f.fms.chopped(1));
-    MissionCatalogue cat(*f.settings, f.records);
+    MissionCatalogue cat(*f.typed, f.records);
     const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
     QCOMPARE(names(r.rows), QStringList({"a", "f", "x"}));
     const QStringList *a = findRow(r.rows, "a");
@@ -194,7 +197,7 @@ void TestMissionCatalogue::unreadableArchivesDoNotStopTheScan()
     QVERIFY(TestSupport::writeFile(f.fms + "noise.zip", "PK\x03\x04" + noise));
     QVERIFY(makeMission(f.fms + "zlast.zip"));
     f.addMissionDir(f.fms);
-    MissionCatalogue cat(*f.settings, f.records);
+    MissionCatalogue cat(*f.typed, f.records);
     const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
     QCOMPARE(names(r.rows), QStringList({"good", "zlast"}));
     QCOMPARE(r.unreadableArchives.size(), 4);
@@ -232,7 +235,7 @@ void TestMissionCatalogue::sameDirectoryTwiceAndMissingDirectory()
     f.addMissionDir(f.fms.chopped(1));
     f.addMissionDir(f.tmp.filePath("nowhere"));
     f.addMissionDir(f.fms);
-    MissionCatalogue cat(*f.settings, f.records);
+    MissionCatalogue cat(*f.typed, f.records);
     const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
     QCOMPARE(r.rows.size(), 2);
     QCOMPARE(r.rows[0][MissionColumn::Directory], f.fms);
@@ -250,7 +253,7 @@ void TestMissionCatalogue::warmRebuildOpensNoArchive()
     QVERIFY(TestSupport::makeZip(f.fms + "notes.zip", {{"readme.txt", "r"}}));
     f.addMissionDir(f.fms);
     f.settings->WriteString("options", "last selection", "m3");
-    MissionCatalogue cat(*f.settings, f.records);
+    MissionCatalogue cat(*f.typed, f.records);
     MissionCatalogue::Hooks h = f.hooks();
     h.columnVisibilityText = [] { return QStringLiteral("1011111"); };
 
@@ -283,7 +286,7 @@ void TestMissionCatalogue::sectionNameTheSettingsCannotHold()
     QVERIFY(makeMission(f.fms + "two\nlines.zip"));
     QVERIFY(makeMission(f.fms + "fine].zip"));
     f.addMissionDir(f.fms);
-    MissionCatalogue cat(*f.settings, f.records);
+    MissionCatalogue cat(*f.typed, f.records);
     const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
     QCOMPARE(names(r.rows), QStringList({"fine]", "two\nlines"}));
     const qint64 size = QFileInfo(f.fms + "fine].zip").size();
@@ -299,7 +302,7 @@ void TestMissionCatalogue::isMissionArchiveCachesOnlyPositives()
     QVERIFY(makeMission(f.fms + "m.zip"));
     QVERIFY(TestSupport::makeZip(f.fms + "n.zip", {{"a.txt", "a"}}));
     QVERIFY(QDir().mkpath(f.fms + "d.zip"));
-    MissionCatalogue cat(*f.settings, f.records);
+    MissionCatalogue cat(*f.typed, f.records);
     QVERIFY(cat.IsMissionArchive(f.fms, "m.zip"));
     QVERIFY(cat.IsMissionArchive(f.fms, "m.zip"));
     QCOMPARE(cat.archivesOpened(), 1);
@@ -322,7 +325,7 @@ void TestMissionCatalogue::refreshReadsOnlyInstalledMissions()
     f.addGame(2);
     QVERIFY(makeMission(f.fms + "m.zip"));
     f.addMissionDir(f.fms);
-    MissionCatalogue cat(*f.settings, f.records);
+    MissionCatalogue cat(*f.typed, f.records);
     const MissionListRebuild full = cat.RebuildMissionList(false, f.hooks());
     QCOMPARE(full.rows.size(), 3);
     QCOMPARE(full.currentBarText, "Installed:" + kBlanks + "Thief 1:  Original" + kBlanks + "Thief 2:  Original");
@@ -380,7 +383,7 @@ void TestMissionCatalogue::unknownLanguageThroughRebuild()
 {
     Fixture f;
     f.addGame(2, "resname_base x\r\nlanguage German\r\n");
-    MissionCatalogue cat(*f.settings, f.records);
+    MissionCatalogue cat(*f.typed, f.records);
     cat.RebuildMissionList(false, f.hooks());
     QCOMPARE(f.records[2].gameLanguage, quint8(1));
     QCOMPARE(f.messages.shown.size(), 1);
@@ -397,7 +400,7 @@ void TestMissionCatalogue::missingInstallCfgCancelledSetup()
     f.addGame(2);
     QVERIFY(makeMission(f.fms + "m.zip"));
     f.addMissionDir(f.fms);
-    MissionCatalogue cat(*f.settings, f.records);
+    MissionCatalogue cat(*f.typed, f.records);
     MissionCatalogue::Hooks h = f.hooks();
     int dialogs = 0;
     h.showSetupDialog = [&] {
@@ -419,7 +422,7 @@ void TestMissionCatalogue::missingInstallCfgConfirmedSetupSupersedes()
     f.addGame(1, QByteArray());
     QVERIFY(makeMission(f.fms + "m.zip"));
     f.addMissionDir(f.fms);
-    MissionCatalogue cat(*f.settings, f.records);
+    MissionCatalogue cat(*f.typed, f.records);
     MissionListRebuild inner;
     int dialogs = 0;
     MissionCatalogue::Hooks h = f.hooks();
@@ -445,7 +448,7 @@ void TestMissionCatalogue::unreadableMarkerFileEndsRebuild()
     QVERIFY(TestSupport::writeFile(f.t1 + "Mossbarrow.Current", "x.zip\r\n1\r\n"));
     f.settings->WriteString("options", "last selection", "@");
     FileAccess::setReadFaultInjector([](const QString &p) { return p.endsWith("Mossbarrow.Current"); });
-    MissionCatalogue cat(*f.settings, f.records);
+    MissionCatalogue cat(*f.typed, f.records);
     MissionCatalogue::Hooks h = f.hooks();
     h.columnVisibilityText = [] { return QStringLiteral("0111111"); };
     QVERIFY_THROWS_EXCEPTION(IoError, cat.RebuildMissionList(false, h));
@@ -461,7 +464,7 @@ void TestMissionCatalogue::lastSelectionKeptWhenPresent()
     f.addGame(1);
     f.addGame(2);
     f.settings->WriteString("options", "last selection", "deleted mission");
-    MissionCatalogue cat(*f.settings, f.records);
+    MissionCatalogue cat(*f.typed, f.records);
     const MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
     QCOMPARE(r.lastSelection, QString("deleted mission"));
     QCOMPARE(r.lastOriginalName, QString(" Original (Thief 2)"));

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/gamerecords.h"
 #include "core/inifile.h"
+#include "core/settings.h"
 #include "core/languagetable.h"
 #include "support/recordingmessageservice.h"
 #include "support/testsupport.h"
@@ -569,6 +570,7 @@ struct ListFixture
     QTemporaryDir tmp;
     QString fms;
     std::unique_ptr<IniFile> settings;
+    std::unique_ptr<Settings> typed;
     GameRecordTable records;
     RecordingMessageService messages;
     ScopedMessageService scoped{&messages};
@@ -582,6 +584,7 @@ struct ListFixture
         fms = tmp.filePath("fms") + u'/';
         QDir().mkpath(fms);
         settings = std::make_unique<IniFile>(tmp.filePath("MSBSetting.ini"));
+        typed = std::make_unique<Settings>(*settings);
         ClearLanguageTable();
         SetLang(15, "missions");
         for (int g = 1; g <= 2; ++g) {
@@ -593,7 +596,7 @@ struct ListFixture
         for (const char *name : {"Zebra", "apple", "Mango"})
             TestSupport::makeZip(fms + name + ".zip", {{"miss20.mis", name}});
         settings->WriteBool("mission directories", fms, true);
-        catalogue = std::make_unique<MissionCatalogue>(*settings, records);
+        catalogue = std::make_unique<MissionCatalogue>(*typed, records);
         MissionListPresenter::ConfigureQuestGrid(grid);
         grid.OnClick = [this] {
             ++clicks;
@@ -700,7 +703,7 @@ void TestQuestGrid::presenterRowRefreshFromSettings()
     f.settings->WriteInteger(section, "type", 2);
     f.settings->WriteBool(section, "finished", true);
     f.settings->WriteInteger(section, "date", 36526);
-    MissionListPresenter::LoadRowMetadata(f.grid, r, *f.settings);
+    MissionListPresenter::LoadRowMetadata(f.grid, r, *f.typed);
     QCOMPARE(f.grid.RowTexts(r), QStringList({"21", "Stripes", "Zebra", f.fms,
                                               QString::number(QFileInfo(f.fms + "Zebra.zip").size()), "F", "36526"}));
 }

@@ -3,6 +3,7 @@
 #include "cli/cli_sandbox.h"
 
 #include "core/inifile.h"
+#include "core/settings.h"
 #include "core/languageslots.h"
 #include "core/languagetable.h"
 #include "platform/singleinstance.h"
@@ -155,7 +156,8 @@ void TestCli::initTestCase()
     // The texts the program takes from its language file, in its first language.
     QTemporaryDir tmp;
     IniFile language(TestSupport::programDir() + "/Mslanguage.dat");
-    IniFile settings(tmp.filePath("none.ini"));
+    IniFile settingsFile(tmp.filePath("none.ini"));
+    Settings settings(settingsFile);
     LoadLanguageSlots(language, settings);
     for (int n = 1; n <= LanguageSlotCount; ++n)
         m_lang[n] = Lang(n);

@@ -1,6 +1,7 @@
 #include "core/inifile.h"
 #include "core/languageslots.h"
 #include "core/languagetable.h"
+#include "core/settings.h"
 #include "core/textcodec.h"
 #include "support/testsupport.h"
 
@@ -63,6 +64,12 @@ void TestLanguageTable::fallbacks_data()
     QTest::newRow("listed language without a section")
         << QByteArray("1=English\n2=Klingon\n") << QByteArray() << QByteArray("2") << 0 << QStringList({"E1", "E2", "E5", "E81"});
     QTest::newRow("language 0") << two << deutsch << QByteArray("0") << 0 << QStringList({"E1", "E2", "E5", "E81"});
+    // The setting read as the setup dialog reads it: the language it shows selected is
+    // the one whose texts are loaded.
+    QTest::newRow("language 02") << two << deutsch << QByteArray("02") << 0 << QStringList({"D1", "E2", "D5", "D81"});
+    QTest::newRow("language 0x2") << two << deutsch << QByteArray("0x2") << 0 << QStringList({"D1", "E2", "D5", "D81"});
+    QTest::newRow("language not a number: the first entry")
+        << QByteArray("1=Deutsch\n2=English\n") << deutsch << QByteArray("two") << 0 << QStringList({"D1", "E2", "D5", "D81"});
     QTest::newRow("no languages section")
         << QByteArray() << deutsch << QByteArray("2") << 0 << QStringList({"E1", "E2", "E5", "E81"});
     QTest::newRow("slot missing in English too")
@@ -88,7 +95,8 @@ void TestLanguageTable::fallbacks()
                                    setting == "<absent>" ? QByteArray("[options]\n")
                                                          : "[options]\nlanguage=" + setting + "\n"));
     IniFile lang(dir.filePath("Mslanguage.dat"));
-    IniFile settings(dir.filePath("MSBSetting.ini"));
+    IniFile settingsFile(dir.filePath("MSBSetting.ini"));
+    Settings settings(settingsFile);
     // A previous load leaves nothing behind.
     for (int n = 1; n <= LanguageSlotCount; ++n)
         SetLang(n, "stale");
@@ -103,7 +111,8 @@ void TestLanguageTable::missingLanguageFileGivesEmptyTexts()
 {
     QTemporaryDir dir;
     IniFile lang(dir.filePath("Mslanguage.dat"));
-    IniFile settings(dir.filePath("MSBSetting.ini"));
+    IniFile settingsFile(dir.filePath("MSBSetting.ini"));
+    Settings settings(settingsFile);
     SetLang(7, "stale");
     LoadLanguageSlots(lang, settings);
     for (int n = 1; n <= LanguageSlotCount; ++n)
@@ -167,7 +176,8 @@ void TestLanguageTable::shippedTextsCompose()
     QTemporaryDir dir;
     QVERIFY(TestSupport::writeFile(dir.filePath("MSBSetting.ini"), "[options]\nlanguage=" + language.toUtf8() + "\n"));
     IniFile lang(shippedFile());
-    IniFile settings(dir.filePath("MSBSetting.ini"));
+    IniFile settingsFile(dir.filePath("MSBSetting.ini"));
+    Settings settings(settingsFile);
     LoadLanguageSlots(lang, settings);
 
     // The message about a missing game file is joined without separators: the texts

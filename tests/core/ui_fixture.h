@@ -6,6 +6,7 @@
 #include "core/inifile.h"
 #include "core/languagetable.h"
 #include "core/programfiles.h"
+#include "core/settings.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -46,8 +47,10 @@ struct ProgramFolder
     QString file(const QString &name) const { return dir.filePath(name); }
     ProgramFiles &files() { return context.files; }
     IniFile &settings() { return context.files.settings(); }
+    // The same file setting by setting.
+    Settings &typedSettings() { return context.settings; }
     // LoadLanguageSlots on the folder's two files.
-    void loadLanguage() { LoadLanguageSlots(context.files.language(), context.files.settings()); }
+    void loadLanguage() { LoadLanguageSlots(context.files.language(), context.settings); }
 
 private:
     static ProgramFiles open(const QTemporaryDir &dir, const QByteArray &language)

@@ -2,6 +2,7 @@
 
 #include "core/gamerecords.h"
 #include "core/inifile.h"
+#include "core/settings.h"
 #include "core/languagetable.h"
 #include "support/nullprogressview.h"
 #include "inspection/archiveanalysis.h"
@@ -128,6 +129,7 @@ private:
     QTemporaryDir m_dir;
     GameRecordTable m_records;
     std::unique_ptr<IniFile> m_settings;
+    std::unique_ptr<Settings> m_typed; // the same file setting by setting
     std::unique_ptr<FixtureArchive> m_archive;
     QList<QPair<QString, int>> m_installedQueries;
     bool m_installed = false;
@@ -153,7 +155,9 @@ void TestArchiveAnalysis::init()
     m_records[1].gameLanguage = 1;
     m_records[2].gameDir = root + "thief2/";
     m_records[2].gameLanguage = 1;
+    m_typed.reset();
     m_settings = std::make_unique<IniFile>(root + "MSBSetting.ini");
+    m_typed = std::make_unique<Settings>(*m_settings);
     m_installedQueries.clear();
     m_installed = false;
     m_prefix.clear();
@@ -178,7 +182,7 @@ AnalysisResult TestArchiveAnalysis::analyseArchive(const QString &path, const QS
     request.members = m_archive->paths();
     FixtureArchive *archive = m_archive.get();
     request.readMember = [archive](const QString &m) { return archive->read(m); };
-    const AnalysisContext context{*m_settings, m_records,
+    const AnalysisContext context{*m_typed, m_records,
                                   [this](const QString &a, int g) {
                                       m_installedQueries << qMakePair(a, g);
                                       return m_installed;

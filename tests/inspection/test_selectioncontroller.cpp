@@ -7,6 +7,7 @@
 #include "core/fileaccess.h"
 #include "core/gamerecords.h"
 #include "core/inifile.h"
+#include "core/settings.h"
 #include "core/languagetable.h"
 #include "support/nullprogressview.h"
 #include "inspection/analysisstate.h"
@@ -109,6 +110,7 @@ private:
     QString m_root;
     QString m_missions;
     std::unique_ptr<IniFile> m_settings;
+    std::unique_ptr<Settings> m_typed; // the same file setting by setting
     std::unique_ptr<ZipComponent> m_zip;
     std::unique_ptr<SelectionController> m_controller;
     RecordingMessageService m_messages;
@@ -136,7 +138,10 @@ void TestSelectionController::init()
     QDir().mkpath(m_root + "thief2");
     m_games.GameRecords[1] = thiefdata{OriginalArchiveName, NoMarkerIdentity, m_root + "thief1/", 1};
     m_games.GameRecords[2] = thiefdata{OriginalArchiveName, NoMarkerIdentity, m_root + "thief2/", 1};
+    m_controller.reset();
+    m_typed.reset();
     m_settings = std::make_unique<IniFile>(m_root + "MSBSetting.ini");
+    m_typed = std::make_unique<Settings>(*m_settings);
     m_zip = std::make_unique<ZipComponent>();
     m_installed = false;
     m_installedQueries.clear();
@@ -149,7 +154,7 @@ void TestSelectionController::init()
         return m_installed;
     };
     hooks.progress = &m_progress;
-    m_controller = std::make_unique<SelectionController>(*m_zip, *m_settings, m_games, hooks);
+    m_controller = std::make_unique<SelectionController>(*m_zip, *m_typed, m_games, hooks);
 }
 
 void TestSelectionController::cleanup()
@@ -273,7 +278,7 @@ void TestSelectionController::refreshOnlyNewRows()
 
     // The player's word on the row, then the same row again: analysed again once the
     // window forgets the row handled last.
-    SetChosenGame(*m_settings, "Keep.1000", 2);
+    SetChosenGame(*m_typed, "Keep.1000", 2);
     QCOMPARE(m_controller->select(missionRow("Keep", 1, kind)).kind, SelectionOutcome::Kind::Skipped);
     m_controller->forgetLastRow();
     const SelectionOutcome again = m_controller->select(missionRow("Keep", 1, kind));
@@ -372,7 +377,7 @@ void TestSelectionController::finishedClickWrites()
     QFETCH(bool, ticked);
     QFETCH(QString, column);
     QFETCH(QString, stored);
-    QCOMPARE(SelectionController::finishedClick(*m_settings, "Original (Thief 2)", ticked), column);
+    QCOMPARE(SelectionController::finishedClick(*m_typed, "Original (Thief 2)", ticked), column);
     QCOMPARE(m_settings->ReadString("Original (Thief 2)", "finished", "-"), stored);
 }
 
@@ -449,7 +454,7 @@ void TestSelectionController::installedIdentity()
     ArchiveProgress progress;
     SelectionController::Hooks hooks;
     hooks.setProgressPrefix = [&progress](const QString &prefix) { progress.progressprefix = prefix; };
-    SelectionController controller(*m_zip, *m_settings, m_games, hooks);
+    SelectionController controller(*m_zip, *m_typed, m_games, hooks);
     const SelectionOutcome out = controller.select(original ? originalRow(2) : missionRow("Keep"));
     QCOMPARE(m_games.SelectedGame, quint8(2));
     QCOMPARE(out.installOnlyEnabled, enabled);
@@ -539,7 +544,7 @@ void TestSelectionController::eachContextKeepsItsOwnSelection()
     GameState other;
     other.GameRecords[1] = m_games.GameRecords[1];
     ZipComponent otherZip;
-    SelectionController second(otherZip, *m_settings, other, {});
+    SelectionController second(otherZip, *m_typed, other, {});
     m_controller->select(missionRow("Keep"));
     m_controller->setLanguageIndex(1);
     second.select(originalRow(1));
@@ -577,8 +582,8 @@ void TestSelectionController::voteUrl()
     QFETCH(QString, setting);
     QFETCH(QString, url);
     if (setting != "-")
-        m_settings->WriteString("options", SelectionController::VoteHostKey, setting);
-    QCOMPARE(SelectionController::voteUrl(*m_settings).toString(), url);
+        m_settings->WriteString("options", "vote host", setting);
+    QCOMPARE(SelectionController::voteUrl(*m_typed).toString(), url);
 }
 
 QTEST_GUILESS_MAIN(TestSelectionController)

@@ -1,6 +1,7 @@
 #include "core/errors.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
+#include "core/settings.h"
 #include "core/languageslots.h"
 #include "core/languagetable.h"
 #include "installation/gamelaunch.h"
@@ -170,9 +171,10 @@ void TestGameLaunch::editorStart()
 {
     QTemporaryDir settingsDir;
     IniFile settings(settingsDir.path() + "/s.ini");
+    Settings typed(settings);
     RecordingLauncher launcher;
     ScopedLauncher scope(&launcher);
-    const LaunchResult r = LaunchGameOrEditor({m_game, "miss20.mis", true, false, "Mission.100", &settings});
+    const LaunchResult r = LaunchGameOrEditor({m_game, "miss20.mis", true, false, "Mission.100", &typed});
     QVERIFY(r.started);
     QCOMPARE(launcher.starts.size(), 1);
     QCOMPARE(launcher.starts[0].program, m_game + "dromEd.exe");
@@ -220,9 +222,10 @@ void TestGameLaunch::gameStart()
         QVERIFY(writeFile(m_game + e, "MZ"));
     QTemporaryDir settingsDir;
     IniFile settings(settingsDir.path() + "/s.ini");
+    Settings typed(settings);
     RecordingLauncher launcher;
     ScopedLauncher scope(&launcher);
-    const LaunchResult r = LaunchGameOrEditor({m_game, "miss20.mis", false, false, "Original (Thief 2)", &settings});
+    const LaunchResult r = LaunchGameOrEditor({m_game, "miss20.mis", false, false, "Original (Thief 2)", &typed});
     QVERIFY(r.started);
     QCOMPARE(launcher.starts.size(), 1);
     QCOMPARE(launcher.starts[0].program, m_game + started);
@@ -248,12 +251,13 @@ void TestGameLaunch::gameStartFailure()
     QVERIFY(writeFile(m_game + (thief1 ? "thief.exe" : "thief2.exe"), "MZ"));
     QTemporaryDir settingsDir;
     IniFile settings(settingsDir.path() + "/s.ini");
+    Settings typed(settings);
     RecordingMessageService messages;
     ScopedMessageService ms(&messages);
     RecordingLauncher launcher;
     launcher.result = false;
     ScopedLauncher scope(&launcher);
-    const LaunchResult r = LaunchGameOrEditor({m_game, QString(), false, false, "M.1", &settings});
+    const LaunchResult r = LaunchGameOrEditor({m_game, QString(), false, false, "M.1", &typed});
     QVERIFY(!r.started);
     QCOMPARE(r.failureSlot, slot);
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("message %1").arg(slot)});
@@ -329,8 +333,9 @@ void TestGameLaunch::recordingWineSeesPrefixFolderAndArguments()
     ScopedEnvironmentVariable wineprefix("WINEPREFIX", environment);
     QTemporaryDir settingsDir;
     IniFile settings(settingsDir.path() + "/s.ini");
+    Settings typed(settings);
 
-    const LaunchResult r = LaunchGameOrEditor({game, QString(), false, false, "M.1", &settings});
+    const LaunchResult r = LaunchGameOrEditor({game, QString(), false, false, "M.1", &typed});
     QVERIFY(r.started);
     QCOMPARE(recorded(bin), QStringList({"prefix=" + QString(expected).replace("@", prefix),
                                          "cwd=" + QDir::cleanPath(game), "arg=" + game + "thief.exe"}));
@@ -346,9 +351,10 @@ void TestGameLaunch::customLaunchCommandWithArguments()
     ScopedEnvironmentVariable path("PATH", "/usr/bin:/bin"); // no wine anywhere
     QTemporaryDir settingsDir;
     IniFile settings(settingsDir.path() + "/s.ini");
+    Settings typed(settings);
     settings.WriteString("options", "launch command", "\"" + bin + "my runner\" run --flag \"two words\" ;echo");
 
-    const LaunchResult r = LaunchGameOrEditor({root + "Thief 2/", QString(), false, false, "M.1", &settings});
+    const LaunchResult r = LaunchGameOrEditor({root + "Thief 2/", QString(), false, false, "M.1", &typed});
     QVERIFY(r.started);
     QCOMPARE(recorded(bin).mid(2), QStringList({"arg=run", "arg=--flag", "arg=two words", "arg=;echo",
                                                 "arg=" + root + "Thief 2/thief2.exe"}));
@@ -375,12 +381,13 @@ void TestGameLaunch::missingLaunchCommand()
     ScopedEnvironmentVariable path("PATH", QFile::encodeName(m_game + "empty"));
     QTemporaryDir settingsDir;
     IniFile settings(settingsDir.path() + "/s.ini");
+    Settings typed(settings);
     if (!command.isNull())
         settings.WriteString("options", "launch command", command);
     RecordingMessageService messages;
     ScopedMessageService ms(&messages);
 
-    const LaunchResult r = LaunchGameOrEditor({m_game, "miss20.mis", editor, false, "M.1", &settings});
+    const LaunchResult r = LaunchGameOrEditor({m_game, "miss20.mis", editor, false, "M.1", &typed});
     QVERIFY(!r.started);
     QCOMPARE(r.failureText, message);
     QCOMPARE(messages.texts(), QStringList{message});

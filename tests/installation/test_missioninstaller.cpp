@@ -1,6 +1,7 @@
 #include "core/errors.h"
 #include "core/fileaccess.h"
 #include "core/inifile.h"
+#include "core/settings.h"
 #include "core/languagetable.h"
 #include "installation/gamelaunch.h"
 #include "audio_fixtures.h"
@@ -506,9 +507,10 @@ void TestMissionInstaller::playStampsTheDate()
 {
     QTemporaryDir settingsDir;
     IniFile settings(settingsDir.path() + "/MSBSetting.ini");
+    Settings typed(settings);
     const QString fm = makeMission(m_missions, "Dated.zip", {{"miss20.mis", "m"}});
     InstallRequest req = m_inst->request(*m_game, fm, false);
-    req.settings = &settings;
+    req.settings = &typed;
     req.missionSection = "Dated.1234";
     req.lastSelection = "Dated";
     const InstallResult r = m_inst->installer.InstallAndLaunch(req);
@@ -519,9 +521,10 @@ void TestMissionInstaller::playStampsTheDate()
     // A failed start stamps nothing and names the executable's slot.
     QTemporaryDir other;
     IniFile fresh(other.path() + "/MSBSetting.ini");
+    Settings freshTyped(fresh);
     m_inst->launcher.result = false;
     InstallRequest again = m_inst->request(*m_game, fm, false);
-    again.settings = &fresh;
+    again.settings = &freshTyped;
     again.missionSection = "Dated.1234";
     const InstallResult failed = m_inst->installer.InstallAndLaunch(again);
     QVERIFY(failed.alreadyInstalled);

@@ -6,6 +6,7 @@
 #include "support/testsupport.h"
 
 #include "core/inifile.h"
+#include "core/settings.h"
 #include "core/languagetable.h"
 #include "installation/gamelaunch.h"
 #include "platform/gamecodepage.h"
@@ -201,7 +202,8 @@ void TestRealWine::theGameSeesItsFolderAndResources()
 
     QTemporaryDir settingsDir;
     IniFile settings(settingsDir.path() + "/s.ini");
-    const LaunchResult r = LaunchGameOrEditor({d, QString(), false, false, "M.1", &settings});
+    Settings typed(settings);
+    const LaunchResult r = LaunchGameOrEditor({d, QString(), false, false, "M.1", &typed});
     QVERIFY2(r.started, qPrintable(r.failureText));
     QElapsedTimer t;
     t.start();

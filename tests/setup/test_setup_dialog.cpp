@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/inifile.h"
 #include "core/languageslots.h"
+#include "core/settings.h"
 #include "support/recordingmessageservice.h"
 #include "setup/setupsettings.h"
 #include "setup/ui/tselectdirdlg.h"
@@ -32,17 +33,18 @@ struct Harness
     TSetupDlg dialog;
 
     explicit Harness(UiFixture::ProgramFolder &program)
-        : folder(program), dialog(program.files(), &picker, callbacks())
+        : folder(program), dialog(program.files(), program.typedSettings(), &picker, callbacks())
     {
+        // As the main window does: a new language, new texts.
+        QObject::connect(&program.typedSettings(), &Settings::languageChanged, &dialog, [this] {
+            calls << "LoadLanguageTable";
+            folder.loadLanguage();
+        });
     }
 
     SetupCallbacks callbacks()
     {
         SetupCallbacks c;
-        c.LoadLanguageTable = [this] {
-            calls << "LoadLanguageTable";
-            folder.loadLanguage();
-        };
         c.SaveWindowGeometry = [this] { calls << "SaveWindowGeometry"; };
         c.MaximizeMainWindow = [this] { calls << "MaximizeMainWindow"; };
         c.RebuildMissionList = [this](bool refresh) { calls << QStringLiteral("RebuildMissionList(%1)").arg(refresh); };
@@ -301,9 +303,10 @@ void TestSetupDialog::okChecks()
     QCOMPARE(h.dialog.isVisible(), !saved);
     QCOMPARE(h.calls.contains("RebuildMissionList(0)"), saved);
     QCOMPARE(h.relocated, relocateOffered ? QStringList{t1 + '/'} : QStringList{});
-    // The language choice is written whatever the checks say.
+    // The language choice is written whatever the checks say; the language in force did
+    // not change, so the texts are not loaded again.
     QCOMPARE(folder.settings().ReadInteger("options", "language", 0), 1);
-    QCOMPARE(h.calls.first(), QStringLiteral("LoadLanguageTable"));
+    QVERIFY(!h.calls.contains("LoadLanguageTable"));
 }
 
 void TestSetupDialog::okWritesEverything()
@@ -330,7 +333,7 @@ void TestSetupDialog::okWritesEverything()
     QCOMPARE(folder.settings().ReadString("options", "thief1dir", "?"), t1); // as typed, no separator added
     QCOMPARE(folder.settings().ReadString("options", "thief2dir", "?"), QString());
     QCOMPARE(folder.settings().ReadInteger("options", "compression level", 0), 8);
-    QCOMPARE(h.calls, QStringList({"LoadLanguageTable", "SaveWindowGeometry", "RebuildMissionList(0)"}));
+    QCOMPARE(h.calls, QStringList({"SaveWindowGeometry", "RebuildMissionList(0)"}));
 }
 
 void TestSetupDialog::okWithStartMaximizedErasesWindowSection()
@@ -345,7 +348,7 @@ void TestSetupDialog::okWithStartMaximizedErasesWindowSection()
     h.dialog.SetWindowItemIndex(0);
     h.dialog.OKBtnClick();
     QVERIFY(!folder.settings().SectionExists("window"));
-    QCOMPARE(h.calls, QStringList({"LoadLanguageTable", "MaximizeMainWindow", "RebuildMissionList(0)"}));
+    QCOMPARE(h.calls, QStringList({"MaximizeMainWindow", "RebuildMissionList(0)"}));
 }
 
 void TestSetupDialog::okFailureWritesOnlyTheLanguage()
@@ -364,6 +367,8 @@ void TestSetupDialog::okFailureWritesOnlyTheLanguage()
     QCOMPARE(folder.settings().ReadSection("options"), QStringList{"language"});
     QCOMPARE(folder.settings().ReadInteger("options", "language", 0), 2);
     QCOMPARE(Lang(51), QStringLiteral("D51"));
+    // The new language is in force before the checks speak.
+    QCOMPARE(h.calls, QStringList{"LoadLanguageTable"});
 }
 
 void TestSetupDialog::languageChangeRecaptionsAtOnce()

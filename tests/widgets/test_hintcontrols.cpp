@@ -5,6 +5,7 @@
 
 #include "setup/ui/tselectdirdlg.h"
 #include "core/programfiles.h"
+#include "core/settings.h"
 #include "setup/ui/tsetupdlg.h"
 
 #include <QApplication>
@@ -616,8 +617,9 @@ void TestHintControls::setupDialogUsesHintControls()
 {
     QTemporaryDir programDir;
     const ProgramFiles files(programDir.path());
+    Settings settings(files.settings());
     TSelectDirDlg picker;
-    TSetupDlg dialog(files, &picker, SetupCallbacks{});
+    TSetupDlg dialog(files, settings, &picker, SetupCallbacks{});
     auto *missiondirs = dialog.findChild<THListBox *>(QStringLiteral("missiondirs"));
     auto *t1dir = dialog.findChild<THEdit *>(QStringLiteral("t1dir"));
     auto *t2dir = dialog.findChild<THEdit *>(QStringLiteral("t2dir"));

@@ -120,7 +120,7 @@ QString MissionListPresenter::MissionSectionName(const TStringGridEx &grid, int 
     return ::MissionSectionName(grid.RowTexts(row));
 }
 
-void MissionListPresenter::LoadRowMetadata(TStringGridEx &grid, int row, IniFile &settings)
+void MissionListPresenter::LoadRowMetadata(TStringGridEx &grid, int row, Settings &settings)
 {
     if (row < 1 || row >= grid.RowCount())
         return;

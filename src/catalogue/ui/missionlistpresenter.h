@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class IniFile;
+class Settings;
 class TStringGridEx;
 
 // Puts the mission catalogue on the mission list grid (QuestGrid), so that the main
@@ -43,5 +43,5 @@ public:
     // (installation refreshes the installed row this way); a visible column too narrow
     // for the row's new texts is widened.
     static QString MissionSectionName(const TStringGridEx &grid, int row);
-    static void LoadRowMetadata(TStringGridEx &grid, int row, IniFile &settings);
+    static void LoadRowMetadata(TStringGridEx &grid, int row, Settings &settings);
 };

@@ -1,9 +1,9 @@
 #include "setup/ui/tsetupdlg.h"
 
-#include "core/inifile.h"
 #include "core/languageslots.h"
 #include "core/languagetable.h"
 #include "core/programfiles.h"
+#include "core/settings.h"
 #include "platform/guardedconnect.h"
 #include "platform/launchcommand.h"
 #include "platform/messageservice.h"
@@ -43,8 +43,9 @@ T *make(QWidget *parent, const char *name, int x, int y, int w, int h, Args &&..
 
 } // namespace
 
-TSetupDlg::TSetupDlg(const ProgramFiles &files, TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *parent)
-    : QDialog(parent), m_files(files), m_picker(picker), m_callbacks(std::move(callbacks))
+TSetupDlg::TSetupDlg(const ProgramFiles &files, Settings &settings, TSelectDirDlg *picker, SetupCallbacks callbacks,
+                     QWidget *parent)
+    : QDialog(parent), m_files(files), m_settings(settings), m_picker(picker), m_callbacks(std::move(callbacks))
 {
     createControls();
     connectControls();
@@ -161,7 +162,7 @@ void TSetupDlg::SetWindowItemIndex(int index)
 void TSetupDlg::FillFromSettings()
 {
     ApplyCaptions();
-    const SetupFill f = ReadSetupFill(m_files.settings(), m_files.language(), m_files.programDir());
+    const SetupFill f = ReadSetupFill(m_settings, m_files.language(), m_files.programDir());
     t1dir->setText(f.t1dir);
     t2dir->setText(f.t2dir);
     launchwith->setText(f.launchCommand);
@@ -210,9 +211,7 @@ void TSetupDlg::ApplyCaptions()
 
 void TSetupDlg::LanguageChange()
 {
-    m_files.settings().WriteInteger(QStringLiteral("options"), QStringLiteral("language"), Language->currentIndex() + 1);
-    if (m_callbacks.LoadLanguageTable)
-        m_callbacks.LoadLanguageTable();
+    m_settings.setLanguageIndex(Language->currentIndex()); // the texts follow through languageChanged
     ApplyCaptions();
 }
 
@@ -280,11 +279,11 @@ void TSetupDlg::OKBtnClick()
     const auto relocate = m_callbacks.RelocateThief1Resources;
     if (!CheckSetupEntries(dirs, t1dir->text(), t2dir->text(), relocate))
         return;
-    WriteSetupSettings(m_files.settings(), dirs, t1dir->text(), t2dir->text(), compresslevel->value());
+    WriteSetupSettings(m_settings, dirs, t1dir->text(), t2dir->text(), compresslevel->value());
     if (launchwith->isVisibleTo(this))
-        WriteLaunchCommandSetting(m_files.settings(), launchwith->text());
+        WriteLaunchCommandSetting(m_settings, launchwith->text());
     if (WindowItemIndex() == 0) {
-        m_files.settings().EraseSection(QStringLiteral("window"));
+        m_settings.forgetWindowGeometry();
         if (m_callbacks.MaximizeMainWindow)
             m_callbacks.MaximizeMainWindow();
     } else if (m_callbacks.SaveWindowGeometry) {
@@ -300,9 +299,7 @@ void TSetupDlg::CancelBtnClick()
     // Cancel always closes: a settings file that cannot be written is reported, and
     // the dialog goes all the same.
     const auto close = qScopeGuard([this] { reject(); });
-    m_files.settings().WriteInteger(QStringLiteral("options"), QStringLiteral("language"), m_languageTag + 1);
-    if (m_callbacks.LoadLanguageTable)
-        m_callbacks.LoadLanguageTable();
+    m_settings.setLanguageIndex(m_languageTag);
 }
 
 void TSetupDlg::keyPressEvent(QKeyEvent *event)

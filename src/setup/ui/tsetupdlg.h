@@ -16,12 +16,13 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class ProgramFiles;
+class Settings;
 class TSelectDirDlg;
 
-// What the setup dialog asks of the rest of the program.
+// What the setup dialog asks of the rest of the program. (A change of the language
+// reaches the rest of the program as the settings' languageChanged.)
 struct SetupCallbacks
 {
-    std::function<void()> LoadLanguageTable;        // refill the 83 texts, re-caption the main window
     std::function<void()> SaveWindowGeometry;       // the main window's position and size into "window"
     std::function<void()> MaximizeMainWindow;       // start-maximized mode chosen
     std::function<void(bool)> RebuildMissionList;   // full mode: false
@@ -36,7 +37,8 @@ class TSetupDlg : public QDialog
 {
     Q_OBJECT
 public:
-    TSetupDlg(const ProgramFiles &files, TSelectDirDlg *picker, SetupCallbacks callbacks, QWidget *parent = nullptr);
+    TSetupDlg(const ProgramFiles &files, Settings &settings, TSelectDirDlg *picker, SetupCallbacks callbacks,
+              QWidget *parent = nullptr);
 
     void FillFromSettings();
     void ApplyCaptions();
@@ -95,6 +97,7 @@ private:
     void findGame(int game, QLineEdit *field);
 
     const ProgramFiles &m_files;
+    Settings &m_settings;
     TSelectDirDlg *m_picker;
     SetupCallbacks m_callbacks;
     QButtonGroup *m_windowGroup;
