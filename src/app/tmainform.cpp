@@ -412,32 +412,32 @@ void Tmainform::applyFrameMargins()
 void Tmainform::LoadLanguageTable()
 {
     LoadLanguageSlots(m_context.files.language(), settings());
-    AboutButton->setText(Lang(6));
-    AboutButton->setToolTip(Lang(7));
-    installonlybutton->setText(Lang(8));
-    installonlybutton->setToolTip(Lang(9));
-    dromedbutton->setToolTip(Lang(10));
-    playbutton->setText(Lang(11));
-    playbutton->setToolTip(Lang(12));
-    finished->setText(Lang(14));
-    NotesCaption->setText(Lang(25));
-    gamesyscheck->setText(Lang(37));
-    goalscheck->setText(Lang(38));
-    mapcheck->setText(Lang(39));
-    automapcheck->setText(Lang(40));
-    texturecheck->setText(Lang(41));
-    soundscheck->setText(Lang(42));
-    objectscheck->setText(Lang(43));
-    creaturescheck->setText(Lang(44));
-    bookscheck->setText(Lang(45));
-    moviescheck->setText(Lang(46));
-    VoteButton->setText(Lang(49));
-    VoteButton->setToolTip(Lang(50));
-    SetupButton->setText(Lang(72));
-    SetupButton->setToolTip(Lang(67));
-    scriptcheck->setText(Lang(81));
-    GameMenuThief1->setText(Lang(82));
-    GameMenuThief2->setText(Lang(83));
+    AboutButton->setText(Lang(Text::AboutCaption));
+    AboutButton->setToolTip(Lang(Text::AboutHint));
+    installonlybutton->setText(Lang(Text::InstallOnlyCaption));
+    installonlybutton->setToolTip(Lang(Text::InstallOnlyHint));
+    dromedbutton->setToolTip(Lang(Text::DromEdHint));
+    playbutton->setText(Lang(Text::PlayCaption));
+    playbutton->setToolTip(Lang(Text::PlayHint));
+    finished->setText(Lang(Text::Finished));
+    NotesCaption->setText(Lang(Text::Remarks));
+    gamesyscheck->setText(Lang(Text::GamesysCheck));
+    goalscheck->setText(Lang(Text::GoalsCheck));
+    mapcheck->setText(Lang(Text::MapCheck));
+    automapcheck->setText(Lang(Text::AutomapCheck));
+    texturecheck->setText(Lang(Text::TexturesCheck));
+    soundscheck->setText(Lang(Text::SoundsCheck));
+    objectscheck->setText(Lang(Text::ObjectsCheck));
+    creaturescheck->setText(Lang(Text::CreaturesCheck));
+    bookscheck->setText(Lang(Text::BooksCheck));
+    moviescheck->setText(Lang(Text::MoviesCheck));
+    VoteButton->setText(Lang(Text::VoteCaption));
+    VoteButton->setToolTip(Lang(Text::VoteHint));
+    SetupButton->setText(Lang(Text::SetupCaption));
+    SetupButton->setToolTip(Lang(Text::SetupHint));
+    scriptcheck->setText(Lang(Text::ScriptsCheck));
+    GameMenuThief1->setText(Lang(Text::ForThief1));
+    GameMenuThief2->setText(Lang(Text::ForThief2));
     FormResize(); // the finished box and the buttons follow their captions' widths
 }
 
@@ -814,7 +814,7 @@ void Tmainform::AboutButtonClick()
 {
     TAboutForm box(&VersionInfo, this);
     box.showSettingsLocation(settings().path());
-    box.OKBtn->setText(Lang(73));
+    box.OKBtn->setText(Lang(Text::OkCaption));
     box.exec();
 }
 

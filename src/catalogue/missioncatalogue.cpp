@@ -32,13 +32,13 @@ QString originalRowName(int g) { return QStringLiteral(" Original (Thief %1)").a
 QStringList headerRow()
 {
     QStringList h(MissionColumn::Count);
-    h[MissionColumn::Title] = Lang(75);
-    h[MissionColumn::Size] = Lang(76);
-    h[MissionColumn::Name] = Lang(77);
-    h[MissionColumn::Kind] = Lang(78);
-    h[MissionColumn::Directory] = Lang(79);
-    h[MissionColumn::Finished] = Lang(14);
-    h[MissionColumn::Date] = Lang(80);
+    h[MissionColumn::Title] = Lang(Text::TitleColumn);
+    h[MissionColumn::Size] = Lang(Text::SizeColumn);
+    h[MissionColumn::Name] = Lang(Text::NameColumn);
+    h[MissionColumn::Kind] = Lang(Text::TypeColumn);
+    h[MissionColumn::Directory] = Lang(Text::FolderColumn);
+    h[MissionColumn::Finished] = Lang(Text::Finished);
+    h[MissionColumn::Date] = Lang(Text::LastPlayedColumn);
     return h;
 }
 
@@ -183,7 +183,7 @@ public:
     MissionListRebuild run()
     {
         readGameFolders();
-        m_result.currentBarText = Lang(16);
+        m_result.currentBarText = Lang(Text::InstalledLabel);
         for (int g = 1; g <= 2; ++g) {
             if (m_catalogue.m_records[size_t(g)].gameDir.isEmpty())
                 continue;
@@ -294,7 +294,7 @@ private:
         m_result.headers = headerRow();
         m_result.columnsText = m_settings.ReadString(kOptions, kColumns, QString());
         m_result.caption = m_hooks.applicationTitle + QStringLiteral("  -  ") + QString::number(m_result.rows.size())
-                           + u' ' + Lang(15);
+                           + u' ' + Lang(Text::MissionsWord);
         if (m_settings.ReadString(kOptions, kLastSelection, kAbsent) == kAbsent)
             m_settings.WriteString(kOptions, kLastSelection, m_result.lastOriginalName);
         m_result.lastSelection = m_settings.ReadString(kOptions, kLastSelection, kAbsent);
@@ -314,7 +314,7 @@ MissionListRebuild MissionCatalogue::RebuildMissionList(bool refreshOnly, const 
         return FullRebuild(*this, hooks).run();
     MissionListRebuild result;
     result.refreshOnly = true;
-    result.currentBarText = Lang(16);
+    result.currentBarText = Lang(Text::InstalledLabel);
     for (int g = 1; g <= 2; ++g)
         if (!m_records[size_t(g)].gameDir.isEmpty())
             addInstalledMission(g, result);

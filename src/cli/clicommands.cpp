@@ -220,7 +220,7 @@ SelectionOutcome CliCommands::selectRow(int r)
     SelectionOutcome outcome = m_selection.select(info);
     // The window shows the message and builds the list again; here the command ends.
     if (outcome.kind == SelectionOutcome::Kind::Vanished)
-        throw CliFailure(Lang(36) + u' ' + CliMissionList::archivePath(row), true);
+        throw CliFailure(Lang(Text::ArchiveGone) + u' ' + CliMissionList::archivePath(row), true);
     return outcome;
 }
 
@@ -243,7 +243,7 @@ CliOutcome foundGames()
     }
     out.json[QStringLiteral("found")] = list;
     if (found.isEmpty())
-        out.text = Lang(LanguageSlot::NothingFound).arg(QStringLiteral("1 / 2")) + u'\n';
+        out.text = Lang(Text::NothingFound).arg(QStringLiteral("1 / 2")) + u'\n';
     else
         out.text += QStringLiteral("Choose one with \"mossbarrow-cli setup --thief1 DIR\" or \"--thief2 DIR\".\n");
     return out;
@@ -483,9 +483,11 @@ CliOutcome CliCommands::show()
     t += a.questinfo + u'\n';
     t += QStringLiteral("Archive: %1\n").arg(archive);
     // The captions of the eleven check boxes, in the order of their language slots.
-    const std::pair<int, bool> boxes[] = {{37, a.gamesys}, {38, a.goals},    {39, a.map},      {40, a.automap},
-                                          {41, a.textures}, {42, a.sounds},  {43, a.objects},  {44, a.creatures},
-                                          {45, a.books},    {46, a.movies},  {81, a.script}};
+    const std::pair<int, bool> boxes[] = {
+        {Text::GamesysCheck, a.gamesys},   {Text::GoalsCheck, a.goals},     {Text::MapCheck, a.map},
+        {Text::AutomapCheck, a.automap},   {Text::TexturesCheck, a.textures}, {Text::SoundsCheck, a.sounds},
+        {Text::ObjectsCheck, a.objects},   {Text::CreaturesCheck, a.creatures}, {Text::BooksCheck, a.books},
+        {Text::MoviesCheck, a.movies},     {Text::ScriptsCheck, a.script}};
     QStringList ticked;
     for (const auto &[slot, on] : boxes)
         ticked << (on ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + Lang(slot);
@@ -507,7 +509,7 @@ CliOutcome CliCommands::show()
                  .arg(a.languageItems.join(QStringLiteral(", ")), a.languageItems.value(a.languageIndex));
     t += QStringLiteral("Installed: %1\n").arg(installed ? QStringLiteral("yes") : QStringLiteral("no"));
     if (!remarks.isEmpty())
-        t += u'\n' + Lang(25) + u'\n' + remarks.join(u'\n') + u'\n';
+        t += u'\n' + Lang(Text::Remarks) + u'\n' + remarks.join(u'\n') + u'\n';
     if (!a.notesMember.isEmpty())
         t += QStringLiteral("\nNotes (%1):\n%2\n").arg(a.notesMember, notes);
     return out;

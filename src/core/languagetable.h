@@ -1,13 +1,14 @@
 #pragma once
 
+#include "core/languageslots.h"
+
 #include <QString>
 
 class IniFile;
 
-// The texts of the user interface, loaded from the language file: slots 1 to 83 and the
-// named slots of languageslots.h (300 and up). The numbers between are unused and stay
-// empty.
-inline constexpr int LanguageSlotCount = 309;
+// The texts of the user interface, loaded from the language file: the named slots of
+// languageslots.h. Numbers that no name holds stay empty.
+inline constexpr int LanguageSlotCount = Text::Last;
 
 // Fills the slots from the language file for the language the settings select,
 // falling back to section English slot by slot, and to empty texts.

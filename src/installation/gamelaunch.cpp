@@ -91,7 +91,7 @@ LaunchResult LaunchGameOrEditor(const LaunchRequest &request)
         result.executable = FileAccess::nativePath(dir + QStringLiteral("dromEd.exe"));
         result.started = Launcher().startDetached(result.executable, {}, dir, launchWith);
         if (!result.started)
-            reportFailedStart(result, 20);
+            reportFailedStart(result, Text::DromEdNotStarted);
         return result;
     }
 
@@ -99,7 +99,7 @@ LaunchResult LaunchGameOrEditor(const LaunchRequest &request)
     result.executable = FileAccess::nativePath(dir + (thief1 ? QStringLiteral("thief.exe") : QStringLiteral("thief2.exe")));
     result.started = Launcher().startDetached(result.executable, {}, dir, launchWith);
     if (!result.started) {
-        reportFailedStart(result, thief1 ? 21 : 22);
+        reportFailedStart(result, thief1 ? Text::ThiefNotStarted : Text::Thief2NotStarted);
         return result;
     }
     if (!request.missionSection.isEmpty() && request.settings) {

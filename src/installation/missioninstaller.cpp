@@ -440,7 +440,7 @@ public:
 
     void run()
     {
-        m_progress.setStatusText(Lang(26));
+        m_progress.setStatusText(Lang(Text::RemovingMission));
         m_progress.processEvents();
         const QString remembered = m_zip.zipFileName();
         readWhatIsInstalled();
@@ -490,7 +490,7 @@ private:
     // saved over it since.
     void storeSaves()
     {
-        m_installer.m_archiveProgress.progressprefix = Lang(24);
+        m_installer.m_archiveProgress.progressprefix = Lang(Text::ArchivingSaves);
         m_progress.setProgressPosition(0);
         m_progress.setProgressVisible(true);
         FileAccess::makeDir(m_dir + QStringLiteral("allsaves"));
@@ -554,7 +554,7 @@ private:
         m_zip.setZipFileName(m_backup);
         m_progress.setProgressPosition(0);
         m_progress.setProgressVisible(true);
-        m_installer.m_archiveProgress.progressprefix = Lang(27);
+        m_installer.m_archiveProgress.progressprefix = Lang(Text::RestoringGameFiles);
         m_progress.processEvents();
         m_zip.FSpecArgs = QStringList{QStringLiteral("*.*")};
         m_zip.ExtrBaseDir = m_dir;
@@ -634,7 +634,7 @@ void MissionInstaller::restoreSaves(const QString &gameDir, const QString &archi
         return;
     m_progress.setProgressPosition(0);
     m_progress.setProgressVisible(true);
-    m_archiveProgress.progressprefix = Lang(23) + u':';
+    m_archiveProgress.progressprefix = Lang(Text::RestoringSaves) + u':';
     m_progress.processEvents();
     m_zip.FSpecArgs = QStringList{QStringLiteral("*.*")};
     m_zip.ExtrBaseDir = gameDir + SavesFolder;
@@ -651,7 +651,7 @@ void MissionInstaller::moveLegacySaves(const QString &gameDir, const QString &ar
     const QString legacy = archivePath + SavesFolder;
     if (!FileAccess::dirExists(legacy))
         return;
-    m_progress.setStatusText(Lang(23) + QStringLiteral("..."));
+    m_progress.setStatusText(Lang(Text::RestoringSaves) + QStringLiteral("..."));
     m_progress.processEvents();
     const QString saves = gameDir + SavesFolder + u'\\';
     FileAccess::makeDir(gameDir + SavesFolder);
@@ -804,7 +804,7 @@ private:
         m_zip2.setZipFileName(backup);
         m_zip2.AddOptions = ZipComponent::AddDirNames | ZipComponent::AddMove;
         m_zip2.AddCompLevel = m_r.compressionLevel;
-        m_installer.m_archiveProgress.progressprefix = Lang(28);
+        m_installer.m_archiveProgress.progressprefix = Lang(Text::BackingUpGameFiles);
         m_zip2.FSpecArgs = m_plan.backupList;
         int stored = 0;
         {
@@ -853,7 +853,7 @@ private:
         m_zip.setZipFileName(m_r.archivePath);
         m_progress.setProgressPosition(0);
         m_progress.setProgressVisible(true);
-        m_installer.m_archiveProgress.progressprefix = Lang(1);
+        m_installer.m_archiveProgress.progressprefix = Lang(Text::InstallingMission);
         m_zip.FSpecArgs = m_plan.extractList;
         m_zip.ExtrBaseDir = m_dir;
         int written = 0;

@@ -65,7 +65,7 @@ void ConvertMp3ToWav(const QStringList &mp3List, ProgressView &progress, const Q
     player.setPriority(1);
 
     for (const QString &mp3 : mp3List) {
-        progress.setStatusText(Lang(1) + u' ' + Lang(74) + u' ' + mp3 + QStringLiteral("..."));
+        progress.setStatusText(Lang(Text::InstallingMission) + u' ' + Lang(Text::Converting) + u' ' + mp3 + QStringLiteral("..."));
         const qint64 mp3Size = std::max<qint64>(0, FileSizeOf(mp3));
         const QString wav = WavNameFor(mp3);
         if (wav.compare(mp3, Qt::CaseInsensitive) == 0) {

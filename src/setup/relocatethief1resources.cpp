@@ -42,7 +42,7 @@ void RelocateThief1Resources(const QString &thief1Dir, const BusyCursorFactory &
     // Without a directory every name below would point into the process's current one.
     if (thief1Dir.isEmpty())
         return;
-    const QString question = Lang(2) + QLatin1Char('\n') + Lang(3);
+    const QString question = Lang(Text::CrfsFolderMissing) + QLatin1Char('\n') + Lang(Text::CrfsMoveQuestion);
     if (ShowMessage(question, MsgIcon::Warning, MsgButtons::YesNo) != MsgAnswer::Yes)
         return;
 

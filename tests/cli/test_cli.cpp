@@ -906,7 +906,7 @@ void TestCli::installPlayThroughTheLaunchCommand()
     const CliRun missing = s.run({"install", "keep", "--play", "--json"});
     QCOMPARE(missing.code, 1);
     QCOMPARE(missing.json.value("error").toString(),
-             lang(22) + "\n" + lang(LanguageSlot::LaunchCommandMissing).arg(s.path("bin/gone") + " --x", s.path("bin/gone")));
+             lang(22) + "\n" + lang(Text::LaunchCommandMissing).arg(s.path("bin/gone") + " --x", s.path("bin/gone")));
 }
 
 void TestCli::setupLaunchCommand()
@@ -934,7 +934,7 @@ void TestCli::setupLaunchCommand()
     // A command that is not there is saved all the same, and the player is told.
     r = s.run({"setup", "--launch-with", "no-such-runner --x"});
     QCOMPARE(r.code, 0);
-    QVERIFY2(r.outText().contains(lang(LanguageSlot::LaunchCommandMissing).arg("no-such-runner --x", "no-such-runner")),
+    QVERIFY2(r.outText().contains(lang(Text::LaunchCommandMissing).arg("no-such-runner --x", "no-such-runner")),
              qPrintable(r.outText()));
     // Empty: back to wine, the key gone.
     QCOMPARE(s.run({"setup", "--launch-with", ""}).code, 0);

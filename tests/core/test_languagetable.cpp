@@ -132,7 +132,7 @@ void TestLanguageTable::shippedFileIsComplete()
     // is empty in every language.
     QList<int> slotNumbers;
     for (int n = 1; n <= LanguageSlotCount; ++n)
-        if (n <= 83 || n >= LanguageSlot::FindButton)
+        if (n <= 83 || n >= Text::FindButton)
             slotNumbers << n;
     for (const QString &language : kShippedLanguages) {
         QStringList keys;
@@ -182,18 +182,18 @@ void TestLanguageTable::shippedTextsCompose()
         QVERIFY2(Lang(n).size() <= 20, qPrintable(QString::number(n) + ": " + Lang(n)));
     // Texts the program fills in carry every placeholder it fills, and nothing else.
     const QList<QPair<int, int>> placeholders = {
-        {LanguageSlot::NothingFound, 1}, {LanguageSlot::ChooseFound, 1}, {LanguageSlot::LaunchCommandMissing, 2},
-        {LanguageSlot::WinePackage, 0}, {LanguageSlot::UnencodablePath, 4}, {LanguageSlot::UnreachablePath, 2}};
+        {Text::NothingFound, 1}, {Text::ChooseFound, 1}, {Text::LaunchCommandMissing, 2},
+        {Text::WinePackage, 0}, {Text::UnencodablePath, 4}, {Text::UnreachablePath, 2}};
     for (const auto &[n, count] : placeholders)
         for (int p = 1; p <= 9; ++p)
             QVERIFY2(Lang(n).contains(QStringLiteral("%") + QString::number(p)) == (p <= count),
                      qPrintable(QString::number(n) + ": " + Lang(n)));
-    QVERIFY(Lang(LanguageSlot::FindButton).size() <= 8);
-    QVERIFY(Lang(LanguageSlot::LaunchWithLabel).size() <= 14);
+    QVERIFY(Lang(Text::FindButton).size() <= 8);
+    QVERIFY(Lang(Text::LaunchWithLabel).size() <= 14);
     // Messages are sentences.
-    for (int n : {2, 3, 17, 20, 21, 22, 29, 30, 32, 33, 34, 35, 65, 66, LanguageSlot::NothingFound,
-                  LanguageSlot::LaunchCommandMissing, LanguageSlot::WinePackage, LanguageSlot::UnencodablePath,
-                  LanguageSlot::UnreachablePath})
+    for (int n : {2, 3, 17, 20, 21, 22, 29, 30, 32, 33, 34, 35, 65, 66, Text::NothingFound,
+                  Text::LaunchCommandMissing, Text::WinePackage, Text::UnencodablePath,
+                  Text::UnreachablePath})
         QVERIFY2(Lang(n).size() > 15 && QStringLiteral(".?\u3002").contains(Lang(n).back()),
                  qPrintable(QString::number(n) + ": " + Lang(n)));
 }

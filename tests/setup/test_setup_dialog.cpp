@@ -548,8 +548,8 @@ void TestSetupDialog::findOffersTheGamesFound()
 {
     UiFixture::ProgramFolder folder;
     folder.loadLanguage();
-    SetLang(LanguageSlot::NothingFound, "nothing for %1");
-    SetLang(LanguageSlot::ChooseFound, "choose %1");
+    SetLang(Text::NothingFound, "nothing for %1");
+    SetLang(Text::ChooseFound, "choose %1");
     RecordingMessageService boxes;
     ScopedMessageService scope(&boxes);
     const QString home = QFileInfo(folder.file("home")).absoluteFilePath();

@@ -177,34 +177,34 @@ void TSetupDlg::FillFromSettings()
 
 void TSetupDlg::ApplyCaptions()
 {
-    setWindowTitle(Lang(72));
-    MissionBox->setTitle(Lang(51));
-    ThiefBox->setTitle(Lang(52));
-    OptionBox->setTitle(Lang(53));
-    LangBox->setTitle(Lang(54));
-    AddBtn->setText(Lang(55));
-    RemoveBtn->setText(Lang(56));
-    CompressLabel->setText(Lang(57));
+    setWindowTitle(Lang(Text::SetupCaption));
+    MissionBox->setTitle(Lang(Text::MissionFolders));
+    ThiefBox->setTitle(Lang(Text::GameFolders));
+    OptionBox->setTitle(Lang(Text::Compression));
+    LangBox->setTitle(Lang(Text::Language));
+    AddBtn->setText(Lang(Text::AddCaption));
+    RemoveBtn->setText(Lang(Text::RemoveCaption));
+    CompressLabel->setText(Lang(Text::CompressionLevel));
     CompressLabel->adjustSize();
-    compressrates->setText(Lang(58));
-    CancelBtn->setText(Lang(59));
-    OKBtn->setText(Lang(73));
-    Window->setTitle(Lang(68));
+    compressrates->setText(Lang(Text::CompressionHint));
+    CancelBtn->setText(Lang(Text::CancelCaption));
+    OKBtn->setText(Lang(Text::OkCaption));
+    Window->setTitle(Lang(Text::WindowAtStart));
     const int item = WindowItemIndex();
-    WindowItem0->setText(Lang(69));
-    WindowItem1->setText(Lang(70));
+    WindowItem0->setText(Lang(Text::WindowMaximized));
+    WindowItem1->setText(Lang(Text::WindowLastPosition));
     SetWindowItemIndex(item);
     for (QPushButton *find : {Find1Btn, Find2Btn}) {
-        find->setText(Lang(LanguageSlot::FindButton));
-        find->setToolTip(Lang(LanguageSlot::FindHint));
+        find->setText(Lang(Text::FindButton));
+        find->setToolTip(Lang(Text::FindHint));
     }
-    LaunchLabel->setText(Lang(LanguageSlot::LaunchWithLabel));
+    LaunchLabel->setText(Lang(Text::LaunchWithLabel));
     LaunchLabel->adjustSize();
-    launchwith->setToolTip(Lang(LanguageSlot::LaunchWithHint));
+    launchwith->setToolTip(Lang(Text::LaunchWithHint));
     if (m_picker) {
-        m_picker->setWindowTitle(Lang(31));
-        m_picker->CancelBtn->setText(Lang(59));
-        m_picker->OKBtn->setText(Lang(73));
+        m_picker->setWindowTitle(Lang(Text::SelectFolder));
+        m_picker->CancelBtn->setText(Lang(Text::CancelCaption));
+        m_picker->OKBtn->setText(Lang(Text::OkCaption));
     }
 }
 
@@ -256,12 +256,12 @@ void TSetupDlg::findGame(int game, QLineEdit *field)
                 folders << QDir::toNativeSeparators(found.folder);
     }
     if (folders.isEmpty()) {
-        ShowMessage(Lang(LanguageSlot::NothingFound).arg(game), MsgIcon::Information);
+        ShowMessage(Lang(Text::NothingFound).arg(game), MsgIcon::Information);
         return;
     }
     bool chosen = false;
-    const QString folder = QInputDialog::getItem(this, Lang(LanguageSlot::FindButton),
-                                                 Lang(LanguageSlot::ChooseFound).arg(game), folders,
+    const QString folder = QInputDialog::getItem(this, Lang(Text::FindButton),
+                                                 Lang(Text::ChooseFound).arg(game), folders,
                                                  std::max<qsizetype>(0, folders.indexOf(field->text())), false, &chosen);
     if (chosen && !folder.isEmpty())
         field->setText(folder);
