@@ -18,6 +18,7 @@
 #include "installation/missioninstaller.h"
 #include "platform/guardedconnect.h"
 #include "platform/messageservice.h"
+#include "platform/qttranslations.h"
 #include "platform/ui/autoplay.h"
 #include "platform/ui/cursorguard.h"
 #include "platform/ui/desktopservices.h"
@@ -412,6 +413,7 @@ void Tmainform::applyFrameMargins()
 void Tmainform::LoadLanguageTable()
 {
     LoadLanguageSlots(m_context.files.language(), settings());
+    QtTranslations::Apply(SelectedLanguageName(m_context.files.language(), settings()));
     AboutButton->setText(Lang(Text::AboutCaption));
     AboutButton->setToolTip(Lang(Text::AboutHint));
     installonlybutton->setText(Lang(Text::InstallOnlyCaption));

@@ -57,8 +57,7 @@ MissionCatalogue::~MissionCatalogue() = default;
 
 QString MissionCatalogue::UnknownLanguageMessage(const QString &value)
 {
-    return QStringLiteral("Your language \"%1\" is unknown to Mossbarrow yet. Please send a copy of your "
-                          "install.cfg to %2 for future implementation.")
+    return Lang(Text::UnknownGameLanguage)
         .arg(value, ContactAddress);
 }
 
@@ -149,15 +148,14 @@ void MissionCatalogue::reportUnreadable(const QStringList &found)
         return;
     for (const QString &a : fresh)
         m_reported.insert(a);
-    QString text = fresh.size() == 1
-                       ? QStringLiteral("This archive could not be read and is not in the mission list:\n\n")
-                       : QStringLiteral("These %1 archives could not be read and are not in the mission list:\n\n")
-                             .arg(fresh.size());
+    QString text = (fresh.size() == 1 ? Lang(Text::UnreadableArchive)
+                                      : Lang(Text::UnreadableArchives).arg(fresh.size()))
+                   + QStringLiteral("\n\n");
     for (int i = 0; i < fresh.size() && i < MaxListedArchives; ++i)
         text += fresh[i] + u'\n';
     if (fresh.size() > MaxListedArchives)
-        text += QStringLiteral("... and %1 more.\n").arg(fresh.size() - MaxListedArchives);
-    text += QStringLiteral("\nAn archive may be damaged or incomplete; downloading it again usually helps.");
+        text += Lang(Text::UnreadableArchivesMore).arg(fresh.size() - MaxListedArchives) + u'\n';
+    text += u'\n' + Lang(Text::UnreadableArchivesHint);
     ShowMessage(text, MsgIcon::Warning);
 }
 

@@ -173,8 +173,7 @@ void CliCommands::requireSetUp() const
 {
     // The window would open the setup dialog first and go no further without it.
     if (settings().ReadInteger(kOptions, QStringLiteral("compression level"), kAbsent) == kAbsent)
-        throw CliFailure(QStringLiteral("Mossbarrow is not set up yet (%1 names no game and mission folders). "
-                                        "Run \"mossbarrow-cli setup\" first.")
+        throw CliFailure(Lang(Text::CliNotSetUp)
                              .arg(QDir::toNativeSeparators(settings().path())));
 }
 
@@ -186,8 +185,7 @@ int CliCommands::rowOfName(const QString &name)
     m_list->rebuild();
     const int r = m_list->find(name);
     if (r < 0)
-        throw CliFailure(QStringLiteral("The mission list has no row named \"%1\". \"mossbarrow-cli list\" shows the "
-                                        "names.")
+        throw CliFailure(Lang(Text::CliNoSuchRow)
                              .arg(name));
     return r;
 }
@@ -270,7 +268,7 @@ CliOutcome CliCommands::setup()
             const QString dir = absoluteFolder(d);
             // The dialog's folder picker offers existing folders only.
             if (dir.isEmpty() || !QFileInfo(dir).isDir())
-                throw CliFailure(QStringLiteral("The mission folder \"%1\" does not exist.").arg(d));
+                throw CliFailure(Lang(Text::CliNoMissionFolder).arg(d));
             dirs << dir;
         }
     }
@@ -300,8 +298,8 @@ CliOutcome CliCommands::setup()
             QStringList offered;
             for (int i = 0; i < fill.languages.size(); ++i)
                 offered << QStringLiteral("%1 %2").arg(i + 1).arg(fill.languages[i]);
-            throw CliFailure(QStringLiteral("The language file has no language \"%1\". It offers: %2.")
-                                 .arg(wanted, offered.isEmpty() ? QStringLiteral("none") : offered.join(QStringLiteral(", "))));
+            throw CliFailure(Lang(Text::CliNoSuchLanguage)
+                                 .arg(wanted, offered.isEmpty() ? Lang(Text::CliNone) : offered.join(QStringLiteral(", "))));
         }
     }
 
@@ -320,7 +318,7 @@ CliOutcome CliCommands::setup()
 
     if (!CheckSetupEntries(dirs, t1, t2, [](const QString &thief1Dir) { RelocateThief1Resources(thief1Dir); })) {
         const QStringList errors = m_messages.errorTexts();
-        throw CliFailure(errors.isEmpty() ? QStringLiteral("The setup was not saved.") : errors.join(u'\n'), true);
+        throw CliFailure(errors.isEmpty() ? Lang(Text::CliSetupNotSaved) : errors.join(u'\n'), true);
     }
     WriteSetupSettings(settings, dirs, t1, t2, level);
     if (m_args.has(QStringLiteral("launch-with")))
@@ -533,12 +531,11 @@ CliOutcome CliCommands::install()
 
     // What keeps the window's buttons disabled stops the command, with the reason.
     if (record.gameDir.isEmpty())
-        throw CliFailure(QStringLiteral("%1 is for Thief %2, and no Thief %2 folder is set up. Add it with "
-                                        "\"mossbarrow-cli setup --thief%2 DIR\".")
+        throw CliFailure(Lang(Text::CliNoGameFolder)
                              .arg(row[MissionColumn::Name].trimmed())
                              .arg(game));
     if (editor && !outcome.dromedEnabled)
-        throw CliFailure(QStringLiteral("DromEd is not in the Thief %1 folder %2 (no dromed.exe).").arg(game).arg(record.gameDir));
+        throw CliFailure(Lang(Text::CliNoDromEd).arg(game).arg(record.gameDir));
 
     // The language folder: the choice the info panel offers, else the game's own language.
     if (m_args.has(QStringLiteral("language"))) {
@@ -550,7 +547,7 @@ CliOutcome CliCommands::install()
                 if (items[i].compare(wanted, Qt::CaseInsensitive) == 0)
                     index = i;
             if (index < 0)
-                throw CliFailure(QStringLiteral("%1 has no files for the language \"%2\". It offers: %3.")
+                throw CliFailure(Lang(Text::CliNoSuchMissionLanguage)
                                      .arg(row[MissionColumn::Name].trimmed(), wanted, items.join(QStringLiteral(", "))));
             m_selection.setLanguageIndex(index);
         } else {
@@ -558,8 +555,7 @@ CliOutcome CliCommands::install()
                                     ? GameLanguageNames[record.gameLanguage]
                                     : QString();
             if (own.compare(wanted, Qt::CaseInsensitive) != 0)
-                throw CliFailure(QStringLiteral("%1 offers no choice of language: it is installed as it is for the "
-                                                "game's own language%2.")
+                throw CliFailure(Lang(Text::CliNoLanguageChoice)
                                      .arg(row[MissionColumn::Name].trimmed(),
                                           own.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(own)));
         }
@@ -708,8 +704,7 @@ CliOutcome CliCommands::setgame()
     const int r = rowOfName(m_args.positional.value(0));
     const QStringList row = m_list->rows()[r];
     if (CliMissionList::isOriginal(row))
-        throw CliFailure(QStringLiteral("%1 stands for the game itself; only a mission can be said to be for "
-                                        "another game.")
+        throw CliFailure(Lang(Text::CliNotAMission)
                              .arg(row[MissionColumn::Name].trimmed()));
     const QString section = MissionSectionName(row);
     SetChosenGame(settings(), section, game);

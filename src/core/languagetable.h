@@ -15,8 +15,17 @@ inline constexpr int LanguageSlotCount = Text::Last;
 // (The main window's LoadLanguageTable calls this and then sets its captions.)
 void LoadLanguageSlots(IniFile &languageFile, IniFile &settings);
 
-// Slot n (1..LanguageSlotCount); empty outside that range or before the first load.
+// Slot n (1..LanguageSlotCount); empty outside that range or before the first load. The
+// program's own messages (Text::FirstMessage to Text::LastMessage) are never empty: where
+// the language file has none, they read as the program's English.
 QString Lang(int n);
+
+// The English text the program carries for one of its own messages; empty for the other
+// slots.
+QString BuiltinMessage(int n);
+
+// The language section the settings select ("English" when they select none).
+QString SelectedLanguageName(IniFile &languageFile, IniFile &settings);
 // Sets a slot directly (tests, and the command line's plain-text messages).
 void SetLang(int n, const QString &text);
 // Empties every slot.

@@ -46,7 +46,7 @@ QByteArray EditorScriptBytes(const QString &gameDir, const QString &misfile)
     // The script is executed by the editor: a line break in the name would add commands.
     if (hasControlCharacter(misfile))
         throw UnsafePathError(
-            QStringLiteral("The name of the mission file holds control characters; the editor is not started."));
+            Lang(Text::MissionFileNameUnsafe));
     if (misfile.isEmpty())
         return QByteArray();
     // The editor reads its script in the system's code page and finds the mission file

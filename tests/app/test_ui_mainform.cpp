@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QTableView>
 #include <QTextEdit>
@@ -33,6 +35,7 @@ private slots:
     void minimumSize();
     void captionsFromLanguageTable_data();
     void captionsFromLanguageTable();
+    void qtButtonsSpeakTheChosenLanguage();
     void restoreGeometryDefaults();
     void saveGeometryWritesOuterRectInOrder();
     void saveThenRestoreRoundTrip();
@@ -263,6 +266,26 @@ void TestMainForm::captionsFromLanguageTable()
     QCOMPARE(c.SetupButton->toolTip(), slot(67));
     QCOMPARE(c.GameMenuThief1->text(), slot(82));
     QCOMPARE(c.GameMenuThief2->text(), slot(83));
+}
+
+// Qt's own buttons (a message box's Yes and No) follow the language the settings select,
+// and go back when it changes again.
+void TestMainForm::qtButtonsSpeakTheChosenLanguage()
+{
+    UiFixture::ProgramFolder folder;
+    Tmainform f(folder.context);
+    const auto yesCaption = [] {
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        return box.button(QMessageBox::Yes)->text();
+    };
+    QCOMPARE(yesCaption(), QStringLiteral("&Yes"));
+    folder.settings().WriteInteger("options", "language", 2);
+    f.LoadLanguageTable();
+    QCOMPARE(yesCaption(), QStringLiteral("&Ja"));
+    folder.settings().WriteInteger("options", "language", 1);
+    f.LoadLanguageTable();
+    QCOMPARE(yesCaption(), QStringLiteral("&Yes"));
 }
 
 void TestMainForm::restoreGeometryDefaults()

@@ -406,6 +406,17 @@ void TestCli::setupLanguage()
     QCOMPARE(unknown.code, 1);
     QVERIFY(unknown.json.value("error").toString().contains("2 Deutsch"));
     QCOMPARE(settings.ReadInteger("options", "language", 0), 1);
+
+    // A failure on standard error speaks the chosen language, English by default.
+    const CliRun english = s.run({"show", "nosuch"});
+    QCOMPARE(english.code, 1);
+    QVERIFY2(english.errText().contains("The mission list has no row named \"nosuch\"."), qPrintable(english.errText()));
+    QCOMPARE(s.setupBoth({"--language", "Deutsch"}).code, 0);
+    const CliRun german = s.run({"show", "nosuch"});
+    QCOMPARE(german.code, 1);
+    QVERIFY2(german.errText().contains(QStringLiteral("Die Missionsliste hat keine Zeile namens „nosuch“.")),
+             qPrintable(german.errText()));
+    QVERIFY2(!german.errText().contains("no row named"), qPrintable(german.errText()));
 }
 
 void TestCli::listAfterFullRebuild()
