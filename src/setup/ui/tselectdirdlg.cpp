@@ -38,7 +38,7 @@ TSelectDirDlg::TSelectDirDlg(QWidget *parent) : QDialog(parent)
 
     DirectoryListBox = new QTreeWidget(this);
     DirectoryListBox->setObjectName(QStringLiteral("DirectoryListBox"));
-    DirectoryListBox->setMinimumSize(201, 145);
+    DirectoryListBox->setMinimumSize(120, 80);
     DirectoryListBox->setHeaderHidden(true);
     DirectoryListBox->setRootIsDecorated(false);
     DirectoryListBox->setItemsExpandable(false);
@@ -63,7 +63,7 @@ TSelectDirDlg::TSelectDirDlg(QWidget *parent) : QDialog(parent)
     // The drive box over the folder list inside the bevel, OK and Cancel under it; the
     // player may make the window larger, and it grows with its captions.
     auto *inside = new QVBoxLayout(Bevel1);
-    inside->setContentsMargins(7, 7, 7, 7);
+    inside->setContentsMargins(6, 6, 6, 6);
     inside->setSpacing(5);
     inside->addWidget(DriveComboBox);
     inside->addWidget(DirectoryListBox, 1);
