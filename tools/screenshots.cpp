@@ -3,6 +3,7 @@
 // the program; the settings live in a temporary folder and are thrown away.
 #include "core/appcontext.h"
 #include "core/inifile.h"
+#include "core/languagetable.h"
 #include "core/settings.h"
 #include "app/tmainform.h"
 #include "core/programfiles.h"
@@ -58,17 +59,17 @@ int main(int argc, char **argv)
     settings.setMissionFolders({QDir::homePath()});
 
     bool ok = true;
-    // English, then the last language of the file (Japanese in the shipped one), whose
-    // captions show that the font renders it.
+    // Every language of the file: the main window and the setup dialog in each (the
+    // Japanese captions show that the font renders them), the other windows in English.
     const int languages = int(context.files.language().ReadSection(QStringLiteral("languages")).size());
-    for (const int language : {1, std::max(1, languages)}) {
+    for (int language = 1; language <= std::max(1, languages); ++language) {
         settings.setLanguageIndex(language - 1);
         const QString suffix = language == 1 ? QString() : QStringLiteral("_") + QString::number(language);
         Tmainform mainform(context);
         mainform.LoadLanguageTable();
         mainform.resize(900, 640);
-        control<QLabel>(mainform, "CurrentBar")->setText(QStringLiteral("Installed:                          Thief 1:  Original"));
-        control<QLabel>(mainform, "StatusBar")->setText(QStringLiteral("Ready"));
+        control<QLabel>(mainform, "CurrentBar")->setText(Lang(Text::InstalledLabel) + QStringLiteral("                          Thief 1:  Original"));
+        control<QLabel>(mainform, "StatusBar")->setText(Lang(Text::Done));
         control<QLabel>(mainform, "Questinfo")->setText(QStringLiteral("Thief 1 : \"The Sample Mission\""));
         for (const char *box : {"goalscheck", "mapcheck", "soundscheck"})
             control<QCheckBox>(mainform, box)->setChecked(true);
@@ -82,7 +83,7 @@ int main(int argc, char **argv)
         setup.FillFromSettings();
         ok &= save(setup, out, QStringLiteral("setup") + suffix);
         if (language != 1)
-            break;
+            continue;
 
         TAboutForm about(&mainform.versionInfo());
         about.showSettingsLocation(settings.path());

@@ -13,7 +13,7 @@ int RoundHalfEven(double value)
     return (std::fmod(lower, 2.0) == 0.0) ? int(lower) : int(lower) + 1;
 }
 
-MainFormLayout ComputeMainFormLayout(QSize client)
+MainFormLayout ComputeMainFormLayout(QSize client, int aboutButtonWidth, int setupButtonWidth)
 {
     MainFormLayout l;
     const int w = client.width();
@@ -29,8 +29,8 @@ MainFormLayout ComputeMainFormLayout(QSize client)
     const int memoTop = l.panel1.top() + l.panel1.height();
     l.questmemo = QRect(0, memoTop, w, std::max(0, l.panel2.top() - memoTop));
 
-    l.aboutButtonLeft = l.panel2.width() - MainFormLayout::AboutButtonWidth - 5;
-    l.setupButtonLeft = l.aboutButtonLeft - MainFormLayout::SetupButtonWidth - 10;
+    l.aboutButtonLeft = l.panel2.width() - aboutButtonWidth - 5;
+    l.setupButtonLeft = l.aboutButtonLeft - setupButtonWidth - 10;
     l.voteButtonLeft = RoundHalfEven((l.setupButtonLeft + MainFormLayout::InstallOnlyButtonLeft) * 0.5);
     l.finishedTop = l.questmemo.top() - 25;
     l.finishedLeft = w - 70;

@@ -36,5 +36,7 @@ int RoundHalfEven(double value);
 
 // The layout for a client area: Panel1 gets 5/11 of the client height; the setup,
 // about and vote buttons follow the width of Panel2; the finished box sits over the
-// lower right corner of Panel1.
-MainFormLayout ComputeMainFormLayout(QSize client);
+// lower right corner of Panel1. The about and setup buttons are as wide as designed,
+// or as their captions need.
+MainFormLayout ComputeMainFormLayout(QSize client, int aboutButtonWidth = MainFormLayout::AboutButtonWidth,
+                                     int setupButtonWidth = MainFormLayout::SetupButtonWidth);

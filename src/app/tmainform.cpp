@@ -18,6 +18,7 @@
 #include "installation/missioninstaller.h"
 #include "platform/guardedconnect.h"
 #include "platform/messageservice.h"
+#include "platform/qttranslations.h"
 #include "platform/ui/autoplay.h"
 #include "platform/ui/cursorguard.h"
 #include "platform/ui/desktopservices.h"
@@ -46,6 +47,7 @@
 
 #include <limits>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -77,6 +79,16 @@ QToolButton *actionButton(QWidget *parent, const char *name, const char *icon, i
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
+
+// The remarks give up their height first when the info panel is short: a word-wrapped
+// label would otherwise claim the height of all its lines from the panel's layout, and
+// the content boxes above it would be squeezed below their texts.
+class RemarksLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    bool hasHeightForWidth() const override { return false; }
+};
 
 QCheckBox *contentCheck(QWidget *parent, const char *name)
 {
@@ -225,7 +237,7 @@ void Tmainform::createNotesParts(QVBoxLayout *info)
     NotesCaption->setTextFormat(Qt::PlainText);
     NotesCaption->hide();
     info->addWidget(NotesCaption);
-    noteslabel = named(new QLabel(Panel3), "noteslabel");
+    noteslabel = named(new RemarksLabel(Panel3), "noteslabel");
     noteslabel->setWordWrap(true);
     noteslabel->setTextFormat(Qt::PlainText);
     noteslabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -235,6 +247,8 @@ void Tmainform::createNotesParts(QVBoxLayout *info)
     LanguageCombo->setEditable(false);
     LanguageCombo->hide();
     info->addWidget(LanguageCombo);
+    m_finishedRoom = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    info->addSpacerItem(m_finishedRoom);
 }
 
 // The action buttons, with the progress bar that covers them while an operation runs.
@@ -313,29 +327,56 @@ void Tmainform::FormCreate()
 
 void Tmainform::FormResize()
 {
-    const MainFormLayout l = ComputeMainFormLayout(size());
+    // A button is never narrower than its caption: wider captions (German, Japanese)
+    // widen the button, and the buttons to its right move along.
+    const auto captionWidth = [](QToolButton *b, int designed) {
+        const int caption = b->fontMetrics().horizontalAdvance(b->text()) + b->iconSize().width() + 16;
+        return std::max(designed, caption);
+    };
+    const int aboutWidth = captionWidth(AboutButton, MainFormLayout::AboutButtonWidth);
+    const int setupWidth = captionWidth(SetupButton, MainFormLayout::SetupButtonWidth);
+    const MainFormLayout l = ComputeMainFormLayout(size(), aboutWidth, setupWidth);
     CurrentBar->setGeometry(l.currentBar);
     Panel1->setGeometry(l.panel1);
     questmemo->setGeometry(l.questmemo);
     Panel2->setGeometry(l.panel2);
     StatusBar->setGeometry(l.statusBar);
     ProgressBar->setGeometry(Panel2->rect());
-    AboutButton->move(l.aboutButtonLeft, AboutButton->y());
-    SetupButton->move(l.setupButtonLeft, SetupButton->y());
-    // Captions wider than the designed buttons (Japanese, say) take the free room to
-    // their right instead of being cut short.
-    const auto fit = [](QToolButton *b, int designed, int room) {
-        b->resize(std::max(designed, std::min(b->sizeHint().width(), room)), b->height());
-    };
-    fit(playbutton, 85, dromedbutton->x() - playbutton->x() - 3);
-    fit(dromedbutton, 85, installonlybutton->x() - dromedbutton->x() - 3);
-    fit(installonlybutton, 110, l.setupButtonLeft - installonlybutton->x() - 3);
-    VoteButton->move(l.voteButtonLeft, VoteButton->y());
+    AboutButton->setGeometry(l.aboutButtonLeft, AboutButton->y(), aboutWidth, AboutButton->height());
+    SetupButton->setGeometry(l.setupButtonLeft, SetupButton->y(), setupWidth, SetupButton->height());
+    // Where there is room up to the next button's place, a button also takes what its
+    // size hint asks for.
+    int left = 8;
+    for (const auto &[b, designedLeft, designedWidth, nextLeft] :
+         {std::tuple{playbutton, 8, 85, 104}, std::tuple{dromedbutton, 104, 85, MainFormLayout::InstallOnlyButtonLeft},
+          std::tuple{installonlybutton, MainFormLayout::InstallOnlyButtonLeft, 110, l.setupButtonLeft}}) {
+        left = std::max(left, designedLeft);
+        const int room = nextLeft - left - 3;
+        const int width = std::max({designedWidth, std::min(b->sizeHint().width(), room), captionWidth(b, designedWidth)});
+        b->setGeometry(left, b->y(), width, b->height());
+        left = b->geometry().right() + 3;
+    }
+    VoteButton->setGeometry(std::max(l.voteButtonLeft, left), VoteButton->y(),
+                            captionWidth(VoteButton, MainFormLayout::VoteButtonWidth), VoteButton->height());
     // A caption wider than the designed 65 pixels widens the box to the left, so that it
     // stays whole inside the window.
     const int finishedWidth = std::max(MainFormLayout::FinishedWidth, finished->sizeHint().width());
     finished->setGeometry(std::min(l.finishedLeft, width() - finishedWidth - 3), l.finishedTop, finishedWidth,
                           finished->height());
+    keepRoomForFinished();
+}
+
+// The info panel ends its column (the language box last) above the finished box.
+void Tmainform::keepRoomForFinished()
+{
+    // (A spacer gets no spacing before it.)
+    auto *info = static_cast<QVBoxLayout *>(Panel3->layout());
+    const int columnBottom = Panel3->mapTo(this, QPoint(0, Panel3->height() - 1)).y() - info->contentsMargins().bottom();
+    const int room = std::max(0, columnBottom - finished->y() + 2);
+    if (m_finishedRoom->sizeHint().height() != room) {
+        m_finishedRoom->changeSize(0, room, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        info->invalidate();
+    }
 }
 
 void Tmainform::resizeEvent(QResizeEvent *event)
@@ -396,32 +437,33 @@ void Tmainform::applyFrameMargins()
 void Tmainform::LoadLanguageTable()
 {
     LoadLanguageSlots(m_context.files.language(), settings());
-    AboutButton->setText(Lang(6));
-    AboutButton->setToolTip(Lang(7));
-    installonlybutton->setText(Lang(8));
-    installonlybutton->setToolTip(Lang(9));
-    dromedbutton->setToolTip(Lang(10));
-    playbutton->setText(Lang(11));
-    playbutton->setToolTip(Lang(12));
-    finished->setText(Lang(14));
-    NotesCaption->setText(Lang(25));
-    gamesyscheck->setText(Lang(37));
-    goalscheck->setText(Lang(38));
-    mapcheck->setText(Lang(39));
-    automapcheck->setText(Lang(40));
-    texturecheck->setText(Lang(41));
-    soundscheck->setText(Lang(42));
-    objectscheck->setText(Lang(43));
-    creaturescheck->setText(Lang(44));
-    bookscheck->setText(Lang(45));
-    moviescheck->setText(Lang(46));
-    VoteButton->setText(Lang(49));
-    VoteButton->setToolTip(Lang(50));
-    SetupButton->setText(Lang(72));
-    SetupButton->setToolTip(Lang(67));
-    scriptcheck->setText(Lang(81));
-    GameMenuThief1->setText(Lang(82));
-    GameMenuThief2->setText(Lang(83));
+    QtTranslations::Apply(SelectedLanguageName(m_context.files.language(), settings()));
+    AboutButton->setText(Lang(Text::AboutCaption));
+    AboutButton->setToolTip(Lang(Text::AboutHint));
+    installonlybutton->setText(Lang(Text::InstallOnlyCaption));
+    installonlybutton->setToolTip(Lang(Text::InstallOnlyHint));
+    dromedbutton->setToolTip(Lang(Text::DromEdHint));
+    playbutton->setText(Lang(Text::PlayCaption));
+    playbutton->setToolTip(Lang(Text::PlayHint));
+    finished->setText(Lang(Text::Finished));
+    NotesCaption->setText(Lang(Text::Remarks));
+    gamesyscheck->setText(Lang(Text::GamesysCheck));
+    goalscheck->setText(Lang(Text::GoalsCheck));
+    mapcheck->setText(Lang(Text::MapCheck));
+    automapcheck->setText(Lang(Text::AutomapCheck));
+    texturecheck->setText(Lang(Text::TexturesCheck));
+    soundscheck->setText(Lang(Text::SoundsCheck));
+    objectscheck->setText(Lang(Text::ObjectsCheck));
+    creaturescheck->setText(Lang(Text::CreaturesCheck));
+    bookscheck->setText(Lang(Text::BooksCheck));
+    moviescheck->setText(Lang(Text::MoviesCheck));
+    VoteButton->setText(Lang(Text::VoteCaption));
+    VoteButton->setToolTip(Lang(Text::VoteHint));
+    SetupButton->setText(Lang(Text::SetupCaption));
+    SetupButton->setToolTip(Lang(Text::SetupHint));
+    scriptcheck->setText(Lang(Text::ScriptsCheck));
+    GameMenuThief1->setText(Lang(Text::ForThief1));
+    GameMenuThief2->setText(Lang(Text::ForThief2));
     FormResize(); // the finished box and the buttons follow their captions' widths
 }
 
@@ -456,8 +498,9 @@ void Tmainform::closeEvent(QCloseEvent *event)
 
 bool Tmainform::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Panel3 && event->type() == QEvent::Resize) {
+    if (watched == Panel3 && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         OrigPanel->setGeometry(Panel3->rect());
+        keepRoomForFinished();
     } else if (const auto *box = qobject_cast<QCheckBox *>(watched); box && box != finished) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -798,7 +841,7 @@ void Tmainform::AboutButtonClick()
 {
     TAboutForm box(&VersionInfo, this);
     box.showSettingsLocation(settings().path());
-    box.OKBtn->setText(Lang(73));
+    box.OKBtn->setText(Lang(Text::OkCaption));
     box.exec();
 }
 

@@ -24,6 +24,7 @@ class QMenu;
 class QAction;
 class QProgressBar;
 class QToolButton;
+class QSpacerItem;
 class QVBoxLayout;
 class TStringGridEx;
 
@@ -129,6 +130,7 @@ private:
     void createInfoPanel();
     void createContentChecks(QVBoxLayout *info);
     void createNotesParts(QVBoxLayout *info);
+    void keepRoomForFinished();
     void createActionBar();
     void createGameMenu();
     void connectControls();
@@ -192,6 +194,9 @@ private:
     QString m_applicationTitle;
     QString m_gameMenuRowKey; // directory + name of the row the game menu is open for
     quint16 m_autoPlayMessageId = 0;
+    // Room at the foot of the info panel, under the language box, where the finished box
+    // lies: the two are stacked and never cover each other.
+    QSpacerItem *m_finishedRoom = nullptr;
     qint64 m_progressPosition = 0;
     qint64 m_progressMaximum = 100;
     // The outer size RestoreWindowGeometry asked for, until the window frame is known.

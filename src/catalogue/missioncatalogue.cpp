@@ -27,13 +27,13 @@ QString originalRowName(int g) { return QStringLiteral(" Original (Thief %1)").a
 QStringList headerRow()
 {
     QStringList h(MissionColumn::Count);
-    h[MissionColumn::Title] = Lang(75);
-    h[MissionColumn::Size] = Lang(76);
-    h[MissionColumn::Name] = Lang(77);
-    h[MissionColumn::Kind] = Lang(78);
-    h[MissionColumn::Directory] = Lang(79);
-    h[MissionColumn::Finished] = Lang(14);
-    h[MissionColumn::Date] = Lang(80);
+    h[MissionColumn::Title] = Lang(Text::TitleColumn);
+    h[MissionColumn::Size] = Lang(Text::SizeColumn);
+    h[MissionColumn::Name] = Lang(Text::NameColumn);
+    h[MissionColumn::Kind] = Lang(Text::TypeColumn);
+    h[MissionColumn::Directory] = Lang(Text::FolderColumn);
+    h[MissionColumn::Finished] = Lang(Text::Finished);
+    h[MissionColumn::Date] = Lang(Text::LastPlayedColumn);
     return h;
 }
 
@@ -52,8 +52,7 @@ MissionCatalogue::~MissionCatalogue() = default;
 
 QString MissionCatalogue::UnknownLanguageMessage(const QString &value)
 {
-    return QStringLiteral("Your language \"%1\" is unknown to Mossbarrow yet. Please send a copy of your "
-                          "install.cfg to %2 for future implementation.")
+    return Lang(Text::UnknownGameLanguage)
         .arg(value, ContactAddress);
 }
 
@@ -144,15 +143,14 @@ void MissionCatalogue::reportUnreadable(const QStringList &found)
         return;
     for (const QString &a : fresh)
         m_reported.insert(a);
-    QString text = fresh.size() == 1
-                       ? QStringLiteral("This archive could not be read and is not in the mission list:\n\n")
-                       : QStringLiteral("These %1 archives could not be read and are not in the mission list:\n\n")
-                             .arg(fresh.size());
+    QString text = (fresh.size() == 1 ? Lang(Text::UnreadableArchive)
+                                      : Lang(Text::UnreadableArchives).arg(fresh.size()))
+                   + QStringLiteral("\n\n");
     for (int i = 0; i < fresh.size() && i < MaxListedArchives; ++i)
         text += fresh[i] + u'\n';
     if (fresh.size() > MaxListedArchives)
-        text += QStringLiteral("... and %1 more.\n").arg(fresh.size() - MaxListedArchives);
-    text += QStringLiteral("\nAn archive may be damaged or incomplete; downloading it again usually helps.");
+        text += Lang(Text::UnreadableArchivesMore).arg(fresh.size() - MaxListedArchives) + u'\n';
+    text += u'\n' + Lang(Text::UnreadableArchivesHint);
     ShowMessage(text, MsgIcon::Warning);
 }
 
@@ -178,7 +176,7 @@ public:
     MissionListRebuild run()
     {
         readGameFolders();
-        m_result.currentBarText = Lang(16);
+        m_result.currentBarText = Lang(Text::InstalledLabel);
         for (int g = 1; g <= 2; ++g) {
             if (m_catalogue.m_records[size_t(g)].gameDir.isEmpty())
                 continue;
@@ -289,7 +287,7 @@ private:
         m_result.headers = headerRow();
         m_result.columnsText = m_settings.columns();
         m_result.caption = m_hooks.applicationTitle + QStringLiteral("  -  ") + QString::number(m_result.rows.size())
-                           + u' ' + Lang(15);
+                           + u' ' + Lang(Text::MissionsWord);
         if (!m_settings.lastSelection())
             m_settings.setLastSelection(m_result.lastOriginalName);
         m_result.lastSelection = m_settings.lastSelection().value_or(kAbsent);
@@ -309,7 +307,7 @@ MissionListRebuild MissionCatalogue::RebuildMissionList(bool refreshOnly, const 
         return FullRebuild(*this, hooks).run();
     MissionListRebuild result;
     result.refreshOnly = true;
-    result.currentBarText = Lang(16);
+    result.currentBarText = Lang(Text::InstalledLabel);
     for (int g = 1; g <= 2; ++g)
         if (!m_records[size_t(g)].gameDir.isEmpty())
             addInstalledMission(g, result);

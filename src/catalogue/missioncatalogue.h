@@ -20,7 +20,7 @@ struct MissionListRebuild
     // rebuild it ran has already shown its own list: show nothing of this one.
     bool superseded = false;
 
-    // Language slot 16, then for each configured game "Thief g: " and the file name of
+    // Text::InstalledLabel, then for each configured game "Thief g: " and the file name of
     // its installed archive. Both modes.
     QString currentBarText;
 

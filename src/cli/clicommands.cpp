@@ -171,8 +171,7 @@ void CliCommands::requireSetUp() const
 {
     // The window would open the setup dialog first and go no further without it.
     if (!settings().hasCompressionLevel())
-        throw CliFailure(QStringLiteral("Mossbarrow is not set up yet (%1 names no game and mission folders). "
-                                        "Run \"mossbarrow-cli setup\" first.")
+        throw CliFailure(Lang(Text::CliNotSetUp)
                              .arg(QDir::toNativeSeparators(settings().path())));
 }
 
@@ -184,8 +183,7 @@ int CliCommands::rowOfName(const QString &name)
     m_list->rebuild();
     const int r = m_list->find(name);
     if (r < 0)
-        throw CliFailure(QStringLiteral("The mission list has no row named \"%1\". \"mossbarrow-cli list\" shows the "
-                                        "names.")
+        throw CliFailure(Lang(Text::CliNoSuchRow)
                              .arg(name));
     return r;
 }
@@ -218,7 +216,7 @@ SelectionOutcome CliCommands::selectRow(int r)
     SelectionOutcome outcome = m_selection.select(info);
     // The window shows the message and builds the list again; here the command ends.
     if (outcome.kind == SelectionOutcome::Kind::Vanished)
-        throw CliFailure(Lang(36) + u' ' + CliMissionList::archivePath(row), true);
+        throw CliFailure(Lang(Text::ArchiveGone) + u' ' + CliMissionList::archivePath(row), true);
     return outcome;
 }
 
@@ -241,7 +239,7 @@ CliOutcome foundGames()
     }
     out.json[QStringLiteral("found")] = list;
     if (found.isEmpty())
-        out.text = Lang(LanguageSlot::NothingFound).arg(QStringLiteral("1 / 2")) + u'\n';
+        out.text = Lang(Text::NothingFound).arg(QStringLiteral("1 / 2")) + u'\n';
     else
         out.text += QStringLiteral("Choose one with \"mossbarrow-cli setup --thief1 DIR\" or \"--thief2 DIR\".\n");
     return out;
@@ -268,7 +266,7 @@ CliOutcome CliCommands::setup()
             const QString dir = absoluteFolder(d);
             // The dialog's folder picker offers existing folders only.
             if (dir.isEmpty() || !QFileInfo(dir).isDir())
-                throw CliFailure(QStringLiteral("The mission folder \"%1\" does not exist.").arg(d));
+                throw CliFailure(Lang(Text::CliNoMissionFolder).arg(d));
             dirs << dir;
         }
     }
@@ -298,8 +296,8 @@ CliOutcome CliCommands::setup()
             QStringList offered;
             for (int i = 0; i < fill.languages.size(); ++i)
                 offered << QStringLiteral("%1 %2").arg(i + 1).arg(fill.languages[i]);
-            throw CliFailure(QStringLiteral("The language file has no language \"%1\". It offers: %2.")
-                                 .arg(wanted, offered.isEmpty() ? QStringLiteral("none") : offered.join(QStringLiteral(", "))));
+            throw CliFailure(Lang(Text::CliNoSuchLanguage)
+                                 .arg(wanted, offered.isEmpty() ? Lang(Text::CliNone) : offered.join(QStringLiteral(", "))));
         }
     }
 
@@ -318,7 +316,7 @@ CliOutcome CliCommands::setup()
 
     if (!CheckSetupEntries(dirs, t1, t2, [](const QString &thief1Dir) { RelocateThief1Resources(thief1Dir); })) {
         const QStringList errors = m_messages.errorTexts();
-        throw CliFailure(errors.isEmpty() ? QStringLiteral("The setup was not saved.") : errors.join(u'\n'), true);
+        throw CliFailure(errors.isEmpty() ? Lang(Text::CliSetupNotSaved) : errors.join(u'\n'), true);
     }
     WriteSetupSettings(settings, dirs, t1, t2, level);
     if (m_args.has(QStringLiteral("launch-with")))
@@ -481,9 +479,11 @@ CliOutcome CliCommands::show()
     t += a.questinfo + u'\n';
     t += QStringLiteral("Archive: %1\n").arg(archive);
     // The captions of the eleven check boxes, in the order of their language slots.
-    const std::pair<int, bool> boxes[] = {{37, a.gamesys}, {38, a.goals},    {39, a.map},      {40, a.automap},
-                                          {41, a.textures}, {42, a.sounds},  {43, a.objects},  {44, a.creatures},
-                                          {45, a.books},    {46, a.movies},  {81, a.script}};
+    const std::pair<int, bool> boxes[] = {
+        {Text::GamesysCheck, a.gamesys},   {Text::GoalsCheck, a.goals},     {Text::MapCheck, a.map},
+        {Text::AutomapCheck, a.automap},   {Text::TexturesCheck, a.textures}, {Text::SoundsCheck, a.sounds},
+        {Text::ObjectsCheck, a.objects},   {Text::CreaturesCheck, a.creatures}, {Text::BooksCheck, a.books},
+        {Text::MoviesCheck, a.movies},     {Text::ScriptsCheck, a.script}};
     QStringList ticked;
     for (const auto &[slot, on] : boxes)
         ticked << (on ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + Lang(slot);
@@ -505,7 +505,7 @@ CliOutcome CliCommands::show()
                  .arg(a.languageItems.join(QStringLiteral(", ")), a.languageItems.value(a.languageIndex));
     t += QStringLiteral("Installed: %1\n").arg(installed ? QStringLiteral("yes") : QStringLiteral("no"));
     if (!remarks.isEmpty())
-        t += u'\n' + Lang(25) + u'\n' + remarks.join(u'\n') + u'\n';
+        t += u'\n' + Lang(Text::Remarks) + u'\n' + remarks.join(u'\n') + u'\n';
     if (!a.notesMember.isEmpty())
         t += QStringLiteral("\nNotes (%1):\n%2\n").arg(a.notesMember, notes);
     return out;
@@ -529,12 +529,11 @@ CliOutcome CliCommands::install()
 
     // What keeps the window's buttons disabled stops the command, with the reason.
     if (record.gameDir.isEmpty())
-        throw CliFailure(QStringLiteral("%1 is for Thief %2, and no Thief %2 folder is set up. Add it with "
-                                        "\"mossbarrow-cli setup --thief%2 DIR\".")
+        throw CliFailure(Lang(Text::CliNoGameFolder)
                              .arg(row[MissionColumn::Name].trimmed())
                              .arg(game));
     if (editor && !outcome.dromedEnabled)
-        throw CliFailure(QStringLiteral("DromEd is not in the Thief %1 folder %2 (no dromed.exe).").arg(game).arg(record.gameDir));
+        throw CliFailure(Lang(Text::CliNoDromEd).arg(game).arg(record.gameDir));
 
     // The language folder: the choice the info panel offers, else the game's own language.
     if (m_args.has(QStringLiteral("language"))) {
@@ -546,7 +545,7 @@ CliOutcome CliCommands::install()
                 if (items[i].compare(wanted, Qt::CaseInsensitive) == 0)
                     index = i;
             if (index < 0)
-                throw CliFailure(QStringLiteral("%1 has no files for the language \"%2\". It offers: %3.")
+                throw CliFailure(Lang(Text::CliNoSuchMissionLanguage)
                                      .arg(row[MissionColumn::Name].trimmed(), wanted, items.join(QStringLiteral(", "))));
             m_selection.setLanguageIndex(index);
         } else {
@@ -554,8 +553,7 @@ CliOutcome CliCommands::install()
                                     ? GameLanguageNames[record.gameLanguage]
                                     : QString();
             if (own.compare(wanted, Qt::CaseInsensitive) != 0)
-                throw CliFailure(QStringLiteral("%1 offers no choice of language: it is installed as it is for the "
-                                                "game's own language%2.")
+                throw CliFailure(Lang(Text::CliNoLanguageChoice)
                                      .arg(row[MissionColumn::Name].trimmed(),
                                           own.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(own)));
         }
@@ -703,8 +701,7 @@ CliOutcome CliCommands::setgame()
     const int r = rowOfName(m_args.positional.value(0));
     const QStringList row = m_list->rows()[r];
     if (CliMissionList::isOriginal(row))
-        throw CliFailure(QStringLiteral("%1 stands for the game itself; only a mission can be said to be for "
-                                        "another game.")
+        throw CliFailure(Lang(Text::CliNotAMission)
                              .arg(row[MissionColumn::Name].trimmed()));
     const QString section = MissionSectionName(row);
     SetChosenGame(settings(), section, game);

@@ -1,6 +1,7 @@
 #include "cli/climessageservice.h"
 
 #include "cli/terminalprogressview.h"
+#include "core/languagetable.h"
 
 CliMessageService::CliMessageService(std::FILE *stream, TerminalProgressView *progress)
     : m_stream(stream), m_progress(progress)
@@ -15,18 +16,15 @@ void CliMessageService::setQuestionAnswer(std::optional<bool> yes, const QString
 
 QString CliMessageService::format(MsgIcon icon, const QString &title, const QString &text)
 {
-    QString prefix;
+    const QString message = title.isEmpty() ? text : title + QStringLiteral(": ") + text;
     switch (icon) {
     case MsgIcon::Error:
-        prefix = QStringLiteral("Error: ");
-        break;
+        return Lang(Text::CliErrorMessage).arg(message);
     case MsgIcon::Warning:
-        prefix = QStringLiteral("Warning: ");
-        break;
+        return Lang(Text::CliWarningMessage).arg(message);
     default:
-        break;
+        return message;
     }
-    return prefix + (title.isEmpty() ? text : title + QStringLiteral(": ") + text);
 }
 
 MsgAnswer CliMessageService::show(MsgIcon icon, const QString &title, const QString &text, MsgButtons buttons)
@@ -35,9 +33,9 @@ MsgAnswer CliMessageService::show(MsgIcon icon, const QString &title, const QStr
     if (question && !m_answer) {
         // Nothing was asked yet: the command stops before the step the question guards.
         const QString how = m_answerOption.isEmpty()
-                                ? QStringLiteral("The command line cannot answer this question.")
-                                : QStringLiteral("Answer it with %1 yes or %1 no.").arg(m_answerOption);
-        throw UnansweredQuestionError(QStringLiteral("Mossbarrow asks: ") + text + u'\n' + how);
+                                ? Lang(Text::CliCannotAnswer)
+                                : Lang(Text::CliAnswerWith).arg(m_answerOption);
+        throw UnansweredQuestionError(Lang(Text::CliAsks).arg(text) + u'\n' + how);
     }
     m_shown.append({icon, text});
     if (m_progress)

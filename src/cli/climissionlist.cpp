@@ -4,6 +4,7 @@
 #include "catalogue/missioncolumns.h"
 #include "core/fileaccess.h"
 #include "core/gamerecords.h"
+#include "core/languagetable.h"
 #include "inspection/crc32.h"
 #include "platform/messageservice.h"
 
@@ -18,8 +19,7 @@ CliMissionList::CliMissionList(Settings &settings, GameRecordTable &records)
                 FileAccess::fileExists(dir + QStringLiteral("install.cfg")))
                 continue;
             m_reportedGameDirs << dir;
-            ShowMessage(QStringLiteral("The Thief %1 folder %2 holds no install.cfg. Correct the game folder with "
-                                       "\"mossbarrow-cli setup --thief%1 DIR\".")
+            ShowMessage(Lang(Text::CliNoInstallCfg)
                             .arg(g)
                             .arg(dir),
                         MsgIcon::Warning);

@@ -86,7 +86,7 @@ int RunCli(const QStringList &arguments, const QString &defaultProgramDir)
     if (args.programDirGiven) {
         const QFileInfo fi(args.programDir);
         if (!fi.isDir())
-            return failure(args, messages, QStringLiteral("The program folder \"%1\" does not exist.").arg(args.programDir),
+            return failure(args, messages, Lang(Text::CliProgramFolderMissing).arg(args.programDir),
                            false);
         programDir = fi.absoluteFilePath();
     }
@@ -101,8 +101,7 @@ int RunCli(const QStringList &arguments, const QString &defaultProgramDir)
         sole = std::make_unique<SingleInstance>(settings, 2000);
         if (sole->anotherInstanceRunning())
             return failure(args, messages,
-                           QStringLiteral("Mossbarrow is running on the settings file %1 (the window or another "
-                                          "mossbarrow-cli command). Close it and try again.")
+                           Lang(Text::CliSettingsBusy)
                                .arg(QDir::toNativeSeparators(settings)),
                            false);
     }

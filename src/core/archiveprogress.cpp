@@ -25,10 +25,10 @@ void ArchiveProgress::apply(ProgressView &view, int kind, qint64 size, const QSt
 
 void ArchiveProgress::ZipProgress(ProgressView &view, int kind, qint64 size, const QString &name) const
 {
-    apply(view, kind, size, name, 18, true);
+    apply(view, kind, size, name, Text::Extracting, true);
 }
 
 void ArchiveProgress::Zip2Progress(ProgressView &view, int kind, qint64 size, const QString &name) const
 {
-    apply(view, kind, size, name, 19, false);
+    apply(view, kind, size, name, Text::Storing, false);
 }

@@ -1,6 +1,7 @@
 #include "core/fileaccess.h"
 
 #include "core/errors.h"
+#include "core/languagetable.h"
 #include "core/textcodec.h"
 #include "core/wildcard.h"
 
@@ -455,13 +456,13 @@ QByteArray readFile(const QString &path)
 {
     const QString n = nativePath(path);
     if (g_readFault && g_readFault(n))
-        throw IoError(QStringLiteral("Cannot read %1: Permission denied").arg(n));
+        throw IoError(Lang(Text::CannotRead).arg(n, Lang(Text::PermissionDenied)));
     QFile f(n);
     if (!f.open(QIODevice::ReadOnly))
-        throw IoError(QStringLiteral("Cannot read %1: %2").arg(n, f.errorString()));
+        throw IoError(Lang(Text::CannotRead).arg(n, f.errorString()));
     QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw IoError(QStringLiteral("Cannot read %1: %2").arg(n, f.errorString()));
+        throw IoError(Lang(Text::CannotRead).arg(n, f.errorString()));
     return data;
 }
 
@@ -481,24 +482,24 @@ void writeFileAtomic(const QString &path, const QByteArray &bytes)
 {
     const QString n = nativePath(path);
     if (injectedFault(n))
-        throw IoError(QStringLiteral("Cannot write %1: No space left on device").arg(n));
+        throw IoError(Lang(Text::CannotWrite).arg(n, Lang(Text::NoSpaceLeft)));
     const QFileInfo target(n);
     if (target.isDir())
-        throw IoError(QStringLiteral("Cannot write %1: a folder of that name is in the way").arg(n));
+        throw IoError(Lang(Text::CannotWrite).arg(n, Lang(Text::FolderInTheWay)));
     if (isReadOnly(n))
-        throw IoError(QStringLiteral("Cannot write %1: the file is read-only").arg(n));
+        throw IoError(Lang(Text::CannotWrite).arg(n, Lang(Text::FileReadOnly)));
     // Unbuffered: a full disk fails the write itself. Buffered, the bytes wait for the
     // flush inside commit(), and Qt 6.4 reports a commit whose flush failed as done,
     // leaving an empty file in place of the old one.
     QSaveFile f(n);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw IoError(QStringLiteral("Cannot write %1: %2").arg(n, f.errorString()));
+        throw IoError(Lang(Text::CannotWrite).arg(n, f.errorString()));
     if (f.write(bytes) != bytes.size() || f.size() != bytes.size())
-        throw IoError(QStringLiteral("Cannot write %1: %2").arg(n, f.errorString()));
+        throw IoError(Lang(Text::CannotWrite).arg(n, f.errorString()));
     if (!syncFile(f))
-        throw IoError(QStringLiteral("Cannot write %1: %2").arg(n, QString::fromLocal8Bit(std::strerror(errno))));
+        throw IoError(Lang(Text::CannotWrite).arg(n, QString::fromLocal8Bit(std::strerror(errno))));
     if (!f.commit())
-        throw IoError(QStringLiteral("Cannot write %1: %2").arg(n, f.errorString()));
+        throw IoError(Lang(Text::CannotWrite).arg(n, f.errorString()));
     syncFolderOf(n);
 }
 

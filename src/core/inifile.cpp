@@ -1,6 +1,7 @@
 #include "core/inifile.h"
 
 #include "core/errors.h"
+#include "core/languagetable.h"
 #include "core/textcodec.h"
 
 #include <QFileInfo>
@@ -208,7 +209,7 @@ void IniFile::parse(const QByteArray &bytes)
     // as UTF-8, which is what the file is written in.
     // Lines are indexed with 31-bit offsets: no settings file comes near that.
     if (bytes.size() >= qsizetype(Line::Added))
-        throw IoError(QStringLiteral("Cannot read %1: the file is too large").arg(m_path));
+        throw IoError(Lang(Text::CannotRead).arg(m_path, Lang(Text::FileTooLarge)));
     QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF") && isValidUtf8(bytes))
         m_text = bytes.sliced(3);
@@ -421,7 +422,7 @@ void IniFile::checkWritable() const
     // A file that is there but cannot be read may hold the user's settings: writing
     // what little is in memory over it would lose them.
     if (m_unreadable)
-        throw SettingsWriteError(QStringLiteral("Unable to write to %1").arg(m_path));
+        throw SettingsWriteError(Lang(Text::UnableToWrite).arg(m_path));
 }
 
 void IniFile::changed()
@@ -440,8 +441,7 @@ void IniFile::keepBackup()
     } catch (const IoError &) {
         m_dirty = false;
         m_loaded = false;
-        throw SettingsWriteError(QStringLiteral("The settings file %1 holds damaged lines, and no copy of it could be "
-                                                "kept as %2 before repairing it. It was not changed.")
+        throw SettingsWriteError(Lang(Text::DamagedSettingsNoCopy)
                                      .arg(m_path, backup));
     }
     m_damaged.clear();
@@ -458,7 +458,7 @@ void IniFile::flush()
         // What is on disk is the truth again: drop the changes that did not land.
         m_dirty = false;
         m_loaded = false;
-        throw SettingsWriteError(QStringLiteral("Unable to write to %1").arg(m_path));
+        throw SettingsWriteError(Lang(Text::UnableToWrite).arg(m_path));
     }
     m_dirty = false;
     m_stamp = FileAccess::fileStamp(m_path);

@@ -1,10 +1,217 @@
 #pragma once
 
-// Language slots of the texts about starting the games under Wine, finding the game
-// folders and the paths written for the games. The numbers are keys of every language
-// section of the language file.
-namespace LanguageSlot {
+// The slots of the language table by name: every text of the user interface is one key
+// of each language section of the language file, and this is the one place where the
+// numbers live. Code says Text::PlayCaption, never the number.
+namespace Text {
 
+// The texts the language file has always held.
+inline constexpr int InstallingMission = 1; // status prefix while a mission is installed
+inline constexpr int CrfsFolderMissing = 2; // first line of the resource question
+inline constexpr int CrfsMoveQuestion = 3; // second line of the resource question
+inline constexpr int PleaseWait = 4;
+inline constexpr int Done = 5;
+inline constexpr int AboutCaption = 6;
+inline constexpr int AboutHint = 7;
+inline constexpr int InstallOnlyCaption = 8;
+inline constexpr int InstallOnlyHint = 9;
+inline constexpr int DromEdHint = 10;
+inline constexpr int PlayCaption = 11;
+inline constexpr int PlayHint = 12;
+inline constexpr int RemoveMission = 13;
+inline constexpr int Finished = 14; // check box and list column
+inline constexpr int MissionsWord = 15; // window caption after the number of rows
+inline constexpr int InstalledLabel = 16; // installed-missions bar, before the games
+inline constexpr int ConvictOsmMissing = 17;
+inline constexpr int Extracting = 18; // status verb while a member is extracted
+inline constexpr int Storing = 19; // status verb while a member is stored
+inline constexpr int DromEdNotStarted = 20;
+inline constexpr int ThiefNotStarted = 21;
+inline constexpr int Thief2NotStarted = 22;
+inline constexpr int RestoringSaves = 23;
+inline constexpr int ArchivingSaves = 24;
+inline constexpr int Remarks = 25;
+inline constexpr int RemovingMission = 26;
+inline constexpr int RestoringGameFiles = 27;
+inline constexpr int BackingUpGameFiles = 28;
+inline constexpr int NoFilesForGameLanguage = 29;
+inline constexpr int ChooseLanguage = 30;
+inline constexpr int SelectFolder = 31; // folder picker's title
+inline constexpr int NoGoals = 32;
+inline constexpr int NoMaps = 33;
+inline constexpr int OriginalGame = 34; // Original row notes, first line
+inline constexpr int OriginalGamePlay = 35; // Original row notes, second line
+inline constexpr int ArchiveGone = 36; // followed by the path
+inline constexpr int GamesysCheck = 37;
+inline constexpr int GoalsCheck = 38;
+inline constexpr int MapCheck = 39;
+inline constexpr int AutomapCheck = 40;
+inline constexpr int TexturesCheck = 41;
+inline constexpr int SoundsCheck = 42;
+inline constexpr int ObjectsCheck = 43;
+inline constexpr int CreaturesCheck = 44;
+inline constexpr int BooksCheck = 45;
+inline constexpr int MoviesCheck = 46;
+inline constexpr int NoTitle = 47; // after "Thief <game>"
+inline constexpr int UnknownGame = 48;
+inline constexpr int VoteCaption = 49;
+inline constexpr int VoteHint = 50;
+inline constexpr int MissionFolders = 51;
+inline constexpr int GameFolders = 52;
+inline constexpr int Compression = 53;
+inline constexpr int Language = 54;
+inline constexpr int AddCaption = 55;
+inline constexpr int RemoveCaption = 56;
+inline constexpr int CompressionLevel = 57;
+inline constexpr int CompressionHint = 58;
+inline constexpr int CancelCaption = 59;
+inline constexpr int NoGameFolderBefore = 60; // before the game number
+inline constexpr int NoGameFolderAfter = 61; // after the game number
+inline constexpr int MissingFileBefore = 62; // joined without separators: before the file
+inline constexpr int MissingFileMiddle = 63; // between the file and the game number
+inline constexpr int MissingFileAfter = 64; // after the game number
+inline constexpr int NoGameFolders = 65;
+inline constexpr int NoMissionFolders = 66;
+inline constexpr int SetupHint = 67;
+inline constexpr int WindowAtStart = 68;
+inline constexpr int WindowMaximized = 69;
+inline constexpr int WindowLastPosition = 70;
+inline constexpr int AnalysingArchive = 71;
+inline constexpr int SetupCaption = 72;
+inline constexpr int OkCaption = 73;
+inline constexpr int Converting = 74; // mp3 conversion verb
+inline constexpr int TitleColumn = 75;
+inline constexpr int SizeColumn = 76;
+inline constexpr int NameColumn = 77;
+inline constexpr int TypeColumn = 78;
+inline constexpr int FolderColumn = 79;
+inline constexpr int LastPlayedColumn = 80;
+inline constexpr int ScriptsCheck = 81;
+inline constexpr int ForThief1 = 82; // game menu entry
+inline constexpr int ForThief2 = 83; // game menu entry
+
+// The program's own messages: errors, warnings and notes that reach the player in the
+// window or on the command line's standard error. %1, %2 ... stand for what the
+// program fills in.
+inline constexpr int UnexpectedError = 84;
+inline constexpr int SettingsLocation = 85; // %1 the settings file
+inline constexpr int VersionLabel = 86; // %1 version number
+inline constexpr int UnreadableArchive = 87; // damaged-archive summary, one archive; the archives follow
+inline constexpr int UnreadableArchives = 88; // %1 number of archives
+inline constexpr int UnreadableArchivesMore = 89; // %1 number not listed
+inline constexpr int UnreadableArchivesHint = 90;
+inline constexpr int UnknownGameLanguage = 91; // %1 language of install.cfg, %2 contact address
+inline constexpr int GameFolderBusy = 92; // %1 game folder
+inline constexpr int GameFolderUnopenable = 93; // %1 game folder
+inline constexpr int NoGameFolderForGame = 94;
+inline constexpr int GameFolderMissing = 95; // %1 game folder
+inline constexpr int GameFolderReadOnly = 96; // %1 game folder; the reason follows on the next line
+inline constexpr int SavesArchiveUnreadable = 97; // %1 archive; the reason follows on the next line
+inline constexpr int BackupArchiveUnreadable = 98; // %1 archive; the reason follows on the next line
+inline constexpr int SavesArchiveUnsafeEntry = 99; // %1 archive, %2 entry, %3 reason
+inline constexpr int BackupArchiveUnsafeEntry = 100; // %1 archive, %2 entry, %3 reason
+inline constexpr int WriteOutsideGameFolder = 101; // %1 file, %2 game folder
+inline constexpr int WriteOutsideGameFolderLate = 102; // %1 file, %2 game folder
+inline constexpr int NotEnoughSpace = 103; // %1 game folder, %2 archive, %3 MB needed, %4 MB free
+inline constexpr int NothingChanged = 104; // %1 the message before
+inline constexpr int ArchiveNotInstallable = 105; // %1 archive; the reason follows on the next line
+inline constexpr int SavesNotStored = 106; // %1 archive, %2 saves folder; the reason follows on the next line
+inline constexpr int MissionFileNotDeleted = 107; // %1 file, %2 mission
+inline constexpr int BackupNotRestored = 108; // %1 archive; the reason follows on the next line
+inline constexpr int BackupNotDeleted = 109; // %1 archive
+inline constexpr int SavesNotRestored = 110; // %1 archive; the reason follows on the next line
+inline constexpr int OldSavesKept = 111; // %1 old folder, %2 entries, %3 saves folder
+inline constexpr int AnEntry = 112; // stands for the entries in the text before when none is named
+inline constexpr int NoGameFolderForThief = 113; // %1 game number
+inline constexpr int MissionArchiveGone = 114; // %1 archive
+inline constexpr int MissionArchiveUnreadableUnchanged = 115; // %1 archive; the reason follows on the next line
+inline constexpr int MissionArchiveUnsafeFile = 116; // %1 archive, %2 file, %3 reason
+inline constexpr int MissionArchiveUnreadable = 117; // %1 archive; the reason follows on the next line
+inline constexpr int BackupFailed = 118; // %1 archive; the reason follows on the next line
+inline constexpr int BackupLacksFile = 119; // %1 archive, %2 file
+inline constexpr int GameFileNotReplaced = 120; // %1 game file, %2 backup archive
+inline constexpr int ExtractionFailed = 121; // %1 archive, %2 game folder; the reason follows on the next line
+inline constexpr int NotReplacedWithMissions = 122; // %1 game file, %2 the mission's file
+inline constexpr int NotMoved = 123; // %1 from, %2 to
+inline constexpr int MissionFileNotCopied = 124; // %1 mission file, %2 numbered copy
+inline constexpr int NothingSelected = 125;
+inline constexpr int CaseTwinOnDisk = 126; // %1 file, %2 game folder
+inline constexpr int CaseTwinsBoth = 127; // %1 and %2 files, %3 game folder
+inline constexpr int FileOverFolder = 128; // %1 file, %2 game folder
+inline constexpr int FolderOverFile = 129; // %1 file, %2 folder, %3 game folder
+inline constexpr int FileOverNamedFolder = 130; // %1 file, %2 folder, %3 game folder
+inline constexpr int SoundOverFolder = 131; // %1 sound, %2 folder, %3 game folder
+inline constexpr int NoMissionNumber = 132; // %1 game folder
+inline constexpr int MissionFileNameUnsafe = 133;
+inline constexpr int DecoderTimeout = 134; // %1 mp3 file, %2 seconds
+inline constexpr int DecoderIncomplete = 135; // %1 wav file
+inline constexpr int InstallCfgNotCopied = 136; // %1 install.cfg, %2 its copy
+inline constexpr int CannotRead = 137; // %1 file, %2 reason
+inline constexpr int CannotWrite = 138; // %1 file, %2 reason
+inline constexpr int PermissionDenied = 139; // a reason
+inline constexpr int NoSpaceLeft = 140; // a reason
+inline constexpr int FolderInTheWay = 141; // a reason
+inline constexpr int FileReadOnly = 142; // a reason
+inline constexpr int FileTooLarge = 143; // a reason
+inline constexpr int UnableToWrite = 144; // %1 file
+inline constexpr int DamagedSettingsNoCopy = 145; // %1 settings file, %2 its copy
+inline constexpr int ArchiveNotOpenedForAdding = 146; // %1 archive, %2 reason
+inline constexpr int ArchiveNotWritten = 147; // %1 archive, %2 reason
+inline constexpr int NotStoredNoneRemoved = 148; // %1 file, %2 archive, %3 reason
+inline constexpr int NotStoredNoneStored = 149; // %1 file, %2 archive, %3 reason
+inline constexpr int UnsafeMember = 150; // %1 archive, %2 member, %3 reason
+inline constexpr int FileFolderClash = 151; // %1 archive, %2 file, %3 member inside the folder
+inline constexpr int MemberNameTooLong = 152; // %1 member, %2 archive, %3 bytes, %4 folder
+inline constexpr int MemberPathTooLong = 153; // %1 member, %2 archive, %3 bytes, %4 folder
+inline constexpr int FolderNotCreated = 154; // %1 folder, %2 archive
+inline constexpr int NotFlushed = 155; // %1 archive, %2 folder
+inline constexpr int MemberNotExtracted = 156; // %1 member, %2 archive, %3 reason
+inline constexpr int MemberTargetIsFolder = 157; // %1 member, %2 archive, %3 target
+inline constexpr int MemberUnreadable = 158; // %1 member, %2 archive, %3 reason
+inline constexpr int ExtractionStopped = 159; // %1 file, %2 reason, %3 archive
+inline constexpr int MemberDamaged = 160; // %1 member, %2 archive, %3 reason
+inline constexpr int MemberTooLong = 161; // %1 member, %2 archive, %3 recorded size
+inline constexpr int MemberTooShort = 162; // %1 member, %2 archive
+inline constexpr int ArchiveUnreadable = 163; // %1 archive, %2 reason
+inline constexpr int ArchiveMissing = 164; // %1 archive
+inline constexpr int MemberEncrypted = 165; // %1 member, %2 archive
+inline constexpr int MemberMethodUnsupported = 166; // %1 member, %2 archive, %3 method number
+inline constexpr int MemberAbsent = 167; // %1 archive, %2 member
+inline constexpr int MemberTooLarge = 168; // %1 member, %2 archive, %3 size, %4 limit
+inline constexpr int StoredNotRemoved = 169; // %1 files
+inline constexpr int NameEmpty = 170; // a reason
+inline constexpr int NameControlCharacter = 171; // a reason
+inline constexpr int PathAbsolute = 172; // a reason
+inline constexpr int PathDriveLetter = 173; // a reason
+inline constexpr int NameColon = 174; // a reason
+inline constexpr int PathLeavesFolder = 175; // a reason; %1 the part
+inline constexpr int NameWindowsCharacter = 176; // a reason; %1 the character
+inline constexpr int OverwritesMarker = 177; // a reason
+inline constexpr int OverwritesSavesArchive = 178; // a reason
+inline constexpr int CliNotSetUp = 179; // %1 settings file
+inline constexpr int CliNoSuchRow = 180; // %1 name
+inline constexpr int CliNoMissionFolder = 181; // %1 folder
+inline constexpr int CliNoSuchLanguage = 182; // %1 language, %2 the languages offered
+inline constexpr int CliNone = 183; // stands for an empty list
+inline constexpr int CliSetupNotSaved = 184;
+inline constexpr int CliNoGameFolder = 185; // %1 mission, %2 game number
+inline constexpr int CliNoDromEd = 186; // %1 game number, %2 game folder
+inline constexpr int CliNoSuchMissionLanguage = 187; // %1 mission, %2 language, %3 the languages offered
+inline constexpr int CliNoLanguageChoice = 188; // %1 mission, %2 the game's language in brackets, or nothing
+inline constexpr int CliNotAMission = 189; // %1 row
+inline constexpr int CliNoInstallCfg = 190; // %1 game number, %2 game folder
+inline constexpr int CliSettingsBusy = 191; // %1 settings file
+inline constexpr int CliCannotAnswer = 192;
+inline constexpr int CliAnswerWith = 193; // %1 the option
+inline constexpr int CliAsks = 194; // %1 the question
+inline constexpr int CliErrorMessage = 195; // %1 the message
+inline constexpr int CliWarningMessage = 196; // %1 the message
+inline constexpr int CliProgramFolderMissing = 197; // %1 folder
+inline constexpr int FirstMessage = UnexpectedError;
+inline constexpr int LastMessage = CliProgramFolderMissing;
+
+// The texts about starting the games under Wine, finding the game folders and the paths
+// written for the games.
 inline constexpr int FindButton = 300;             // caption beside each game folder
 inline constexpr int FindHint = 301;               // its hint
 inline constexpr int LaunchWithLabel = 302;        // caption of the launch command field
@@ -16,9 +223,7 @@ inline constexpr int WinePackage = 307;            // added when the program is 
 inline constexpr int UnencodablePath = 308;        // %1 file, %2 code page, %3 characters, %4 path
 inline constexpr int UnreachablePath = 309;        // %1 path, %2 Wine prefix
 
+// The highest slot of the table.
 inline constexpr int Last = UnreachablePath;
 
-} // namespace LanguageSlot
-
-#include "core/languagetable.h"
-static_assert(LanguageSlot::Last <= LanguageSlotCount, "the language table holds every named slot");
+} // namespace Text

@@ -8,18 +8,30 @@
 
 namespace {
 std::array<QString, LanguageSlotCount + 1> g_slots;
-}
 
-void LoadLanguageSlots(IniFile &languageFile, Settings &settings)
+// The language file's English for the program's own messages, so that a message stays
+// readable before the language file is loaded or where an older file lacks it.
+const char16_t *const g_builtinMessages[] = {
+#include "core/builtinmessages.inc"
+};
+static_assert(std::size(g_builtinMessages) == Text::LastMessage - Text::FirstMessage + 1,
+              "one built-in text for each of the program's own messages");
+} // namespace
+
+QString SelectedLanguageName(IniFile &languageFile, Settings &settings)
 {
     // The same reading of the setting as the setup dialog's: "02" or "0x2" select the
     // second language there and here alike.
     const QString selected = QString::number(settings.languageIndex() + 1);
+    return languageFile.ReadString(QStringLiteral("languages"), selected, QStringLiteral("English"));
+}
+
+void LoadLanguageSlots(IniFile &languageFile, Settings &settings)
+{
+    const QString name = SelectedLanguageName(languageFile, settings);
     for (int n = 1; n <= LanguageSlotCount; ++n) {
         const QString k = QString::number(n);
         const QString english = languageFile.ReadString(QStringLiteral("English"), k, QString());
-        const QString name = languageFile.ReadString(QStringLiteral("languages"), selected,
-                                                     QStringLiteral("English"));
         g_slots[n] = languageFile.ReadString(name, k, english);
     }
 }
@@ -28,7 +40,16 @@ QString Lang(int n)
 {
     if (n < 1 || n > LanguageSlotCount)
         return QString();
+    if (g_slots[n].isEmpty())
+        return BuiltinMessage(n);
     return g_slots[n];
+}
+
+QString BuiltinMessage(int n)
+{
+    if (n < Text::FirstMessage || n > Text::LastMessage)
+        return QString();
+    return QString::fromUtf16(g_builtinMessages[n - Text::FirstMessage]);
 }
 
 void SetLang(int n, const QString &text)

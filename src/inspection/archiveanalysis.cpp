@@ -174,7 +174,7 @@ public:
         // the one reported).
         Settings::BatchScope batch(m_settings);
         if (m_context.setProgressPrefix)
-            m_context.setProgressPrefix(Lang(71));
+            m_context.setProgressPrefix(Lang(Text::AnalysingArchive));
         r.playEnabled = true;
         walkMembers();
         recordCounts();
@@ -361,7 +361,7 @@ private:
         r.title = title;
         const QString gameText = QString::number(r.game);
         r.questinfo = title.size() > 3 ? QStringLiteral("Thief ") + gameText + QStringLiteral(" : ") + title
-                                       : QStringLiteral("Thief ") + gameText + u' ' + Lang(47);
+                                       : QStringLiteral("Thief ") + gameText + u' ' + Lang(Text::NoTitle);
     }
 
     QString lookUpTitle(const QStringList &titlesOrder, const QString &storedTitle)
@@ -408,7 +408,7 @@ private:
         const bool anyFolder = std::any_of(r.languageflags.begin() + 1, r.languageflags.end(), [](bool b) { return b; });
         const bool ownFolder = m_ownLanguage != 0 && r.languageflags[m_ownLanguage];
         if (!ownFolder && anyFolder) {
-            r.remarks += Lang(29) + lf;
+            r.remarks += Lang(Text::NoFilesForGameLanguage) + lf;
             for (int k = 1; k <= 4; ++k)
                 if (r.languageflags[k])
                     r.languageItems << GameLanguageNames[k];
@@ -416,11 +416,11 @@ private:
         }
         r.languageComboVisible = r.languageItems.size() >= 2;
         if (r.languageComboVisible)
-            r.remarks += lf + Lang(30) + lf + lf;
+            r.remarks += lf + Lang(Text::ChooseLanguage) + lf + lf;
         if (!r.goals)
-            r.remarks += Lang(32) + lf;
+            r.remarks += Lang(Text::NoGoals) + lf;
         if (r.game == 1 && !r.map)
-            r.remarks += Lang(33) + lf;
+            r.remarks += Lang(Text::NoMaps) + lf;
         r.notesCaptionVisible = !r.remarks.isEmpty();
     }
 
@@ -431,7 +431,7 @@ private:
         r.dromedEnabled = EditorAvailable(m_record->gameDir);
         // A game that is not configured can neither be played nor receive the mission.
         if (m_record->gameDir.isEmpty()) {
-            r.remarks = Lang(60) + u' ' + QString::number(r.game) + u' ' + Lang(61);
+            r.remarks = Lang(Text::NoGameFolderBefore) + u' ' + QString::number(r.game) + u' ' + Lang(Text::NoGameFolderAfter);
             r.notesCaptionVisible = true;
             r.languageComboVisible = false;
             r.playEnabled = false;

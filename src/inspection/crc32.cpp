@@ -4,6 +4,7 @@
 #include "core/fileaccess.h"
 #include "core/gamerecords.h"
 #include "core/helpers.h"
+#include "core/languagetable.h"
 
 #include <QFile>
 
@@ -43,7 +44,7 @@ QString FileCrc32(const QString &path)
     for (;;) {
         const qint64 n = file.read(buffer.get(), kCrcBlockSize);
         if (n < 0)
-            throw IoError(QStringLiteral("Cannot read %1: %2").arg(native, file.errorString()));
+            throw IoError(Lang(Text::CannotRead).arg(native, file.errorString()));
         if (n == 0)
             break;
         crc = crc32_z(crc, reinterpret_cast<const Bytef *>(buffer.get()), z_size_t(n));

@@ -68,7 +68,7 @@ SelectionOutcome SelectionController::selectOriginal(const GridRowInfo &row)
     m_games.SelectedGame = originalGame(row);
     m_zip.setZipFileName(OriginalArchiveName);
     out.playEnabled = true;
-    out.originalText = Lang(34) + u'\n' + Lang(35);
+    out.originalText = Lang(Text::OriginalGame) + u'\n' + Lang(Text::OriginalGamePlay);
     out.origPanelVisible = true;
     out.installOnlyEnabled = !(m_hooks.isInstalledArchive && m_hooks.isInstalledArchive(OriginalArchiveName, m_games.SelectedGame));
     return out;
@@ -81,7 +81,7 @@ SelectionOutcome SelectionController::selectMission(const GridRowInfo &row)
     m_zip.setZipFileName(archive);
     if (!FileAccess::fileExists(archive)) {
         out.kind = SelectionOutcome::Kind::Vanished;
-        ShowMessage(Lang(36) + u' ' + archive, MsgIcon::Warning);
+        ShowMessage(Lang(Text::ArchiveGone) + u' ' + archive, MsgIcon::Warning);
         out.rebuildList = true;
         return out;
     }

@@ -46,7 +46,7 @@ QByteArray EditorScriptBytes(const QString &gameDir, const QString &misfile)
     // The script is executed by the editor: a line break in the name would add commands.
     if (hasControlCharacter(misfile))
         throw UnsafePathError(
-            QStringLiteral("The name of the mission file holds control characters; the editor is not started."));
+            Lang(Text::MissionFileNameUnsafe));
     if (misfile.isEmpty())
         return QByteArray();
     // The editor reads its script in the system's code page and finds the mission file
@@ -91,7 +91,7 @@ LaunchResult LaunchGameOrEditor(const LaunchRequest &request)
         result.executable = FileAccess::nativePath(dir + QStringLiteral("dromEd.exe"));
         result.started = Launcher().startDetached(result.executable, {}, dir, launchWith);
         if (!result.started)
-            reportFailedStart(result, 20);
+            reportFailedStart(result, Text::DromEdNotStarted);
         return result;
     }
 
@@ -99,7 +99,7 @@ LaunchResult LaunchGameOrEditor(const LaunchRequest &request)
     result.executable = FileAccess::nativePath(dir + (thief1 ? QStringLiteral("thief.exe") : QStringLiteral("thief2.exe")));
     result.started = Launcher().startDetached(result.executable, {}, dir, launchWith);
     if (!result.started) {
-        reportFailedStart(result, thief1 ? 21 : 22);
+        reportFailedStart(result, thief1 ? Text::ThiefNotStarted : Text::Thief2NotStarted);
         return result;
     }
     if (!request.missionSection.isEmpty() && request.settings) {

@@ -31,7 +31,7 @@ inline constexpr const char *EditorScriptName = "mossbarrow.dromed";
 // Starts the editor (editormode) or the game, as the installation's last step. The editor
 // first gets its configuration line and the script that loads the mission file; the game
 // start stamps the mission's "date" when it succeeded. A failed start shows the message
-// of language slot 20 (editor), 21 (thief.exe) or 22 (thief2.exe), followed by why when
+// Text::DromEdNotStarted, Text::ThiefNotStarted or Text::Thief2NotStarted, followed by why when
 // the launcher knows (a launch command that cannot be found). Raises IoError when the
 // editor configuration or script cannot be written, UnencodableTextError when the
 // editor's code page cannot hold the mission file's name (the editor is then not

@@ -4,6 +4,7 @@
 #include "core/fileaccess.h"
 #include "core/gamerecords.h"
 #include "core/helpers.h"
+#include "core/languagetable.h"
 
 #include <QSet>
 
@@ -246,17 +247,13 @@ private:
         // Which of two files differing only in case a name means changes once one of them
         // is moved into the backup: the mission could then write over the other.
         if (m_folder.hasOtherSpelling(onDisk))
-            throw MbError(QStringLiteral("The mission cannot be installed: it would write over %1 in the game folder "
-                                         "%2, beside which lies another file whose name differs only in letter case, "
-                                         "and one of the two could be lost.")
+            throw MbError(Lang(Text::CaseTwinOnDisk)
                               .arg(onDisk, m_dir));
         // Linux lets "SND\door.wav" and "snd\door.wav" stand side by side; the backup
         // archive, like Windows, takes them for one file and could give back only one.
         const QString other = m_backup.add(onDisk);
         if (!other.isNull())
-            throw MbError(QStringLiteral("The mission cannot be installed: it would replace both %1 and %2 in the game "
-                                         "folder %3, whose names differ only in letter case, and the backup archive "
-                                         "can keep only one of them.")
+            throw MbError(Lang(Text::CaseTwinsBoth)
                               .arg(other, onDisk, m_dir));
     }
 
@@ -264,13 +261,11 @@ private:
     void checkPlace(const QString &path)
     {
         if (m_folder.isFolder(path))
-            throw MbError(QStringLiteral("The mission cannot be installed: its file \"%1\" would replace the folder "
-                                         "of that name in the game folder %2.")
+            throw MbError(Lang(Text::FileOverFolder)
                               .arg(path, m_dir));
         for (qsizetype cut = path.indexOf(u'\\'); cut > 0; cut = path.indexOf(u'\\', cut + 1))
             if (!m_folder.existingFile(path.left(cut)).isNull())
-                throw MbError(QStringLiteral("The mission cannot be installed: its file \"%1\" needs a folder \"%2\", "
-                                             "and the game folder %3 has a file of that name.")
+                throw MbError(Lang(Text::FolderOverFile)
                                   .arg(path, path.left(cut), m_dir));
     }
 
@@ -301,8 +296,7 @@ private:
         m_plan.moves.append({from, m_dir + t});
         m_plan.fileLines << m_dir + path;
         if (m_folder.isFolder(t))
-            throw MbError(QStringLiteral("The mission cannot be installed: its file \"%1\" would replace the "
-                                         "folder \"%2\" in the game folder %3.")
+            throw MbError(Lang(Text::FileOverNamedFolder)
                               .arg(path, t, m_dir));
         backUpIfPresent(t);
         return t;
@@ -316,8 +310,7 @@ private:
         m_plan.fileLines << m_dir + t;
         const QString wav = t.left(t.size() - 4) + QStringLiteral(".wav");
         if (m_folder.isFolder(wav))
-            throw MbError(QStringLiteral("The mission cannot be installed: its sound \"%1\" would replace the "
-                                         "folder \"%2\" in the game folder %3.")
+            throw MbError(Lang(Text::SoundOverFolder)
                               .arg(path, wav, m_dir));
         backUpIfPresent(wav);
         return wav;
@@ -336,8 +329,7 @@ private:
         }
         const int n = FreeMissionNumber(m_folder);
         if (n < 0)
-            throw MbError(QStringLiteral("The mission cannot be installed: every mission number from 20 to 255 "
-                                         "is taken (miss20.mis to miss255.mis exist in %1).")
+            throw MbError(Lang(Text::NoMissionNumber)
                               .arg(m_dir));
         m_plan.flagNumber = n;
         m_plan.numberedCopy = m_dir + QStringLiteral("miss%1.mis").arg(n);

@@ -2,6 +2,7 @@
 
 #include "core/fileaccess.h"
 #include "core/gamerecords.h"
+#include "core/languagetable.h"
 #include "installation/missioninstaller.h"
 #include "platform/zipcomponent.h"
 
@@ -27,7 +28,7 @@ QString InstallMemberProblem(const QString &memberPath)
         return general;
     for (const QChar c : memberPath)
         if (QStringLiteral("*?\"<>|").contains(c))
-            return QStringLiteral("the name holds the character %1, which no Windows file name can hold").arg(c);
+            return Lang(Text::NameWindowsCharacter).arg(c);
     // Every rule below is about the place the extractor writes to: the normal form, so
     // that "./Mossbarrow.Current", "a/../x" or "ALLSAVES\\x" meet the same rule as the
     // plain name.
@@ -36,8 +37,8 @@ QString InstallMemberProblem(const QString &memberPath)
     if (parts.size() == 1
         && (sameWindowsName(first, QLatin1String(MarkerFileName))
             || sameWindowsName(first, QLatin1String(BackupArchiveName))))
-        return QStringLiteral("it would overwrite the program's own record of the game folder");
+        return Lang(Text::OverwritesMarker);
     if (sameWindowsName(first, QStringLiteral("allsaves")))
-        return QStringLiteral("it would overwrite the program's archive of saved games");
+        return Lang(Text::OverwritesSavesArchive);
     return QString();
 }

@@ -37,7 +37,7 @@ public:
     explicit CurrentDirScope(const QString &dir) : m_previous(FileAccess::currentDir())
     {
         if (!FileAccess::setCurrentDir(dir))
-            throw IoError(QStringLiteral("Cannot open the game folder %1.").arg(FileAccess::nativePath(dir)));
+            throw IoError(Lang(Text::GameFolderUnopenable).arg(FileAccess::nativePath(dir)));
     }
     ~CurrentDirScope() { FileAccess::setCurrentDir(m_previous); }
     CurrentDirScope(const CurrentDirScope &) = delete;
@@ -81,9 +81,7 @@ std::unique_ptr<FolderLock> lockGameFolder(const QString &gameDir)
 {
     auto lock = std::make_unique<FolderLock>(FileAccess::nativePath(gameDir));
     if (lock->state() == FolderLock::State::Busy)
-        throw GameFolderBusyError(QStringLiteral("Another Mossbarrow (the window or a mossbarrow-cli command) is "
-                                                 "changing the game folder %1. Try again when it has finished; "
-                                                 "nothing was changed.")
+        throw GameFolderBusyError(Lang(Text::GameFolderBusy)
                                       .arg(FileAccess::nativePath(gameDir)));
     return lock;
 }
@@ -252,22 +250,21 @@ void MissionInstaller::finishProgress()
 void MissionInstaller::checkGameFolder(const QString &gameDir)
 {
     if (gameDir.isEmpty())
-        throw MbError(QStringLiteral("No game folder is set for this game."));
+        throw MbError(Lang(Text::NoGameFolderForGame));
     if (!FileAccess::dirExists(gameDir))
-        throw IoError(QStringLiteral("The game folder %1 does not exist.").arg(native(gameDir)));
+        throw IoError(Lang(Text::GameFolderMissing).arg(native(gameDir)));
     // Everything that follows writes into the game folder: find out now, before anything
     // is changed, whether it can be written at all.
     const QString probe = gameDir + ProbeName;
     try {
         FileAccess::writeFileAtomic(probe, QByteArray("probe"));
     } catch (const MbError &e) {
-        throw IoError(QStringLiteral("The game folder %1 cannot be written; nothing was changed.\n%2")
-                          .arg(native(gameDir), e.text()));
+        throw IoError(Lang(Text::GameFolderReadOnly).arg(native(gameDir)) + u'\n' + e.text());
     }
     FileAccess::removeFile(probe);
 }
 
-void MissionInstaller::checkArchiveReadable(ZipComponent &component, const QString &path, const QString &what,
+void MissionInstaller::checkArchiveReadable(ZipComponent &component, const QString &path, bool backup,
                                             bool membersInside)
 {
     if (!FileAccess::fileExists(path))
@@ -275,16 +272,15 @@ void MissionInstaller::checkArchiveReadable(ZipComponent &component, const QStri
     const QScopedValueRollback quiet(component.reportErrors, false);
     component.setZipFileName(path);
     if (!component.lastError().isEmpty())
-        throw IoError(QStringLiteral("The %1 %2 cannot be read; nothing was changed.\n%3")
-                          .arg(what, native(path), component.lastError()));
+        throw IoError(Lang(backup ? Text::BackupArchiveUnreadable : Text::SavesArchiveUnreadable).arg(native(path))
+                      + u'\n' + component.lastError());
     if (!membersInside)
         return;
     for (const ZipMember &m : component.members()) {
         const QString why = ZipComponent::unsafeMemberReason(m.path);
         if (!why.isEmpty())
-            throw UnsafePathError(QStringLiteral("The %1 %2 holds the entry \"%3\", which cannot be restored safely: %4. "
-                                                 "Nothing was changed.")
-                                      .arg(what, native(path), m.path, why));
+            throw UnsafePathError(
+                Lang(backup ? Text::BackupArchiveUnsafeEntry : Text::SavesArchiveUnsafeEntry).arg(native(path), m.path, why));
     }
 }
 
@@ -308,11 +304,9 @@ void MissionInstaller::checkInsideGameFolder(const InstallPlan &plan, const QStr
         if (guard.contains(f))
             continue;
         if (beforeAnything)
-            throw UnsafePathError(QStringLiteral("The mission would write %1, outside the game folder %2; nothing "
-                                                 "was changed.")
+            throw UnsafePathError(Lang(Text::WriteOutsideGameFolder)
                                       .arg(native(f), native(gameDir)));
-        throw UnsafePathError(QStringLiteral("The mission would write %1, outside the game folder %2; nothing more "
-                                             "was changed.")
+        throw UnsafePathError(Lang(Text::WriteOutsideGameFolderLate)
                                   .arg(native(f), native(gameDir)));
     }
 }
@@ -376,8 +370,7 @@ void checkFreeSpace(const InstallPlan &plan, const RemovalEffect &effect, const 
         return; // the system cannot tell: the writes themselves will find out
     const qint64 available = std::max<qint64>(0, free + effect.freed - effect.restoredBytes);
     if (need > available)
-        throw IoError(QStringLiteral("The game folder %1 has not enough free space for the mission %2: it needs about "
-                                     "%3 MB and about %4 MB are free. Nothing was changed.")
+        throw IoError(Lang(Text::NotEnoughSpace)
                           .arg(native(dir), native(archivePath))
                           .arg(megabytes(need))
                           .arg(megabytes(available)));
@@ -398,7 +391,7 @@ void MissionInstaller::checkBeforeRemoval(const InstallRequest &r)
     try {
         plan = PlanInstallation(planInput(r), after);
     } catch (const MbError &e) {
-        throw MbError(e.text() + QStringLiteral(" Nothing was changed."));
+        throw MbError(Lang(Text::NothingChanged).arg(e.text()));
     }
     checkInsideGameFolder(plan, dir, true);
     {
@@ -408,8 +401,7 @@ void MissionInstaller::checkBeforeRemoval(const InstallRequest &r)
         m_zip.ExtrBaseDir = dir;
         const QString why = m_zip.CheckExtraction();
         if (!why.isEmpty())
-            throw IoError(QStringLiteral("The mission archive %1 cannot be installed; nothing was changed.\n%2")
-                              .arg(native(r.archivePath), why));
+            throw IoError(Lang(Text::ArchiveNotInstallable).arg(native(r.archivePath)) + u'\n' + why);
     }
     checkFreeSpace(plan, effect, dir, r.archivePath);
 }
@@ -440,7 +432,7 @@ public:
 
     void run()
     {
-        m_progress.setStatusText(Lang(26));
+        m_progress.setStatusText(Lang(Text::RemovingMission));
         m_progress.processEvents();
         const QString remembered = m_zip.zipFileName();
         readWhatIsInstalled();
@@ -464,8 +456,8 @@ private:
         // it and may be stale.
         m_installed = hasMarker ? m_markerLines.value(0) : OriginalArchiveName;
         m_savesArchive = SavesArchivePath(m_dir, m_installed.isEmpty() ? OriginalArchiveName : m_installed);
-        m_installer.checkArchiveReadable(m_zip2, m_savesArchive, QStringLiteral("saves archive"), false);
-        m_installer.checkArchiveReadable(m_zip, m_backup, QStringLiteral("backup archive"), true);
+        m_installer.checkArchiveReadable(m_zip2, m_savesArchive, /*backup=*/false, false);
+        m_installer.checkArchiveReadable(m_zip, m_backup, /*backup=*/true, true);
         m_backupMembers = FileAccess::fileExists(m_backup) ? m_zip.members() : QList<ZipMember>();
     }
 
@@ -490,7 +482,7 @@ private:
     // saved over it since.
     void storeSaves()
     {
-        m_installer.m_archiveProgress.progressprefix = Lang(24);
+        m_installer.m_archiveProgress.progressprefix = Lang(Text::ArchivingSaves);
         m_progress.setProgressPosition(0);
         m_progress.setProgressVisible(true);
         FileAccess::makeDir(m_dir + QStringLiteral("allsaves"));
@@ -508,8 +500,8 @@ private:
                 m_zip2.AddCompLevel = m_compressionLevel;
                 const int stored = m_zip2.Add();
                 if (stored < toStore.size() || !m_zip2.lastError().isEmpty())
-                    throw IoError(QStringLiteral("Cannot store the saved games in %1; they stay in %2.\n%3")
-                                      .arg(native(m_savesArchive), native(saves), componentError(m_zip2)));
+                    throw IoError(Lang(Text::SavesNotStored).arg(native(m_savesArchive), native(saves)) + u'\n'
+                                  + componentError(m_zip2));
             }
         }
         m_savedMembers = m_zip2.members();
@@ -539,8 +531,7 @@ private:
                 m_inside << f;
         for (const QString &f : m_inside)
             if (!deleteFile(f))
-                throw IoError(QStringLiteral("Cannot delete %1, a file of the installed mission %2. Close any program "
-                                             "that uses it and try again.")
+                throw IoError(Lang(Text::MissionFileNotDeleted)
                                   .arg(native(f), m_installed));
     }
 
@@ -554,7 +545,7 @@ private:
         m_zip.setZipFileName(m_backup);
         m_progress.setProgressPosition(0);
         m_progress.setProgressVisible(true);
-        m_installer.m_archiveProgress.progressprefix = Lang(27);
+        m_installer.m_archiveProgress.progressprefix = Lang(Text::RestoringGameFiles);
         m_progress.processEvents();
         m_zip.FSpecArgs = QStringList{QStringLiteral("*.*")};
         m_zip.ExtrBaseDir = m_dir;
@@ -568,8 +559,7 @@ private:
         }
         m_installer.finishProgress();
         if (restored < m_zip.count() || !m_zip.lastError().isEmpty())
-            throw IoError(QStringLiteral("Cannot restore the game files from the backup archive %1; it is kept.\n%2")
-                              .arg(native(m_backup), componentError(m_zip)));
+            throw IoError(Lang(Text::BackupNotRestored).arg(native(m_backup)) + u'\n' + componentError(m_zip));
     }
 
     // Leftovers of an installation or a restore that was cut short.
@@ -596,7 +586,7 @@ private:
     {
         FileAccess::writeTextLinesAtomic(m_marker, QStringList{OriginalArchiveName, IncompleteIdentity});
         if (m_hasBackup && !deleteFile(m_backup))
-            throw IoError(QStringLiteral("Cannot delete the backup archive %1 after restoring it.").arg(native(m_backup)));
+            throw IoError(Lang(Text::BackupNotDeleted).arg(native(m_backup)));
     }
 
     MissionInstaller &m_installer;
@@ -634,7 +624,7 @@ void MissionInstaller::restoreSaves(const QString &gameDir, const QString &archi
         return;
     m_progress.setProgressPosition(0);
     m_progress.setProgressVisible(true);
-    m_archiveProgress.progressprefix = Lang(23) + u':';
+    m_archiveProgress.progressprefix = Lang(Text::RestoringSaves) + u':';
     m_progress.processEvents();
     m_zip.FSpecArgs = QStringList{QStringLiteral("*.*")};
     m_zip.ExtrBaseDir = gameDir + SavesFolder;
@@ -642,8 +632,7 @@ void MissionInstaller::restoreSaves(const QString &gameDir, const QString &archi
     m_zip.ExtrBaseDir = gameDir;
     finishProgress();
     if (restored < m_zip.count() || !m_zip.lastError().isEmpty())
-        throw IoError(QStringLiteral("Cannot restore the saved games from %1.\n%2")
-                          .arg(native(savesArchive), componentError(m_zip)));
+        throw IoError(Lang(Text::SavesNotRestored).arg(native(savesArchive)) + u'\n' + componentError(m_zip));
 }
 
 void MissionInstaller::moveLegacySaves(const QString &gameDir, const QString &archivePath, InstallResult &result)
@@ -651,7 +640,7 @@ void MissionInstaller::moveLegacySaves(const QString &gameDir, const QString &ar
     const QString legacy = archivePath + SavesFolder;
     if (!FileAccess::dirExists(legacy))
         return;
-    m_progress.setStatusText(Lang(23) + QStringLiteral("..."));
+    m_progress.setStatusText(Lang(Text::RestoringSaves) + QStringLiteral("..."));
     m_progress.processEvents();
     const QString saves = gameDir + SavesFolder + u'\\';
     FileAccess::makeDir(gameDir + SavesFolder);
@@ -662,9 +651,8 @@ void MissionInstaller::moveLegacySaves(const QString &gameDir, const QString &ar
     // An entry whose name SAVES holds already stays where it is: a save is never
     // overwritten, and the folder is kept for the player to sort out.
     if (!FileAccess::removeEmptyDir(legacy) || !kept.isEmpty()) {
-        const QString text = QStringLiteral("The old saves folder %1 was kept: %2 could not be moved into %3 (an entry "
-                                            "of the same name is there already, or it is in use).")
-                                 .arg(native(legacy), kept.isEmpty() ? QStringLiteral("an entry") : kept.join(QStringLiteral(", ")),
+        const QString text = Lang(Text::OldSavesKept)
+                                 .arg(native(legacy), kept.isEmpty() ? Lang(Text::AnEntry) : kept.join(QStringLiteral(", ")),
                                       native(saves));
         result.warnings << text;
     }
@@ -692,7 +680,7 @@ public:
     {
         rememberSelection();
         if (m_dir.isEmpty())
-            throw MbError(QStringLiteral("No game folder is set for Thief %1.").arg(m_r.game));
+            throw MbError(Lang(Text::NoGameFolderForThief).arg(m_r.game));
         // From the first look at what is installed to the game's start (the editor's files).
         const auto lock = lockGameFolder(m_dir);
         if (m_installer.isInstalled(m_r)) {
@@ -734,7 +722,7 @@ private:
         if (!m_original)
             checkMissionArchive();
         m_installer.checkArchiveReadable(m_zip2, SavesArchivePath(m_dir, m_r.archivePath),
-                                         QStringLiteral("saves archive"), true);
+                                         /*backup=*/false, true);
         if (!m_original)
             m_installer.checkBeforeRemoval(m_r);
     }
@@ -742,18 +730,17 @@ private:
     void checkMissionArchive()
     {
         if (!FileAccess::fileExists(m_r.archivePath))
-            throw IoError(QStringLiteral("The mission archive %1 does not exist any more; nothing was changed.")
+            throw IoError(Lang(Text::MissionArchiveGone)
                               .arg(native(m_r.archivePath)));
         const QScopedValueRollback quiet(m_zip.reportErrors, false);
         m_zip.setZipFileName(m_r.archivePath);
         if (!m_zip.lastError().isEmpty())
-            throw IoError(QStringLiteral("The mission archive %1 cannot be read; nothing was changed.\n%2")
-                              .arg(native(m_r.archivePath), m_zip.lastError()));
+            throw IoError(Lang(Text::MissionArchiveUnreadableUnchanged).arg(native(m_r.archivePath)) + u'\n'
+                          + m_zip.lastError());
         for (const ZipMember &m : m_zip.members()) {
             const QString why = InstallMemberProblem(m.path);
             if (!why.isEmpty())
-                throw UnsafePathError(QStringLiteral("The mission archive %1 holds the file \"%2\", which cannot be "
-                                                     "installed: %3. Nothing was changed.")
+                throw UnsafePathError(Lang(Text::MissionArchiveUnsafeFile)
                                           .arg(native(m_r.archivePath), printable(m.path), why));
         }
     }
@@ -783,8 +770,8 @@ private:
             const QScopedValueRollback quiet(m_zip.reportErrors, false);
             m_zip.setZipFileName(m_r.archivePath);
             if (!m_zip.lastError().isEmpty())
-                throw IoError(QStringLiteral("The mission archive %1 cannot be read.\n%2")
-                                  .arg(native(m_r.archivePath), m_zip.lastError()));
+                throw IoError(Lang(Text::MissionArchiveUnreadable).arg(native(m_r.archivePath)) + u'\n'
+                              + m_zip.lastError());
         }
         const GameFolderOnDisk folder(m_dir);
         m_plan = PlanInstallation(m_installer.planInput(m_r), folder);
@@ -804,7 +791,7 @@ private:
         m_zip2.setZipFileName(backup);
         m_zip2.AddOptions = ZipComponent::AddDirNames | ZipComponent::AddMove;
         m_zip2.AddCompLevel = m_r.compressionLevel;
-        m_installer.m_archiveProgress.progressprefix = Lang(28);
+        m_installer.m_archiveProgress.progressprefix = Lang(Text::BackingUpGameFiles);
         m_zip2.FSpecArgs = m_plan.backupList;
         int stored = 0;
         {
@@ -812,9 +799,7 @@ private:
             stored = m_zip2.Add();
         }
         if (stored < m_plan.backupList.size() || !m_zip2.lastError().isEmpty())
-            throw IoError(QStringLiteral("Cannot back up the game files into %1; the mission was not installed and "
-                                         "the game files are untouched.\n%2")
-                              .arg(native(backup), componentError(m_zip2)));
+            throw IoError(Lang(Text::BackupFailed).arg(native(backup)) + u'\n' + componentError(m_zip2));
         removeBackedUpFiles(backup);
         m_result.backedUp = m_plan.backupList;
     }
@@ -829,11 +814,10 @@ private:
             held.insert(QString(m.path).replace(u'/', u'\\'));
         for (const QString &rel : m_plan.backupList) {
             if (!held.contains(QString(rel).replace(u'/', u'\\')))
-                throw IoError(QStringLiteral("The backup archive %1 does not hold %2; the mission was not installed.")
+                throw IoError(Lang(Text::BackupLacksFile)
                                   .arg(native(backup), rel));
             if (FileAccess::exists(m_dir + rel) && !deleteFile(m_dir + rel))
-                throw IoError(QStringLiteral("Cannot replace the game file %1 (it is kept, and saved in %2); the "
-                                             "mission was not installed.")
+                throw IoError(Lang(Text::GameFileNotReplaced)
                                   .arg(native(m_dir + rel), native(backup)));
         }
     }
@@ -853,7 +837,7 @@ private:
         m_zip.setZipFileName(m_r.archivePath);
         m_progress.setProgressPosition(0);
         m_progress.setProgressVisible(true);
-        m_installer.m_archiveProgress.progressprefix = Lang(1);
+        m_installer.m_archiveProgress.progressprefix = Lang(Text::InstallingMission);
         m_zip.FSpecArgs = m_plan.extractList;
         m_zip.ExtrBaseDir = m_dir;
         int written = 0;
@@ -863,9 +847,8 @@ private:
             written = m_zip.Extract();
         }
         if (written < m_plan.extractList.size() || !m_zip.lastError().isEmpty())
-            throw IoError(QStringLiteral("Cannot extract the mission %1 into %2. Choose the Original row to put the "
-                                         "game back as it was.\n%3")
-                              .arg(native(m_r.archivePath), native(m_dir), componentError(m_zip)));
+            throw IoError(Lang(Text::ExtractionFailed).arg(native(m_r.archivePath), native(m_dir)) + u'\n'
+                          + componentError(m_zip));
     }
 
     // The player's saves of this mission come back after its files: a save file the
@@ -884,11 +867,11 @@ private:
             if (!FileAccess::fileExists(mv.from))
                 continue;
             if (FileAccess::exists(mv.to) && !deleteFile(mv.to))
-                throw IoError(QStringLiteral("Cannot replace %1 with the mission's %2.").arg(native(mv.to), native(mv.from)));
+                throw IoError(Lang(Text::NotReplacedWithMissions).arg(native(mv.to), native(mv.from)));
             // The language folder may hold folders of its own that the game does not have yet.
             FileAccess::makePath(ExtractFilePath(mv.to));
             if (!FileAccess::moveEntry(mv.from, mv.to))
-                throw IoError(QStringLiteral("Cannot move %1 to %2.").arg(native(mv.from), native(mv.to)));
+                throw IoError(Lang(Text::NotMoved).arg(native(mv.from), native(mv.to)));
             // A folder with another spelling beside it stays: without it the marker's and the
             // backup's names for it would mean that other folder.
             const QString emptied = ExtractFilePath(mv.from);
@@ -916,7 +899,7 @@ private:
         WriteMissionFlags(m_dir + QStringLiteral("strings\\missflag.str"), quint8(m_plan.flagNumber), m_r.game);
         if (!m_plan.numberedCopy.isEmpty() && !m_r.misfile.isEmpty() && FileAccess::fileExists(m_dir + m_r.misfile)
             && !FileAccess::copyFile(m_dir + m_r.misfile, m_plan.numberedCopy, true))
-            throw IoError(QStringLiteral("Cannot copy the mission file %1 to %2.")
+            throw IoError(Lang(Text::MissionFileNotCopied)
                               .arg(native(m_dir + m_r.misfile), native(m_plan.numberedCopy)));
     }
 
@@ -956,6 +939,6 @@ private:
 InstallResult MissionInstaller::InstallAndLaunch(const InstallRequest &request)
 {
     if (request.game != 1 && request.game != 2)
-        throw MbError(QStringLiteral("Select a mission or an Original row first."));
+        throw MbError(Lang(Text::NothingSelected));
     return Installation(*this, request).run();
 }

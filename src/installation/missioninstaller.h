@@ -85,7 +85,7 @@ private:
     InstallPlanInput planInput(const InstallRequest &r) const;
     void checkBeforeRemoval(const InstallRequest &r);
     static void checkInsideGameFolder(const InstallPlan &plan, const QString &gameDir, bool beforeAnything);
-    void checkArchiveReadable(ZipComponent &component, const QString &path, const QString &what, bool membersInside);
+    void checkArchiveReadable(ZipComponent &component, const QString &path, bool backup, bool membersInside);
     bool isInstalled(const InstallRequest &r) const;
     void restoreSaves(const QString &gameDir, const QString &archivePath);
     void moveLegacySaves(const QString &gameDir, const QString &archivePath, InstallResult &result);

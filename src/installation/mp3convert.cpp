@@ -29,7 +29,7 @@ void waitForDecoder(TElPlayer &player, ProgressView &progress, const QString &mp
         if ((player.GetPlayerMode() & 0xFF) == kModeDone)
             return;
         if (clock.elapsed() > timeoutMs)
-            throw MbError(QStringLiteral("The decoder module did not finish converting %1 within %2 seconds")
+            throw MbError(Lang(Text::DecoderTimeout)
                               .arg(mp3)
                               .arg(QString::number(double(timeoutMs) / 1000.0, 'g', 4)));
         if (pollMs > 0)
@@ -65,7 +65,7 @@ void ConvertMp3ToWav(const QStringList &mp3List, ProgressView &progress, const Q
     player.setPriority(1);
 
     for (const QString &mp3 : mp3List) {
-        progress.setStatusText(Lang(1) + u' ' + Lang(74) + u' ' + mp3 + QStringLiteral("..."));
+        progress.setStatusText(Lang(Text::InstallingMission) + u' ' + Lang(Text::Converting) + u' ' + mp3 + QStringLiteral("..."));
         const qint64 mp3Size = std::max<qint64>(0, FileSizeOf(mp3));
         const QString wav = WavNameFor(mp3);
         if (wav.compare(mp3, Qt::CaseInsensitive) == 0) {
@@ -92,7 +92,7 @@ void ConvertMp3ToWav(const QStringList &mp3List, ProgressView &progress, const Q
         if (!written || !ReadWavInfo(wav).whole) {
             if (moduleError > 0)
                 throw TElSException(moduleError);
-            throw MbError(QStringLiteral("The decoder module did not write %1 in full").arg(wav));
+            throw MbError(Lang(Text::DecoderIncomplete).arg(wav));
         }
         progress.setProgressPosition(progress.progressPosition() + std::max<qint64>(0, FileSizeOf(mp3)));
         FileAccess::removeFile(mp3);

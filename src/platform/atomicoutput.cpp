@@ -1,6 +1,7 @@
 #include "platform/atomicoutput.h"
 
 #include "core/fileaccess.h"
+#include "core/languagetable.h"
 #include "platform/dostimeconverter.h"
 
 #include <QDir>
@@ -23,7 +24,7 @@ bool AtomicOutput::open(const QString &target, QString *error)
 {
     m_target = target;
     if (FileAccess::injectedFault(target)) {
-        *error = QStringLiteral("No space left on device");
+        *error = Lang(Text::NoSpaceLeft);
         return false;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -19,7 +19,7 @@ void refuseUnencodable(const QString &text, const QString &fileName, const QStri
     QStringList each;
     for (const char32_t c : missing.toUcs4())
         each << QString::fromUcs4(&c, 1);
-    throw UnencodableTextError(Lang(LanguageSlot::UnencodablePath)
+    throw UnencodableTextError(Lang(Text::UnencodablePath)
                                    .arg(fileName, QString::fromLatin1(codePage.name()),
                                         QStringLiteral("\"") + each.join(QStringLiteral("\", \"")) + u'"',
                                         shownPath));
@@ -38,7 +38,7 @@ GameFilePath PathForGameFile(const QString &gameDir, const QString &path, const 
     const WindowsPath windows = prefix.toWindows(path);
     out.text = windows.text;
     if (!windows.reachable)
-        out.warning = Lang(LanguageSlot::UnreachablePath).arg(QDir::toNativeSeparators(path), prefix.root());
+        out.warning = Lang(Text::UnreachablePath).arg(QDir::toNativeSeparators(path), prefix.root());
 #endif
     refuseUnencodable(out.text, fileName, QDir::toNativeSeparators(path));
     out.bytes = GameCodePage::current().encode(out.text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/languagetable.h"
 #include "platform/messageservice.h"
 
 #include <QObject>
@@ -23,7 +24,7 @@ void runGuarded(Handler &&handler)
     } catch (const std::exception &e) {
         ReportError(e);
     } catch (...) {
-        ShowMessage(QStringLiteral("An unexpected error stopped the operation."), MsgIcon::Error);
+        ShowMessage(Lang(Text::UnexpectedError), MsgIcon::Error);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/zipcomponent.h"
 
+#include "core/languagetable.h"
 #include "platform/messageservice.h"
 #include "platform/zipextractor.h"
 #include "platform/zipmembername.h"
@@ -103,7 +104,7 @@ int ZipComponent::Add()
     if (!result.written)
         return result.stored;
     if (!result.kept.isEmpty())
-        m_lastError = QStringLiteral("Stored but not removed: %1").arg(result.kept.join(QStringLiteral(", ")));
+        m_lastError = Lang(Text::StoredNotRemoved).arg(result.kept.join(QStringLiteral(", ")));
     // The member list of the new archive is read; a failure to read it is the one the
     // caller sees.
     const QString keepError = m_lastError;

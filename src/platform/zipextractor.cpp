@@ -1,6 +1,7 @@
 #include "platform/zipextractor.h"
 
 #include "core/fileaccess.h"
+#include "core/languagetable.h"
 #include "platform/atomicoutput.h"
 #include "platform/targetresolver.h"
 #include "platform/zipcentraldirectory.h"
@@ -65,8 +66,7 @@ QString ZipExtractor::nativeBase() const
 
 QString ZipExtractor::unsafeProblem(const ZipEntry &e, const QString &reason) const
 {
-    return QStringLiteral("The archive %1 holds the member \"%2\", which cannot be extracted safely: %3. "
-                          "Nothing was extracted.")
+    return Lang(Text::UnsafeMember)
         .arg(m_report.archiveName(), ZipMemberName::printable(e.member.path), reason);
 }
 
@@ -86,7 +86,7 @@ QString ZipExtractor::unsafeMemberProblem(const QList<const ZipEntry *> &chosen)
         ZipCentralDirectory::entriesWithNulInName(FileAccess::nativePath(m_report.archiveName()));
     for (const ZipEntry *e : chosen)
         if (withNul.contains(e->index))
-            return unsafeProblem(*e, QStringLiteral("the name holds a control character"));
+            return unsafeProblem(*e, Lang(Text::NameControlCharacter));
     return QString();
 }
 
@@ -105,8 +105,7 @@ QString ZipExtractor::fileAndFolderProblem(const QList<const ZipEntry *> &chosen
     for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
         const auto clash = folders.constFind(it.key());
         if (clash != folders.constEnd())
-            return QStringLiteral("The archive %1 holds \"%2\" as a file and \"%3\" inside a folder of the same "
-                                  "name; it cannot be extracted. Nothing was extracted.")
+            return Lang(Text::FileFolderClash)
                 .arg(m_report.archiveName(), ZipMemberName::printable((*it)->member.path),
                      ZipMemberName::printable((*clash)->member.path));
     }
@@ -132,15 +131,13 @@ QString ZipExtractor::lengthProblem(const QList<const ZipEntry *> &chosen, const
             relative = relative.mid(relative.lastIndexOf(u'\\') + 1);
         for (const QString &part : relative.split(u'\\')) {
             if (FileAccess::nameBytes(part) > maxName)
-                return QStringLiteral("The member \"%1\" of the archive %2 has a name longer than the %3 bytes the "
-                                      "folder %4 allows; nothing was extracted.")
+                return Lang(Text::MemberNameTooLong)
                     .arg(ZipMemberName::printable(e->member.path), archive)
                     .arg(maxName)
                     .arg(QDir::toNativeSeparators(nativeBase));
         }
         if (baseBytes + 1 + FileAccess::nameBytes(relative) >= maxPath)
-            return QStringLiteral("The member \"%1\" of the archive %2 has a path longer than the %3 bytes the "
-                                  "folder %4 allows; nothing was extracted.")
+            return Lang(Text::MemberPathTooLong)
                 .arg(ZipMemberName::printable(e->member.path), archive)
                 .arg(maxPath)
                 .arg(QDir::toNativeSeparators(nativeBase));
@@ -199,7 +196,7 @@ int ZipExtractor::extract()
         return 0;
 
     if (!QFileInfo(base).isDir() && !FileAccess::makePath(base)) {
-        m_report.fail(QStringLiteral("The folder %1 cannot be created; nothing was extracted from %2.")
+        m_report.fail(Lang(Text::FolderNotCreated)
                           .arg(QDir::toNativeSeparators(base), m_report.archiveName()));
         return 0;
     }
@@ -217,7 +214,7 @@ int ZipExtractor::extract()
     // of them reach the disk before the caller goes on, in one flush of the file system
     // (one per file would make an extraction many times slower).
     if (written > 0 && !syncFileSystemOf(base))
-        m_report.fail(QStringLiteral("The files extracted from %1 into %2 cannot be flushed to disk.")
+        m_report.fail(Lang(Text::NotFlushed)
                           .arg(m_report.archiveName(), QDir::toNativeSeparators(base)));
     return written;
 }
@@ -239,7 +236,7 @@ bool ZipExtractor::extractMember(zip_t *z, const ZipEntry &e, TargetResolver &ta
     const bool dirNames = m_request.options & ZipComponent::ExtrDirNames;
     const QString folder = targets.folder(dirNames && cut > 0 ? relative.left(cut) : QString(), &error);
     if (folder.isEmpty()) {
-        m_report.fail(QStringLiteral("The member \"%1\" of the archive %2 cannot be extracted: %3.")
+        m_report.fail(Lang(Text::MemberNotExtracted)
                           .arg(memberPath, m_report.archiveName(), error));
         return false;
     }
@@ -252,7 +249,7 @@ bool ZipExtractor::extractMember(zip_t *z, const ZipEntry &e, TargetResolver &ta
         }
         const QFileInfo existing(target);
         if (existing.isDir()) {
-            m_report.fail(QStringLiteral("The member \"%1\" of the archive %2 cannot be extracted: %3 is a folder.")
+            m_report.fail(Lang(Text::MemberTargetIsFolder)
                               .arg(memberPath, m_report.archiveName(), QDir::toNativeSeparators(target)));
             return false;
         }
@@ -273,13 +270,13 @@ bool ZipExtractor::writeMember(zip_t *z, const ZipEntry &e, const QString &targe
     const QString archive = m_report.archiveName();
     ZipFilePtr zf(zip_fopen_index(z, e.index, 0));
     if (!zf) {
-        m_report.fail(QStringLiteral("The member \"%1\" of the archive %2 cannot be read: %3.")
+        m_report.fail(Lang(Text::MemberUnreadable)
                           .arg(memberPath, archive, libzipErrorText(zip_get_error(z))));
         return false;
     }
     QString error;
     auto writeFailed = [&] {
-        m_report.fail(QStringLiteral("%1 cannot be written: %2. The extraction from %3 stopped.")
+        m_report.fail(Lang(Text::ExtractionStopped)
                           .arg(QDir::toNativeSeparators(target), error, archive));
         return false;
     };
@@ -290,7 +287,7 @@ bool ZipExtractor::writeMember(zip_t *z, const ZipEntry &e, const QString &targe
     for (;;) {
         const zip_int64_t n = zip_fread(zf.get(), buffer, zip_uint64_t(kZipBlockSize));
         if (n < 0) {
-            m_report.fail(QStringLiteral("The member \"%1\" of the archive %2 is damaged: %3.")
+            m_report.fail(Lang(Text::MemberDamaged)
                               .arg(memberPath, archive, libzipErrorText(zip_file_get_error(zf.get()))));
             return false;
         }
@@ -298,8 +295,7 @@ bool ZipExtractor::writeMember(zip_t *z, const ZipEntry &e, const QString &targe
             break;
         done += n;
         if (done > e.member.size) {
-            m_report.fail(QStringLiteral("The member \"%1\" of the archive %2 holds more data than its recorded "
-                                         "size of %3 bytes; the archive is damaged.")
+            m_report.fail(Lang(Text::MemberTooLong)
                               .arg(memberPath, archive)
                               .arg(e.member.size));
             return false;
@@ -309,8 +305,7 @@ bool ZipExtractor::writeMember(zip_t *z, const ZipEntry &e, const QString &targe
         m_report.progress(ZipComponent::ProgressUpdate, n, memberPath);
     }
     if (done != e.member.size) {
-        m_report.fail(QStringLiteral("The member \"%1\" of the archive %2 holds less data than its recorded size; the "
-                                     "archive is damaged.")
+        m_report.fail(Lang(Text::MemberTooShort)
                           .arg(memberPath, archive));
         return false;
     }

@@ -1,6 +1,7 @@
 #include "platform/zipmembername.h"
 
 #include "core/fileaccess.h"
+#include "core/languagetable.h"
 
 #include <QStringView>
 
@@ -37,23 +38,23 @@ bool isDeviceName(QStringView part)
 QString unsafeReason(const QString &memberPath)
 {
     if (memberPath.isEmpty())
-        return QStringLiteral("the name is empty");
+        return Lang(Text::NameEmpty);
     // C0 controls, DEL and C1 controls alike: none of them belongs in a file name.
     for (const QChar c : memberPath) {
         if (c.category() == QChar::Other_Control)
-            return QStringLiteral("the name holds a control character");
+            return Lang(Text::NameControlCharacter);
     }
     // Where the path starts decides whether it stays below the base folder; everything
     // else is judged on the normal form, the place the extractor writes to.
     if (memberPath.startsWith(u'/') || memberPath.startsWith(u'\\'))
-        return QStringLiteral("the path is absolute");
+        return Lang(Text::PathAbsolute);
     if (memberPath.size() >= 2 && memberPath[1] == u':' && memberPath[0].unicode() < 0x80 && memberPath[0].isLetter())
-        return QStringLiteral("the path starts with a drive letter");
+        return Lang(Text::PathDriveLetter);
     if (memberPath.contains(u':'))
-        return QStringLiteral("the name holds a colon");
+        return Lang(Text::NameColon);
     const QString normal = normalForm(memberPath);
     if (normal.isEmpty())
-        return QStringLiteral("the name is empty");
+        return Lang(Text::NameEmpty);
     qsizetype start = 0;
     while (start <= normal.size()) {
         qsizetype end = start;
@@ -62,7 +63,7 @@ QString unsafeReason(const QString &memberPath)
         const QStringView part = QStringView(normal).mid(start, end - start);
         start = end + 1;
         if (part.size() >= 2 && part.count(u'.') == part.size())
-            return QStringLiteral("the path leads out of its folder (\"%1\")").arg(part);
+            return Lang(Text::PathLeavesFolder).arg(part);
         if (isDeviceName(part))
             return QStringLiteral("\"%1\" is the name of a device").arg(part);
     }

@@ -1,5 +1,6 @@
 #include "platform/zipreader.h"
 
+#include "core/languagetable.h"
 #include "platform/dostimeconverter.h"
 #include "platform/zipmembername.h"
 #include "platform/zipnamedecoder.h"
@@ -58,14 +59,14 @@ zip_t *ZipReader::openForReading(const QString &native, qint64 size)
 {
     // libzip takes an empty file for an empty archive; no tool writes one like that.
     if (size == 0) {
-        m_report.fail(QStringLiteral("The archive %1 cannot be read: %2")
+        m_report.fail(Lang(Text::ArchiveUnreadable)
                           .arg(m_report.archiveName(), libzipErrorText(ZIP_ER_NOZIP)));
         return nullptr;
     }
     int code = 0;
     zip_t *z = zip_open(QFile::encodeName(native).constData(), ZIP_RDONLY, &code);
     if (!z) {
-        m_report.fail(QStringLiteral("The archive %1 cannot be read: %2").arg(m_report.archiveName(), libzipErrorText(code)));
+        m_report.fail(Lang(Text::ArchiveUnreadable).arg(m_report.archiveName(), libzipErrorText(code)));
         return nullptr;
     }
     return z;
@@ -77,7 +78,7 @@ ZipArchivePtr ZipReader::openExisting()
     qint64 size = -1;
     const QString native = archivePath(&isFile, &size);
     if (!isFile) {
-        m_report.fail(QStringLiteral("The archive %1 does not exist.").arg(m_report.archiveName()));
+        m_report.fail(Lang(Text::ArchiveMissing).arg(m_report.archiveName()));
         return nullptr;
     }
     return ZipArchivePtr(openForReading(native, size));
@@ -95,7 +96,7 @@ bool ZipReader::walkEntries(zip_t *z, Slot &&slot, OnEntry &&onEntry)
         const zip_uint64_t index = zip_uint64_t(i);
         zip_stat_t st;
         if (zip_stat_index(z, index, ZIP_FL_ENC_RAW, &st) != 0) {
-            m_report.fail(QStringLiteral("The archive %1 cannot be read: %2")
+            m_report.fail(Lang(Text::ArchiveUnreadable)
                               .arg(m_report.archiveName(), libzipErrorText(zip_get_error(z))));
             return false;
         }
@@ -191,11 +192,10 @@ zip_t *ZipReader::cachedArchive(const QString &native)
 QString ZipReader::unreadableReason(const ZipEntry &e) const
 {
     if (e.encryption != ZIP_EM_NONE)
-        return QStringLiteral("The member \"%1\" of the archive %2 is encrypted and cannot be extracted.")
+        return Lang(Text::MemberEncrypted)
             .arg(ZipMemberName::printable(e.member.path), m_report.archiveName());
     if (!zip_compression_method_supported(e.method, 0))
-        return QStringLiteral("The member \"%1\" of the archive %2 is compressed with a method that is not "
-                              "supported (method %3).")
+        return Lang(Text::MemberMethodUnsupported)
             .arg(ZipMemberName::printable(e.member.path), m_report.archiveName())
             .arg(e.method);
     return QString();
@@ -258,7 +258,7 @@ QByteArray ZipReader::extractToMemory(const QString &memberPath, const QList<Zip
         }
     }
     if (!found) {
-        m_report.fail(QStringLiteral("The archive %1 holds no member \"%2\".")
+        m_report.fail(Lang(Text::MemberAbsent)
                           .arg(archive, ZipMemberName::printable(memberPath)));
         return QByteArray();
     }
@@ -268,8 +268,7 @@ QByteArray ZipReader::extractToMemory(const QString &memberPath, const QList<Zip
         return QByteArray();
     }
     if (found->member.size > maxSize) {
-        m_report.fail(QStringLiteral("The member \"%1\" of the archive %2 is %3 bytes large; at most %4 bytes are "
-                                     "read into memory.")
+        m_report.fail(Lang(Text::MemberTooLarge)
                           .arg(ZipMemberName::printable(found->member.path), archive)
                           .arg(found->member.size)
                           .arg(maxSize));
@@ -285,7 +284,7 @@ QByteArray ZipReader::readWhole(zip_t *z, const ZipEntry &entry)
     const qint64 size = entry.member.size;
     ZipFilePtr zf(zip_fopen_index(z, entry.index, 0));
     if (!zf) {
-        m_report.fail(QStringLiteral("The member \"%1\" of the archive %2 cannot be read: %3.")
+        m_report.fail(Lang(Text::MemberUnreadable)
                           .arg(shown, archive, libzipErrorText(zip_get_error(z))));
         return QByteArray();
     }
@@ -301,15 +300,14 @@ QByteArray ZipReader::readWhole(zip_t *z, const ZipEntry &entry)
         char *to = want > 0 ? data.data() + done : probe;
         const zip_int64_t n = zip_fread(zf.get(), to, zip_uint64_t(want > 0 ? want : 1));
         if (n < 0) {
-            m_report.fail(QStringLiteral("The member \"%1\" of the archive %2 is damaged: %3.")
+            m_report.fail(Lang(Text::MemberDamaged)
                               .arg(shown, archive, libzipErrorText(zip_file_get_error(zf.get()))));
             return QByteArray();
         }
         if (n == 0)
             break;
         if (want <= 0) {
-            m_report.fail(QStringLiteral("The member \"%1\" of the archive %2 holds more data than its recorded size "
-                                         "of %3 bytes; the archive is damaged.")
+            m_report.fail(Lang(Text::MemberTooLong)
                               .arg(shown, archive)
                               .arg(size));
             return QByteArray();
@@ -318,8 +316,7 @@ QByteArray ZipReader::readWhole(zip_t *z, const ZipEntry &entry)
         m_report.progress(ZipComponent::ProgressUpdate, n, entry.member.path);
     }
     if (done != size) {
-        m_report.fail(QStringLiteral("The member \"%1\" of the archive %2 holds less data than its recorded size; the "
-                                     "archive is damaged.")
+        m_report.fail(Lang(Text::MemberTooShort)
                           .arg(shown, archive));
         return QByteArray();
     }

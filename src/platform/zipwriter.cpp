@@ -1,6 +1,7 @@
 #include "platform/zipwriter.h"
 
 #include "core/fileaccess.h"
+#include "core/languagetable.h"
 #include "core/wildcard.h"
 #include "platform/dostimeconverter.h"
 #include "platform/zipcomponent.h"
@@ -191,7 +192,7 @@ QString ZipWriter::unsafeItemProblem(const QList<Item> &items) const
     for (const Item &item : items) {
         const QString reason = ZipMemberName::unsafeReason(item.stored);
         if (!reason.isEmpty())
-            return QStringLiteral("%1 cannot be stored in the archive %2: %3. Nothing was stored.")
+            return Lang(Text::NotStoredNoneStored)
                 .arg(QDir::toNativeSeparators(item.native), m_report.archiveName(), reason);
     }
     return QString();
@@ -206,8 +207,7 @@ zip_t *ZipWriter::openArchive(const QString &archiveNative, bool fresh)
     if (!z) {
         if (src)
             zip_source_free(src);
-        m_report.fail(QStringLiteral("The archive %1 cannot be opened for adding: %2. Nothing was stored and no file "
-                                     "was removed.")
+        m_report.fail(Lang(Text::ArchiveNotOpenedForAdding)
                           .arg(m_report.archiveName(), libzipErrorText(&error)));
     }
     zip_error_fini(&error);
@@ -248,7 +248,7 @@ bool ZipWriter::stageItem(zip_t *z, QList<Item> &items, qsizetype i, Staging &st
     zip_source_t *src = zip_source_function(z, addSourceCallback, s);
     if (!src) {
         delete s;
-        m_report.fail(QStringLiteral("The archive %1 cannot be written: %2. No file was removed.")
+        m_report.fail(Lang(Text::ArchiveNotWritten)
                           .arg(m_report.archiveName(), QString::fromLocal8Bit(zip_strerror(z))));
         return false;
     }
@@ -270,7 +270,7 @@ bool ZipWriter::stageItem(zip_t *z, QList<Item> &items, qsizetype i, Staging &st
     }
     if (index < 0) {
         zip_source_free(src);
-        m_report.fail(QStringLiteral("%1 cannot be stored in the archive %2: %3. No file was removed.")
+        m_report.fail(Lang(Text::NotStoredNoneRemoved)
                           .arg(QDir::toNativeSeparators(item.native), m_report.archiveName(),
                                QString::fromLocal8Bit(zip_strerror(z))));
         return false;
@@ -328,8 +328,7 @@ ZipWriter::Result ZipWriter::add()
         return result;
 
     if (FileAccess::injectedFault(archiveNative)) {
-        m_report.fail(QStringLiteral("The archive %1 cannot be written: No space left on device. No file was removed.")
-                          .arg(archive));
+        m_report.fail(Lang(Text::ArchiveNotWritten).arg(archive, Lang(Text::NoSpaceLeft)));
         return result;
     }
     m_report.progress(ZipComponent::TotalSize, total, QString());
@@ -339,7 +338,7 @@ ZipWriter::Result ZipWriter::add()
         const QString why = QString::fromLocal8Bit(zip_strerror(z.get()));
         if (failure)
             std::rethrow_exception(failure); // the half-written archive is discarded with z
-        m_report.fail(QStringLiteral("The archive %1 cannot be written: %2. No file was removed.").arg(archive, why));
+        m_report.fail(Lang(Text::ArchiveNotWritten).arg(archive, why));
         return result;
     }
     z.release(); // closed

@@ -42,7 +42,7 @@ void RelocateThief1Resources(const QString &thief1Dir, const BusyCursorFactory &
     // Without a directory every name below would point into the process's current one.
     if (thief1Dir.isEmpty())
         return;
-    const QString question = Lang(2) + QLatin1Char('\n') + Lang(3);
+    const QString question = Lang(Text::CrfsFolderMissing) + QLatin1Char('\n') + Lang(Text::CrfsMoveQuestion);
     if (ShowMessage(question, MsgIcon::Warning, MsgButtons::YesNo) != MsgAnswer::Yes)
         return;
 
@@ -52,9 +52,7 @@ void RelocateThief1Resources(const QString &thief1Dir, const BusyCursorFactory &
     // No installation may change the game folder while its resources move.
     const FolderLock lock(FileAccess::nativePath(d));
     if (lock.state() == FolderLock::State::Busy)
-        throw GameFolderBusyError(QStringLiteral("Another Mossbarrow (the window or a mossbarrow-cli command) is "
-                                                 "changing the game folder %1. Try again when it has finished; "
-                                                 "nothing was changed.")
+        throw GameFolderBusyError(Lang(Text::GameFolderBusy)
                                       .arg(FileAccess::nativePath(d)));
     const QString installCfg = d + QStringLiteral("install.cfg");
     const QString oldInstallCfg = d + QStringLiteral("OLDinstall.cfg");
@@ -66,7 +64,7 @@ void RelocateThief1Resources(const QString &thief1Dir, const BusyCursorFactory &
     // The copy is the player's way back and the source of the rewrite: without it,
     // nothing is touched.
     if (!FileAccess::copyFile(installCfg, oldInstallCfg, true))
-        throw IoError(QStringLiteral("Cannot copy %1 to %2; nothing was changed")
+        throw IoError(Lang(Text::InstallCfgNotCopied)
                           .arg(FileAccess::nativePath(installCfg), FileAccess::nativePath(oldInstallCfg)));
     const QByteArray rewritten = RelocatedInstallCfg(FileAccess::readFile(oldInstallCfg), firstPlace.bytes);
 

@@ -52,18 +52,18 @@ SetupFill ReadSetupFill(Settings &settings, IniFile &language, const QString &pr
 
 QString MissingGameFileMessage(const QString &fileName, const QString &numberText)
 {
-    return Lang(62) + fileName + Lang(63) + numberText + Lang(64);
+    return Lang(Text::MissingFileBefore) + fileName + Lang(Text::MissingFileMiddle) + numberText + Lang(Text::MissingFileAfter);
 }
 
 bool CheckSetupEntries(const QStringList &missionDirs, const QString &t1dir, const QString &t2dir,
                        const std::function<void(const QString &thief1Dir)> &relocate)
 {
     if (missionDirs.isEmpty()) {
-        ShowMessage(Lang(66), MsgIcon::Error);
+        ShowMessage(Lang(Text::NoMissionFolders), MsgIcon::Error);
         return false;
     }
     if (t1dir.isEmpty() && t2dir.isEmpty()) {
-        ShowMessage(Lang(65), MsgIcon::Error);
+        ShowMessage(Lang(Text::NoGameFolders), MsgIcon::Error);
         return false;
     }
     bool good = true;
@@ -77,7 +77,7 @@ bool CheckSetupEntries(const QStringList &missionDirs, const QString &t1dir, con
             good = false;
         } else {
             if (!FileAccess::fileExists(d + QStringLiteral("convict.osm")))
-                ShowMessage(Lang(17), MsgIcon::Warning);
+                ShowMessage(Lang(Text::ConvictOsmMissing), MsgIcon::Warning);
             if (!FileAccess::dirExists(d + QStringLiteral("crfs")) && relocate)
                 relocate(d);
         }

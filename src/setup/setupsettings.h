@@ -34,8 +34,9 @@ int ClampCompressLevel(int level);
 // A typed compression level: a number brought into 1..9; a text that is no number is 1.
 int CompressLevelFromText(const QString &text);
 
-// The message about a game file missing from a named game directory: slot 62, the file
-// name, slot 63, the game number text (" 1 " or " 2 ") and slot 64, without separators.
+// The message about a game file missing from a named game directory:
+// Text::MissingFileBefore, the file name, Text::MissingFileMiddle, the game number text
+// (" 1 " or " 2 ") and Text::MissingFileAfter, without separators.
 QString MissingGameFileMessage(const QString &fileName, const QString &numberText);
 
 // The checks of the dialog's OK, from the mission directory list on, each failing one

@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QTableView>
 #include <QTextEdit>
@@ -31,8 +33,11 @@ private slots:
     void layoutArithmetic();
     void resizePlacesTheParts();
     void minimumSize();
+    void finishedBoxUnderTheLanguageBox_data();
+    void finishedBoxUnderTheLanguageBox();
     void captionsFromLanguageTable_data();
     void captionsFromLanguageTable();
+    void qtButtonsSpeakTheChosenLanguage();
     void restoreGeometryDefaults();
     void saveGeometryWritesOuterRectInOrder();
     void saveThenRestoreRoundTrip();
@@ -203,14 +208,55 @@ void TestMainForm::resizePlacesTheParts()
     QVERIFY(c.finished->width() >= c.finished->sizeHint().width());
     QVERIFY(c.finished->geometry().right() < f.width());
     QVERIFY(c.finished->x() < 730);
-    // So do the action buttons, up to the next button.
-    c.installonlybutton->setText(QStringLiteral("Install only, and start nothing at all, please"));
-    c.playbutton->setText(QStringLiteral("A very long caption for play"));
+    // The action buttons are as wide as their captions; the buttons to the right move
+    // along instead of being covered (before, a caption was cut at the next button).
+    c.installonlybutton->setText(QStringLiteral("Install only, start nothing"));
+    c.playbutton->setText(QStringLiteral("A long caption for play"));
+    c.SetupButton->setText(QStringLiteral("Einstellungen"));
     f.FormResize();
+    for (QToolButton *b : {c.playbutton, c.dromedbutton, c.installonlybutton, c.SetupButton, c.AboutButton})
+        QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(b->text()) + b->iconSize().width() + 16,
+                 qPrintable(b->objectName()));
     QVERIFY(c.installonlybutton->width() > 110);
+    QVERIFY(c.SetupButton->width() > 93);
+    QCOMPARE(c.playbutton->x(), 8);
+    QCOMPARE(c.dromedbutton->x(), std::max(104, c.playbutton->geometry().right() + 3));
+    QCOMPARE(c.installonlybutton->x(), std::max(200, c.dromedbutton->geometry().right() + 3));
     QVERIFY(c.installonlybutton->geometry().right() < c.SetupButton->x());
-    QCOMPARE(c.playbutton->geometry().right(), c.dromedbutton->x() - 4);
-    QCOMPARE(c.installonlybutton->x(), 200);
+    QCOMPARE(c.AboutButton->x(), 800 - 85 - 5);
+    QCOMPARE(c.SetupButton->geometry().right(), c.AboutButton->x() - 11);
+}
+
+// The info panel stacks the language box over the finished box at every size: a click
+// on the language box's arrow never reaches the finished box.
+void TestMainForm::finishedBoxUnderTheLanguageBox_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("minimum") << QSize(MainFormLayout::MinimumWidth, MainFormLayout::MinimumHeight);
+    QTest::newRow("designed") << QSize(643, 461);
+    QTest::newRow("large") << QSize(1400, 1000);
+}
+
+void TestMainForm::finishedBoxUnderTheLanguageBox()
+{
+    QFETCH(QSize, size);
+    UiFixture::ProgramFolder folder;
+    Tmainform f(folder.context);
+    const UiFixture::MainControls c(f);
+    f.LoadLanguageTable();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.resize(size);
+    c.LanguageCombo->addItems({"english", "french"});
+    c.LanguageCombo->show();
+    QCoreApplication::processEvents(); // the info panel's layout runs
+    const QRect combo(c.LanguageCombo->mapTo(&f, QPoint(0, 0)), c.LanguageCombo->size());
+    QVERIFY2(!combo.intersects(c.finished->geometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(combo.x()).arg(combo.y()).arg(combo.width()).arg(combo.height())));
+    QVERIFY(combo.bottom() < c.finished->y());
+    QVERIFY(c.LanguageCombo->height() >= c.LanguageCombo->minimumSizeHint().height());
+    QCOMPARE(f.childAt(combo.center() + QPoint(combo.width() / 2 - 4, 0)), static_cast<QWidget *>(c.LanguageCombo));
+    QCOMPARE(f.childAt(c.finished->geometry().center()), static_cast<QWidget *>(c.finished));
 }
 
 void TestMainForm::minimumSize()
@@ -263,6 +309,26 @@ void TestMainForm::captionsFromLanguageTable()
     QCOMPARE(c.SetupButton->toolTip(), slot(67));
     QCOMPARE(c.GameMenuThief1->text(), slot(82));
     QCOMPARE(c.GameMenuThief2->text(), slot(83));
+}
+
+// Qt's own buttons (a message box's Yes and No) follow the language the settings select,
+// and go back when it changes again.
+void TestMainForm::qtButtonsSpeakTheChosenLanguage()
+{
+    UiFixture::ProgramFolder folder;
+    Tmainform f(folder.context);
+    const auto yesCaption = [] {
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        return box.button(QMessageBox::Yes)->text();
+    };
+    QCOMPARE(yesCaption(), QStringLiteral("&Yes"));
+    folder.settings().WriteInteger("options", "language", 2);
+    f.LoadLanguageTable();
+    QCOMPARE(yesCaption(), QStringLiteral("&Ja"));
+    folder.settings().WriteInteger("options", "language", 1);
+    f.LoadLanguageTable();
+    QCOMPARE(yesCaption(), QStringLiteral("&Yes"));
 }
 
 void TestMainForm::restoreGeometryDefaults()

@@ -408,6 +408,17 @@ void TestCli::setupLanguage()
     QCOMPARE(unknown.code, 1);
     QVERIFY(unknown.json.value("error").toString().contains("2 Deutsch"));
     QCOMPARE(settings.ReadInteger("options", "language", 0), 1);
+
+    // A failure on standard error speaks the chosen language, English by default.
+    const CliRun english = s.run({"show", "nosuch"});
+    QCOMPARE(english.code, 1);
+    QVERIFY2(english.errText().contains("The mission list has no row named \"nosuch\"."), qPrintable(english.errText()));
+    QCOMPARE(s.setupBoth({"--language", "Deutsch"}).code, 0);
+    const CliRun german = s.run({"show", "nosuch"});
+    QCOMPARE(german.code, 1);
+    QVERIFY2(german.errText().contains(QStringLiteral("Die Missionsliste hat keine Zeile namens „nosuch“.")),
+             qPrintable(german.errText()));
+    QVERIFY2(!german.errText().contains("no row named"), qPrintable(german.errText()));
 }
 
 void TestCli::listAfterFullRebuild()
@@ -908,7 +919,7 @@ void TestCli::installPlayThroughTheLaunchCommand()
     const CliRun missing = s.run({"install", "keep", "--play", "--json"});
     QCOMPARE(missing.code, 1);
     QCOMPARE(missing.json.value("error").toString(),
-             lang(22) + "\n" + lang(LanguageSlot::LaunchCommandMissing).arg(s.path("bin/gone") + " --x", s.path("bin/gone")));
+             lang(22) + "\n" + lang(Text::LaunchCommandMissing).arg(s.path("bin/gone") + " --x", s.path("bin/gone")));
 }
 
 void TestCli::setupLaunchCommand()
@@ -936,7 +947,7 @@ void TestCli::setupLaunchCommand()
     // A command that is not there is saved all the same, and the player is told.
     r = s.run({"setup", "--launch-with", "no-such-runner --x"});
     QCOMPARE(r.code, 0);
-    QVERIFY2(r.outText().contains(lang(LanguageSlot::LaunchCommandMissing).arg("no-such-runner --x", "no-such-runner")),
+    QVERIFY2(r.outText().contains(lang(Text::LaunchCommandMissing).arg("no-such-runner --x", "no-such-runner")),
              qPrintable(r.outText()));
     // Empty: back to wine, the key gone.
     QCOMPARE(s.run({"setup", "--launch-with", ""}).code, 0);

@@ -37,6 +37,8 @@ private slots:
     void fallbacks_data();
     void fallbacks();
     void missingLanguageFileGivesEmptyTexts();
+    void messagesReadFromTheFileBeforeTheirEnglish();
+    void builtinMessagesAreTheFilesEnglish();
     void languageNamesStopAtFirstGap();
     void shippedFileIsComplete();
     void shippedTextsCompose_data();
@@ -115,8 +117,32 @@ void TestLanguageTable::missingLanguageFileGivesEmptyTexts()
     Settings settings(settingsFile);
     SetLang(7, "stale");
     LoadLanguageSlots(lang, settings);
-    for (int n = 1; n <= LanguageSlotCount; ++n)
-        QVERIFY2(Lang(n).isEmpty(), qPrintable(QString::number(n)));
+    // The captions stay empty; the program's own messages read as its English, so that
+    // an error is never shown as an empty box.
+    for (int n = 1; n <= LanguageSlotCount; ++n) {
+        const bool message = n >= Text::FirstMessage && n <= Text::LastMessage;
+        QVERIFY2(Lang(n).isEmpty() != message, qPrintable(QString::number(n)));
+        QCOMPARE(Lang(n), BuiltinMessage(n));
+    }
+}
+
+void TestLanguageTable::messagesReadFromTheFileBeforeTheirEnglish()
+{
+    ClearLanguageTable();
+    QCOMPARE(Lang(Text::UnexpectedError), QStringLiteral("An unexpected error stopped the operation."));
+    QCOMPARE(Lang(Text::CannotRead).arg("a", "b"), QStringLiteral("Cannot read a: b"));
+    QCOMPARE(Lang(Text::Finished), QString());
+    QCOMPARE(BuiltinMessage(Text::Finished), QString());
+    QCOMPARE(BuiltinMessage(Text::FindButton), QString());
+    SetLang(Text::CannotRead, "%1 nicht lesbar: %2");
+    QCOMPARE(Lang(Text::CannotRead).arg("a", "b"), QStringLiteral("a nicht lesbar: b"));
+}
+
+void TestLanguageTable::builtinMessagesAreTheFilesEnglish()
+{
+    IniFile lang(shippedFile());
+    for (int n = Text::FirstMessage; n <= Text::LastMessage; ++n)
+        QCOMPARE(BuiltinMessage(n), lang.ReadString("English", QString::number(n), QString()));
 }
 
 void TestLanguageTable::languageNamesStopAtFirstGap()
@@ -137,11 +163,11 @@ void TestLanguageTable::shippedFileIsComplete()
     QStringList sections = {"languages"};
     sections += kShippedLanguages;
     QCOMPARE(lang.ReadSections(), sections);
-    // Slots 1 to 83 and the named slots from 300 on; the numbers between are a gap that
-    // is empty in every language.
+    // Slots 1 to 83, the program's own messages and the named slots from 300 on; the
+    // numbers between are a gap that is empty in every language.
     QList<int> slotNumbers;
     for (int n = 1; n <= LanguageSlotCount; ++n)
-        if (n <= 83 || n >= LanguageSlot::FindButton)
+        if (n <= Text::LastMessage || n >= Text::FindButton)
             slotNumbers << n;
     for (const QString &language : kShippedLanguages) {
         QStringList keys;
@@ -192,18 +218,32 @@ void TestLanguageTable::shippedTextsCompose()
         QVERIFY2(Lang(n).size() <= 20, qPrintable(QString::number(n) + ": " + Lang(n)));
     // Texts the program fills in carry every placeholder it fills, and nothing else.
     const QList<QPair<int, int>> placeholders = {
-        {LanguageSlot::NothingFound, 1}, {LanguageSlot::ChooseFound, 1}, {LanguageSlot::LaunchCommandMissing, 2},
-        {LanguageSlot::WinePackage, 0}, {LanguageSlot::UnencodablePath, 4}, {LanguageSlot::UnreachablePath, 2}};
+        {Text::NothingFound, 1}, {Text::ChooseFound, 1}, {Text::LaunchCommandMissing, 2},
+        {Text::WinePackage, 0}, {Text::UnencodablePath, 4}, {Text::UnreachablePath, 2}};
     for (const auto &[n, count] : placeholders)
         for (int p = 1; p <= 9; ++p)
             QVERIFY2(Lang(n).contains(QStringLiteral("%") + QString::number(p)) == (p <= count),
                      qPrintable(QString::number(n) + ": " + Lang(n)));
-    QVERIFY(Lang(LanguageSlot::FindButton).size() <= 8);
-    QVERIFY(Lang(LanguageSlot::LaunchWithLabel).size() <= 14);
+    // The program's own messages carry the placeholders of their English, each of them.
+    static const QRegularExpression placeholder(QStringLiteral("%[1-9]"));
+    const auto placeholdersOf = [](const QString &text) {
+        QStringList found;
+        for (auto it = placeholder.globalMatch(text); it.hasNext();)
+            found << it.next().captured();
+        found.sort();
+        found.removeDuplicates();
+        return found;
+    };
+    for (int n = Text::FirstMessage; n <= Text::LastMessage; ++n) {
+        QVERIFY2(Lang(n) == Lang(n).trimmed() && !Lang(n).isEmpty(), qPrintable(QString::number(n)));
+        QCOMPARE(placeholdersOf(Lang(n)), placeholdersOf(BuiltinMessage(n)));
+    }
+    QVERIFY(Lang(Text::FindButton).size() <= 8);
+    QVERIFY(Lang(Text::LaunchWithLabel).size() <= 14);
     // Messages are sentences.
-    for (int n : {2, 3, 17, 20, 21, 22, 29, 30, 32, 33, 34, 35, 65, 66, LanguageSlot::NothingFound,
-                  LanguageSlot::LaunchCommandMissing, LanguageSlot::WinePackage, LanguageSlot::UnencodablePath,
-                  LanguageSlot::UnreachablePath})
+    for (int n : {2, 3, 17, 20, 21, 22, 29, 30, 32, 33, 34, 35, 65, 66, Text::NothingFound,
+                  Text::LaunchCommandMissing, Text::WinePackage, Text::UnencodablePath,
+                  Text::UnreachablePath})
         QVERIFY2(Lang(n).size() > 15 && QStringLiteral(".?\u3002").contains(Lang(n).back()),
                  qPrintable(QString::number(n) + ": " + Lang(n)));
 }

@@ -16,18 +16,22 @@
 namespace UiFixture {
 
 // Slot n reads "E<n>" in English and "D<n>" in Deutsch (odd slots only, so even slots
-// fall back to English). Languages: 1 English, 2 Deutsch, then `extra` more names.
+// fall back to English). The program's own messages are left out: they read as the
+// program's English. Languages: 1 English, 2 Deutsch, then `extra` more names.
 inline QByteArray languageFile(const QStringList &extraLanguages = {})
 {
     QByteArray t = "[languages]\n1=English\n2=Deutsch\n";
     for (int i = 0; i < extraLanguages.size(); ++i)
         t += QByteArray::number(i + 3) + '=' + extraLanguages[i].toUtf8() + '\n';
     t += "[English]\n";
+    const auto message = [](int n) { return n >= Text::FirstMessage && n <= Text::LastMessage; };
     for (int n = 1; n <= LanguageSlotCount; ++n)
-        t += QByteArray::number(n) + "=E" + QByteArray::number(n) + '\n';
+        if (!message(n))
+            t += QByteArray::number(n) + "=E" + QByteArray::number(n) + '\n';
     t += "[Deutsch]\n";
     for (int n = 1; n <= LanguageSlotCount; n += 2)
-        t += QByteArray::number(n) + "=D" + QByteArray::number(n) + '\n';
+        if (!message(n))
+            t += QByteArray::number(n) + "=D" + QByteArray::number(n) + '\n';
     return t;
 }
 

@@ -84,9 +84,9 @@ private:
 void TestGameLaunch::init()
 {
     std::setlocale(LC_ALL, "C"); // the games' code page: windows-1252
-    SetLang(LanguageSlot::LaunchCommandMissing, "cannot start %1 (%2)");
-    SetLang(LanguageSlot::WinePackage, "apt install wine");
-    SetLang(LanguageSlot::UnencodablePath, "%1 cannot hold %3 in %2: %4");
+    SetLang(Text::LaunchCommandMissing, "cannot start %1 (%2)");
+    SetLang(Text::WinePackage, "apt install wine");
+    SetLang(Text::UnencodablePath, "%1 cannot hold %3 in %2: %4");
     m_game = m_tmp.path() + "/game" + QString::number(QRandomGenerator::global()->generate()) + "/";
     QVERIFY(QDir().mkpath(m_game));
     for (int i = 20; i <= 22; ++i)
@@ -199,7 +199,7 @@ void TestGameLaunch::editorStartFailure()
     ScopedLauncher scope(&launcher);
     const LaunchResult r = LaunchGameOrEditor({m_game, "miss20.mis", true, false, {}, nullptr});
     QVERIFY(!r.started);
-    QCOMPARE(r.failureSlot, 20);
+    QCOMPARE(r.failureSlot, Text::DromEdNotStarted);
     QCOMPARE(messages.texts(), QStringList{"message 20"});
 }
 

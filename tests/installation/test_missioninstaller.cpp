@@ -528,7 +528,7 @@ void TestMissionInstaller::playStampsTheDate()
     again.missionSection = "Dated.1234";
     const InstallResult failed = m_inst->installer.InstallAndLaunch(again);
     QVERIFY(failed.alreadyInstalled);
-    QCOMPARE(failed.launch.failureSlot, 22);
+    QCOMPARE(failed.launch.failureSlot, Text::Thief2NotStarted);
     QVERIFY(!fresh.ValueExists("Dated.1234", "date"));
     QCOMPARE(m_inst->messages->texts(), QStringList{"slot 22"});
 }

@@ -78,10 +78,10 @@ void TestWinePrefix::init()
     m_prefix = m_root + "prefix";
     QVERIFY(TestSupport::makeWinePrefix(m_prefix));
     ClearLanguageTable();
-    SetLang(LanguageSlot::UnencodablePath, "refused %1|%2|%3|%4");
-    SetLang(LanguageSlot::UnreachablePath, "unreachable %1|%2");
-    SetLang(LanguageSlot::LaunchCommandMissing, "missing %1|%2");
-    SetLang(LanguageSlot::WinePackage, "apt install wine");
+    SetLang(Text::UnencodablePath, "refused %1|%2|%3|%4");
+    SetLang(Text::UnreachablePath, "unreachable %1|%2");
+    SetLang(Text::LaunchCommandMissing, "missing %1|%2");
+    SetLang(Text::WinePackage, "apt install wine");
 }
 
 void TestWinePrefix::prefixHoldingAFolder()

@@ -123,8 +123,8 @@ void TestRelocation::init()
     m_winePrefix = std::make_unique<TestSupport::ScopedEnvironmentVariable>("WINEPREFIX", QFile::encodeName(prefix));
     m_lcAll = std::make_unique<TestSupport::ScopedEnvironmentVariable>("LC_ALL", QByteArray());
     ClearLanguageTable();
-    SetLang(LanguageSlot::UnencodablePath, QStringLiteral("%1 cannot hold %3 in %2: %4"));
-    SetLang(LanguageSlot::UnreachablePath, QStringLiteral("no drive for %1 in %2"));
+    SetLang(Text::UnencodablePath, QStringLiteral("%1 cannot hold %3 in %2: %4"));
+    SetLang(Text::UnreachablePath, QStringLiteral("no drive for %1 in %2"));
     SetLang(2, QStringLiteral("Move the resource files into crfs?"));
     SetLang(3, QStringLiteral("install.cfg will be changed."));
     m_messages = RecordingMessageService();

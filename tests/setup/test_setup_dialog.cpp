@@ -1,4 +1,5 @@
 #include "core/ui_fixture.h"
+#include "platform/ui/layoutnow.h"
 
 #include "core/errors.h"
 #include "core/inifile.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QLayout>
 #include <QtTest>
 
 namespace {
@@ -88,6 +90,7 @@ private slots:
     void launchCommandIsShownAndSaved();
     void findOffersTheGamesFound();
     void newCaptionsFitInEveryLanguage();
+    void dialogsGrowWithTheirTextsAndResize();
 };
 
 void TestSetupDialog::init() { ClearLanguageTable(); }
@@ -99,8 +102,9 @@ void TestSetupDialog::controlsAndCaptions()
     Harness h(folder);
     TSetupDlg &d = h.dialog;
     QCOMPARE(d.objectName(), QStringLiteral("SetupDlg"));
-    // One row more than designed for the launch command of the Windows executables.
-    QCOMPARE(d.size(), QSize(345, 420));
+    // One row more than designed for the launch command of the Windows executables,
+    // or what the texts need.
+    QCOMPARE(d.size(), QSize(345, 420).expandedTo(d.minimumSizeHint()));
     for (const char *name : {"OKBtn", "CancelBtn", "MissionBox", "OptionBox", "compresslevel", "CompressLabel", "AddBtn",
                              "RemoveBtn", "ThiefBox", "Label2", "Label3", "Button3", "Button4", "compressrates", "Window",
                              "missiondirs", "t1dir", "t2dir", "LangBox", "Language", "Find1Btn", "Find2Btn",
@@ -553,8 +557,8 @@ void TestSetupDialog::findOffersTheGamesFound()
 {
     UiFixture::ProgramFolder folder;
     folder.loadLanguage();
-    SetLang(LanguageSlot::NothingFound, "nothing for %1");
-    SetLang(LanguageSlot::ChooseFound, "choose %1");
+    SetLang(Text::NothingFound, "nothing for %1");
+    SetLang(Text::ChooseFound, "choose %1");
     RecordingMessageService boxes;
     ScopedMessageService scope(&boxes);
     const QString home = QFileInfo(folder.file("home")).absoluteFilePath();
@@ -613,6 +617,43 @@ void TestSetupDialog::newCaptionsFitInEveryLanguage()
         QVERIFY2(h.dialog.LaunchLabel->geometry().right() < h.dialog.launchwith->x(),
                  qPrintable(h.dialog.LaunchLabel->text() + " " + QString::number(h.dialog.LaunchLabel->width())));
     }
+}
+
+// Long captions widen the setup dialog and the folder picker instead of being cut; the
+// player can make both larger, never smaller than their texts need.
+void TestSetupDialog::dialogsGrowWithTheirTextsAndResize()
+{
+    UiFixture::ProgramFolder folder;
+    folder.loadLanguage();
+    Harness h(folder);
+    TSetupDlg &d = h.dialog;
+    SetLang(Text::WindowLastPosition, QStringLiteral("Letzte Position und Größe des Hauptfensters beim Beenden"));
+    SetLang(Text::AddCaption, QStringLiteral("Hinzufügen..."));
+    SetLang(Text::CompressionHint, QStringLiteral("1 = am schnellsten, 9 = die kleinsten Dateien, mit einer langen Erklärung"));
+    SetLang(Text::CancelCaption, QStringLiteral("Abbrechen und alles so lassen, wie es war"));
+    d.ApplyCaptions();
+    QVERIFY(d.width() > 345);
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{d.WindowItem0, d.WindowItem1, d.AddBtn, d.RemoveBtn})
+        QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->objectName()));
+    QVERIFY(d.compressrates->height() >= d.compressrates->heightForWidth(d.compressrates->width()));
+    QVERIFY(!d.WindowItem0->geometry().intersects(d.WindowItem1->geometry()));
+    QVERIFY(h.picker.CancelBtn->width() >= h.picker.CancelBtn->sizeHint().width());
+    QVERIFY(!h.picker.OKBtn->geometry().intersects(h.picker.CancelBtn->geometry()));
+    QVERIFY(h.picker.width() > 233);
+    // Resizable: larger on request, never below what the texts need.
+    for (QDialog *dialog : std::initializer_list<QDialog *>{&d, &h.picker}) {
+        const QSize least = dialog->minimumSizeHint();
+        QVERIFY(dialog->maximumWidth() > least.width() && dialog->maximumHeight() > least.height());
+        dialog->resize(least + QSize(200, 150));
+        QCOMPARE(dialog->size(), least + QSize(200, 150));
+        dialog->resize(100, 100);
+        QCOMPARE(dialog->size(), least);
+    }
+    // The mission list takes (nearly all) the extra height.
+    const int listHeight = d.missiondirs->height();
+    d.resize(d.width(), d.height() + 100);
+    ApplyLayoutsNow(&d);
+    QVERIFY2(d.missiondirs->height() >= listHeight + 90, qPrintable(QString::number(d.missiondirs->height())));
 }
 
 QTEST_MAIN(TestSetupDialog)

@@ -64,7 +64,8 @@ void TestDirPicker::controls()
     QVERIFY(d.OKBtn->isDefault());
     for (const char *name : {"OKBtn", "CancelBtn", "Bevel1", "DirectoryListBox", "DriveComboBox"})
         QVERIFY2(d.findChild<QWidget *>(QLatin1String(name)), name);
-    QCOMPARE(d.DriveComboBox->geometry().top(), 16);
+    // The drive box lies in the bevel's layout now; its place in the window is the same.
+    QCOMPARE(d.DriveComboBox->mapTo(&d, QPoint(0, 0)).y(), 16);
     QVERIFY(d.DirectoryListBox->geometry().top() > d.DriveComboBox->geometry().bottom());
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/fileaccess.h"
 #include "platform/guardedconnect.h"
+#include "platform/ui/layoutnow.h"
 #include "platform/ui/uifont.h"
 #include "setup/directorylisting.h"
 
@@ -12,34 +13,32 @@
 #include <QTreeWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QHBoxLayout>
 #include <QStyle>
+#include <QVBoxLayout>
 
 TSelectDirDlg::TSelectDirDlg(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SelectDirDlg"));
     setWindowTitle(QStringLiteral("Select directory"));
     setFont(UiFont(12));
-    setFixedSize(233, 236);
 
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setGeometry(31, 204, 75, 25);
     OKBtn->setDefault(true);
     connectGuarded(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
 
     CancelBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setGeometry(127, 204, 75, 25);
     connectGuarded(CancelBtn, &QPushButton::clicked, this, &QDialog::reject); // Esc rejects as well
 
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setGeometry(8, 8, 217, 185);
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
 
     DirectoryListBox = new QTreeWidget(this);
     DirectoryListBox->setObjectName(QStringLiteral("DirectoryListBox"));
-    DirectoryListBox->setGeometry(16, 40, 201, 145);
+    DirectoryListBox->setMinimumSize(120, 80);
     DirectoryListBox->setHeaderHidden(true);
     DirectoryListBox->setRootIsDecorated(false);
     DirectoryListBox->setItemsExpandable(false);
@@ -55,14 +54,43 @@ TSelectDirDlg::TSelectDirDlg(QWidget *parent) : QDialog(parent)
 
     DriveComboBox = new QComboBox(this);
     DriveComboBox->setObjectName(QStringLiteral("DriveComboBox"));
-    DriveComboBox->setGeometry(16, 16, 201, 19);
     m_roots = DirectoryListing::DriveRoots();
     const QIcon driveIcon = style()->standardIcon(QStyle::SP_DriveHDIcon);
     for (const QString &r : m_roots)
         DriveComboBox->addItem(driveIcon, r);
     connectGuarded(DriveComboBox, &QComboBox::activated, this, &TSelectDirDlg::DriveComboBoxChange);
 
+    // The drive box over the folder list inside the bevel, OK and Cancel under it; the
+    // player may make the window larger, and it grows with its captions.
+    auto *inside = new QVBoxLayout(Bevel1);
+    inside->setContentsMargins(6, 6, 6, 6);
+    inside->setSpacing(5);
+    inside->addWidget(DriveComboBox);
+    inside->addWidget(DirectoryListBox, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(23);
+    buttons->addWidget(OKBtn);
+    buttons->addStretch(21);
+    buttons->addWidget(CancelBtn);
+    buttons->addStretch(23);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 7);
+    column->setSpacing(11);
+    column->addWidget(Bevel1, 1);
+    column->addLayout(buttons);
+    column->setSizeConstraint(QLayout::SetMinimumSize);
+    resize(233, 236);
+    fitToTexts();
+
     openDirectory(DirectoryListing::NormalizedDirectory(FileAccess::currentDir()));
+}
+
+void TSelectDirDlg::fitToTexts()
+{
+    // Placed again at once: a dialog not shown yet gets no resize event to do it.
+    layout()->activate();
+    resize(size().expandedTo(minimumSizeHint()));
+    ApplyLayoutsNow(this);
 }
 
 void TSelectDirDlg::SetDirectory(const QString &dir)

@@ -40,6 +40,9 @@ public:
     QTreeWidget *DirectoryListBox;
     QComboBox *DriveComboBox;
 
+    // At least as large as its texts need, after a change of captions.
+    void fitToTexts();
+
     void DirectoryListBoxClick(QTreeWidgetItem *item);
     void DriveComboBoxChange(int index);
 

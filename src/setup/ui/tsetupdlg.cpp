@@ -8,6 +8,7 @@
 #include "platform/launchcommand.h"
 #include "platform/messageservice.h"
 #include "platform/ui/cursorguard.h"
+#include "platform/ui/layoutnow.h"
 #include "platform/ui/uifont.h"
 #include "setup/gamefinder.h"
 #include "setup/setupsettings.h"
@@ -17,7 +18,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QInputDialog>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,18 +29,15 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 namespace {
 
 template <typename T, typename... Args>
-T *make(QWidget *parent, const char *name, int x, int y, int w, int h, Args &&...args)
+T *make(QWidget *parent, const char *name, Args &&...args)
 {
     T *c = new T(std::forward<Args>(args)..., parent);
     c->setObjectName(QLatin1String(name));
-    if (w > 0)
-        c->setGeometry(x, y, w, h);
-    else
-        c->move(x, y);
     return c;
 }
 
@@ -56,38 +56,98 @@ void TSetupDlg::createControls()
     setObjectName(QStringLiteral("SetupDlg"));
     setWindowTitle(QStringLiteral("Setup"));
     setFont(UiFont(12));
+    createMissionBox();
+    createThiefBox();
+    createOptionBoxes();
+    OKBtn = make<QPushButton>(this, "OKBtn");
+    OKBtn->setDefault(true);
+    CancelBtn = make<QPushButton>(this, "CancelBtn");
+    arrangeControls();
+}
+
+// The mission folders' list with Add and Remove to its right.
+void TSetupDlg::createMissionBox()
+{
+    MissionBox = make<QGroupBox>(this, "MissionBox");
+    missiondirs = make<THListBox>(MissionBox, "missiondirs");
+    missiondirs->setSortingEnabled(true);
+    missiondirs->setSelectionMode(QAbstractItemView::SingleSelection);
+    missiondirs->setUniformItemSizes(true);
+    missiondirs->setMinimumSize(225, 105);
+    AddBtn = make<QPushButton>(MissionBox, "AddBtn");
+    RemoveBtn = make<QPushButton>(MissionBox, "RemoveBtn");
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(23);
+    buttons->addSpacing(12);
+    buttons->addWidget(AddBtn);
+    buttons->addWidget(RemoveBtn);
+    buttons->addStretch(1);
+    auto *row = new QHBoxLayout(MissionBox);
+    row->setContentsMargins(8, 4, 8, 8);
+    row->setSpacing(15);
+    row->addWidget(missiondirs, 1);
+    row->addLayout(buttons);
+}
+
+// The two game folders, each with Find and "..." to its right, and the launch command
+// under them.
+void TSetupDlg::createThiefBox()
+{
     // The launch command's row under the game folders; Windows starts the games itself.
 #ifdef Q_OS_WIN
-    const int launchRow = 0;
+    const bool launchRow = false;
 #else
-    const int launchRow = 24;
+    const bool launchRow = true;
 #endif
-    setFixedSize(345, 396 + launchRow);
+    ThiefBox = make<QGroupBox>(this, "ThiefBox");
+    Label3 = make<QLabel>(ThiefBox, "Label3", QStringLiteral("Thief 1"));
+    Label2 = make<QLabel>(ThiefBox, "Label2", QStringLiteral("Thief 2"));
+    t1dir = make<THEdit>(ThiefBox, "t1dir");
+    t2dir = make<THEdit>(ThiefBox, "t2dir");
+    Find1Btn = make<QPushButton>(ThiefBox, "Find1Btn");
+    Find2Btn = make<QPushButton>(ThiefBox, "Find2Btn");
+    Button3 = make<QPushButton>(ThiefBox, "Button3", QStringLiteral("..."));
+    Button4 = make<QPushButton>(ThiefBox, "Button4", QStringLiteral("..."));
+    LaunchLabel = make<QLabel>(ThiefBox, "LaunchLabel");
+    launchwith = make<THEdit>(ThiefBox, "launchwith");
+    LaunchLabel->setVisible(launchRow);
+    launchwith->setVisible(launchRow);
+    for (THEdit *e : {t1dir, t2dir})
+        e->setMinimumWidth(181);
+    // The buttons with a caption take the size their captions ask for; "..." is small.
+    for (QPushButton *b : {Button3, Button4})
+        b->setFixedSize(21, 21);
+    auto *grid = new QGridLayout(ThiefBox);
+    grid->setContentsMargins(8, 4, 8, 6);
+    grid->setHorizontalSpacing(2);
+    grid->setVerticalSpacing(3);
+    grid->addWidget(Label3, 0, 0);
+    grid->addWidget(t1dir, 0, 1);
+    grid->addWidget(Find1Btn, 0, 2);
+    grid->addWidget(Button3, 0, 3);
+    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(t2dir, 1, 1);
+    grid->addWidget(Find2Btn, 1, 2);
+    grid->addWidget(Button4, 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnMinimumWidth(0, 43);
+    auto *launch = new QHBoxLayout;
+    launch->setSpacing(6);
+    launch->addWidget(LaunchLabel);
+    launch->addWidget(launchwith, 1);
+    grid->addLayout(launch, 2, 0, 1, 4);
+}
 
-    OKBtn = make<QPushButton>(this, "OKBtn", 79, 362 + launchRow, 75, 25);
-    OKBtn->setDefault(true);
-    CancelBtn = make<QPushButton>(this, "CancelBtn", 199, 362 + launchRow, 75, 25);
-    MissionBox = make<QGroupBox>(this, "MissionBox", 8, 8, 329, 129);
-    OptionBox = make<QGroupBox>(this, "OptionBox", 8, 210 + launchRow, 329, 50);
-    compresslevel = make<QSpinBox>(OptionBox, "compresslevel", 160, 17, 41, 22);
+// Compression, window mode and language, one box each.
+void TSetupDlg::createOptionBoxes()
+{
+    OptionBox = make<QGroupBox>(this, "OptionBox");
+    CompressLabel = make<QLabel>(OptionBox, "CompressLabel");
+    compresslevel = make<QSpinBox>(OptionBox, "compresslevel");
     compresslevel->setRange(1, 9);
     compresslevel->setValue(5);
-    CompressLabel = make<QLabel>(OptionBox, "CompressLabel", 8, 21, 0, 0);
-    AddBtn = make<QPushButton>(MissionBox, "AddBtn", 248, 32, 64, 25);
-    RemoveBtn = make<QPushButton>(MissionBox, "RemoveBtn", 248, 80, 64, 25);
-    ThiefBox = make<QGroupBox>(this, "ThiefBox", 8, 140, 329, 67 + launchRow);
-    Label2 = make<QLabel>(ThiefBox, "Label2", 8, 44, 0, 0, QStringLiteral("Thief 2"));
-    Label3 = make<QLabel>(ThiefBox, "Label3", 8, 20, 0, 0, QStringLiteral("Thief 1"));
-    Button3 = make<QPushButton>(ThiefBox, "Button3", 300, 16, 21, 21, QStringLiteral("..."));
-    Button4 = make<QPushButton>(ThiefBox, "Button4", 300, 40, 21, 21, QStringLiteral("..."));
-    Find1Btn = make<QPushButton>(ThiefBox, "Find1Btn", 236, 16, 62, 21);
-    Find2Btn = make<QPushButton>(ThiefBox, "Find2Btn", 236, 40, 62, 21);
-    LaunchLabel = make<QLabel>(ThiefBox, "LaunchLabel", 8, 68, 0, 0);
-    launchwith = make<THEdit>(ThiefBox, "launchwith", 100, 64, 221, 21);
-    LaunchLabel->setVisible(launchRow > 0);
-    launchwith->setVisible(launchRow > 0);
-    // 4 pixels more than designed: two lines of the Linux UI font need them.
-    compressrates = make<QLabel>(OptionBox, "compressrates", 208, 14, 113, 32);
+    compresslevel->setMinimumWidth(41);
+    compressrates = make<QLabel>(OptionBox, "compressrates");
     compressrates->setWordWrap(true);
     compressrates->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     {
@@ -95,23 +155,69 @@ void TSetupDlg::createControls()
         p.setColor(QPalette::WindowText, p.color(QPalette::Disabled, QPalette::WindowText));
         compressrates->setPalette(p);
     }
-    Window = make<QGroupBox>(this, "Window", 8, 263 + launchRow, 329, 38);
-    WindowItem0 = make<QRadioButton>(Window, "WindowItem0", 8, 16, 154, 17);
-    WindowItem1 = make<QRadioButton>(Window, "WindowItem1", 168, 16, 154, 17);
+    auto *compression = new QHBoxLayout(OptionBox);
+    compression->setContentsMargins(8, 2, 8, 4);
+    compression->setSpacing(7);
+    compression->addWidget(CompressLabel);
+    compression->addWidget(compresslevel);
+    compression->addWidget(compressrates, 1);
+
+    Window = make<QGroupBox>(this, "Window");
+    WindowItem0 = make<QRadioButton>(Window, "WindowItem0");
+    WindowItem1 = make<QRadioButton>(Window, "WindowItem1");
     m_windowGroup = new QButtonGroup(this);
     m_windowGroup->addButton(WindowItem0, 0);
     m_windowGroup->addButton(WindowItem1, 1);
-    missiondirs = make<THListBox>(MissionBox, "missiondirs", 8, 14, 225, 105);
-    missiondirs->setSortingEnabled(true);
-    missiondirs->setSelectionMode(QAbstractItemView::SingleSelection);
-    missiondirs->setUniformItemSizes(true);
-    // A few pixels right of the designed 48, so that "Thief 1" fits beside them in the
-    // wider fonts of Linux desktops.
-    t1dir = make<THEdit>(ThiefBox, "t1dir", 53, 16, 181, 21);
-    t2dir = make<THEdit>(ThiefBox, "t2dir", 53, 40, 181, 21);
-    LangBox = make<QGroupBox>(this, "LangBox", 8, 304 + launchRow, 329, 46);
-    Language = make<QComboBox>(LangBox, "Language", 8, 16, 313, 21);
+    auto *modes = new QHBoxLayout(Window);
+    modes->setContentsMargins(8, 2, 8, 4);
+    modes->setSpacing(6);
+    modes->addWidget(WindowItem0, 1);
+    modes->addWidget(WindowItem1, 1);
+
+    LangBox = make<QGroupBox>(this, "LangBox");
+    Language = make<QComboBox>(LangBox, "Language");
     Language->setEditable(false);
+    auto *language = new QHBoxLayout(LangBox);
+    language->setContentsMargins(8, 2, 8, 6);
+    language->addWidget(Language);
+}
+
+// The boxes top to bottom as designed, OK and Cancel centred under them. The dialog
+// grows with its texts and the player may make it larger; the mission list takes the
+// extra height.
+void TSetupDlg::arrangeControls()
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(71);
+    buttons->addWidget(OKBtn);
+    buttons->addStretch(45);
+    buttons->addWidget(CancelBtn);
+    buttons->addStretch(71);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 9);
+    column->setSpacing(3);
+    column->addWidget(MissionBox, 1);
+    column->addWidget(ThiefBox);
+    column->addWidget(OptionBox);
+    column->addWidget(Window);
+    column->addWidget(LangBox);
+    column->addSpacing(9);
+    column->addLayout(buttons);
+    column->setSizeConstraint(QLayout::SetMinimumSize);
+#ifdef Q_OS_WIN
+    resize(DesignedWidth, 396);
+#else
+    resize(DesignedWidth, 420); // one row more for the launch command
+#endif
+    fitToTexts();
+}
+
+void TSetupDlg::fitToTexts()
+{
+    // Placed again at once: a dialog not shown yet gets no resize event to do it.
+    layout()->activate();
+    resize(size().expandedTo(minimumSizeHint()));
+    ApplyLayoutsNow(this);
 }
 
 // The handlers on their controls, and the tab order as declared on the form. An error a
@@ -178,35 +284,35 @@ void TSetupDlg::FillFromSettings()
 
 void TSetupDlg::ApplyCaptions()
 {
-    setWindowTitle(Lang(72));
-    MissionBox->setTitle(Lang(51));
-    ThiefBox->setTitle(Lang(52));
-    OptionBox->setTitle(Lang(53));
-    LangBox->setTitle(Lang(54));
-    AddBtn->setText(Lang(55));
-    RemoveBtn->setText(Lang(56));
-    CompressLabel->setText(Lang(57));
-    CompressLabel->adjustSize();
-    compressrates->setText(Lang(58));
-    CancelBtn->setText(Lang(59));
-    OKBtn->setText(Lang(73));
-    Window->setTitle(Lang(68));
+    setWindowTitle(Lang(Text::SetupCaption));
+    MissionBox->setTitle(Lang(Text::MissionFolders));
+    ThiefBox->setTitle(Lang(Text::GameFolders));
+    OptionBox->setTitle(Lang(Text::Compression));
+    LangBox->setTitle(Lang(Text::Language));
+    AddBtn->setText(Lang(Text::AddCaption));
+    RemoveBtn->setText(Lang(Text::RemoveCaption));
+    CompressLabel->setText(Lang(Text::CompressionLevel));
+    compressrates->setText(Lang(Text::CompressionHint));
+    CancelBtn->setText(Lang(Text::CancelCaption));
+    OKBtn->setText(Lang(Text::OkCaption));
+    Window->setTitle(Lang(Text::WindowAtStart));
     const int item = WindowItemIndex();
-    WindowItem0->setText(Lang(69));
-    WindowItem1->setText(Lang(70));
+    WindowItem0->setText(Lang(Text::WindowMaximized));
+    WindowItem1->setText(Lang(Text::WindowLastPosition));
     SetWindowItemIndex(item);
     for (QPushButton *find : {Find1Btn, Find2Btn}) {
-        find->setText(Lang(LanguageSlot::FindButton));
-        find->setToolTip(Lang(LanguageSlot::FindHint));
+        find->setText(Lang(Text::FindButton));
+        find->setToolTip(Lang(Text::FindHint));
     }
-    LaunchLabel->setText(Lang(LanguageSlot::LaunchWithLabel));
-    LaunchLabel->adjustSize();
-    launchwith->setToolTip(Lang(LanguageSlot::LaunchWithHint));
+    LaunchLabel->setText(Lang(Text::LaunchWithLabel));
+    launchwith->setToolTip(Lang(Text::LaunchWithHint));
     if (m_picker) {
-        m_picker->setWindowTitle(Lang(31));
-        m_picker->CancelBtn->setText(Lang(59));
-        m_picker->OKBtn->setText(Lang(73));
+        m_picker->setWindowTitle(Lang(Text::SelectFolder));
+        m_picker->CancelBtn->setText(Lang(Text::CancelCaption));
+        m_picker->OKBtn->setText(Lang(Text::OkCaption));
+        m_picker->fitToTexts();
     }
+    fitToTexts();
 }
 
 void TSetupDlg::LanguageChange()
@@ -255,12 +361,12 @@ void TSetupDlg::findGame(int game, QLineEdit *field)
                 folders << QDir::toNativeSeparators(found.folder);
     }
     if (folders.isEmpty()) {
-        ShowMessage(Lang(LanguageSlot::NothingFound).arg(game), MsgIcon::Information);
+        ShowMessage(Lang(Text::NothingFound).arg(game), MsgIcon::Information);
         return;
     }
     bool chosen = false;
-    const QString folder = QInputDialog::getItem(this, Lang(LanguageSlot::FindButton),
-                                                 Lang(LanguageSlot::ChooseFound).arg(game), folders,
+    const QString folder = QInputDialog::getItem(this, Lang(Text::FindButton),
+                                                 Lang(Text::ChooseFound).arg(game), folders,
                                                  std::max<qsizetype>(0, folders.indexOf(field->text())), false, &chosen);
     if (chosen && !folder.isEmpty())
         field->setText(folder);

@@ -91,7 +91,16 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The width the dialog was designed with; it is never narrower.
+    static constexpr int DesignedWidth = 345;
+
     void createControls();
+    void createMissionBox();
+    void createThiefBox();
+    void createOptionBoxes();
+    void arrangeControls();
+    // At least as large as its texts need, after a change of captions.
+    void fitToTexts();
     void connectControls();
     void browse(QLineEdit *field);
     void findGame(int game, QLineEdit *field);

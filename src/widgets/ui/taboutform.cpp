@@ -1,5 +1,6 @@
 #include "widgets/ui/taboutform.h"
 
+#include "core/languagetable.h"
 #include "platform/guardedconnect.h"
 #include "platform/ui/desktopservices.h"
 #include "platform/ui/uifont.h"
@@ -100,7 +101,7 @@ void TAboutForm::FormCreate()
     const QString copyright = m_versionInfo ? m_versionInfo->GetVerValue(TDZVersionInfo::LegalCopyright) : QString();
     const QString version = m_versionInfo ? m_versionInfo->GetVerValue(TDZVersionInfo::ProductVersion) : QString();
     Copyright->setText(copyright);
-    Version->setText(QStringLiteral("Version ") + version);
+    Version->setText(Lang(Text::VersionLabel).arg(version));
     showSettingsLocation(QString());
 }
 
@@ -116,7 +117,7 @@ void TAboutForm::showSettingsLocation(const QString &settingsPath)
     // long one break into lines instead of being cut off.
     QString wrappable = path;
     wrappable.replace(QDir::separator(), QString(QDir::separator()) + QChar(0x200B));
-    SettingsLocation->setText(QStringLiteral("Settings: ") + wrappable);
+    SettingsLocation->setText(Lang(Text::SettingsLocation).arg(wrappable));
     SettingsLocation->setToolTip(path);
 }
 
