@@ -92,6 +92,15 @@ QByteArray ZipComponent::ExtractToMemory(const QString &memberPath)
     return d->reader.extractToMemory(memberPath, m_members, maxMemoryMember);
 }
 
+bool ZipComponent::ReadMemberInBlocks(const QString &memberPath, const std::function<bool(QByteArrayView)> &sink)
+{
+    if (d->refuseWhenBusy([&] { return QStringLiteral("reading %1").arg(memberPath); }))
+        return false;
+    const QScopedValueRollback busy(m_busy, true);
+    m_lastError.clear();
+    return d->reader.readInBlocks(memberPath, m_members, sink);
+}
+
 int ZipComponent::Add()
 {
     if (d->refuseWhenBusy([this] { return QStringLiteral("adding to %1").arg(m_zipFileName); }))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -79,6 +80,10 @@ public:
     // larger than maxMemoryMember, or holding more data than their recorded size, are
     // refused.
     QByteArray ExtractToMemory(const QString &memberPath);
+    // One member read as a stream: handed to sink in blocks, so that a member of any
+    // size is read without holding it (sink returns false to stop early). False when it
+    // could not be read to its end (lastError() says why).
+    bool ReadMemberInBlocks(const QString &memberPath, const std::function<bool(QByteArrayView block)> &sink);
 
     // Why a member path must not be written under a base folder ("..", an absolute path,
     // a drive letter, a device name, a control character, DEL included), or empty when

@@ -71,6 +71,11 @@ public:
     // then without regard to case) in members, the list readMembers gave. Members larger
     // than maxSize, or holding more or less data than their recorded size, are refused.
     QByteArray extractToMemory(const QString &memberPath, const QList<ZipMember> &members, qint64 maxSize);
+    // The same member handed to sink block by block, never held whole; sink returns false
+    // to stop early. False when the member could not be read to its end (the report says
+    // why); what sink was given then counts for nothing.
+    bool readInBlocks(const QString &memberPath, const QList<ZipMember> &members,
+                      const std::function<bool(QByteArrayView block)> &sink);
     // Closes the archive kept open; before it is replaced, and when done.
     void dropCache();
 
@@ -82,6 +87,9 @@ private:
     // The entry of members that memberPath names, from the archive kept open.
     bool findCached(const QString &wanted, const QList<ZipMember> &members, QList<ZipEntry> &out) const;
     QByteArray readWhole(zip_t *z, const ZipEntry &entry);
+    // The readable entry memberPath names, from the archive kept open or from opened.
+    const ZipEntry *locate(const QString &memberPath, const QList<ZipMember> &members, ZipArchivePtr &opened,
+                           zip_t *&z, QList<ZipEntry> &entries);
 
     ZipReport &m_report;
     zip_t *m_cached = nullptr;
