@@ -15,25 +15,19 @@ MemberListVerdict MemberListScan::readWithComponent(ZipComponent &zip, const QSt
     MemberListVerdict v;
     v.opened = true;
     try {
-        zip.setZipFileName(path);
+        // Read up to the first member that holds ".mis" in its path, in any letter case.
+        v.holdsMissionFile = zip.HasMemberPath(
+            path, [](const QString &member) { return member.toLower().contains(QLatin1String(".mis")); });
         v.error = zip.lastError();
     } catch (const std::exception &e) {
         v.error = QString::fromLocal8Bit(e.what());
     }
     if (!v.error.isEmpty()) {
+        v.holdsMissionFile = false;
         // The component's messages name the archive themselves.
         if (!v.error.contains(path))
             v.error = QStringLiteral("%1: %2").arg(path, v.error);
-        return v;
     }
-    for (const ZipMember &m : zip.members()) {
-        if (m.path.toLower().contains(QLatin1String(".mis"))) {
-            v.holdsMissionFile = true;
-            break;
-        }
-    }
-    // The archive is not kept open for member reads nobody will ask for.
-    zip.setZipFileName(QString());
     return v;
 }
 

@@ -59,6 +59,17 @@ void ZipComponent::setZipFileName(const QString &name)
     d->reader.readMembers(m_members);
 }
 
+bool ZipComponent::HasMemberPath(const QString &name, const std::function<bool(const QString &)> &match)
+{
+    if (d->refuseWhenBusy([&] { return QStringLiteral("opening %1").arg(name); }))
+        return false;
+    const QScopedValueRollback busy(m_busy, true);
+    m_zipFileName = name;
+    m_lastError.clear();
+    m_members.clear();
+    return d->reader.findMemberPath(match) == 1;
+}
+
 QString ZipComponent::unsafeMemberReason(const QString &memberPath) { return ZipMemberName::unsafeReason(memberPath); }
 
 QString ZipComponent::CheckExtraction()

@@ -44,6 +44,11 @@ public:
     void setZipFileName(const QString &name);
     QString zipFileName() const { return m_zipFileName; }
     const QList<ZipMember> &members() const { return m_members; }
+    // The question a scan asks of many archives, answered without reading the whole
+    // member list: sets the name (the member list stays empty) and tells whether some
+    // member that is a file has a path match accepts, as a walk of members() would.
+    // False also when the archive cannot be read (lastError() says why).
+    bool HasMemberPath(const QString &name, const std::function<bool(const QString &path)> &match);
     int count() const { return int(m_members.size()); }
 
     // Which members to extract (member paths, "\" or "/", and wildcards such as "*.*"),

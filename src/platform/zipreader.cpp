@@ -171,6 +171,44 @@ void ZipReader::readMembers(QList<ZipMember> &members)
     }
 }
 
+int ZipReader::findMemberPath(const std::function<bool(const QString &path)> &match)
+{
+    dropCache();
+    bool isFile = false;
+    qint64 size = -1;
+    const QString native = archivePath(&isFile, &size);
+    if (!isFile)
+        return 0;
+    const ZipArchivePtr z(openForReading(native, size));
+    if (!z)
+        return -1;
+    const zip_int64_t n = zip_get_num_entries(z.get(), 0);
+    ZipNameDecoder names;
+    QString path;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const zip_uint64_t index = zip_uint64_t(i);
+        const char *raw = zip_get_name(z.get(), index, ZIP_FL_ENC_RAW);
+        if (!raw) {
+            m_report.fail(QStringLiteral("The archive %1 cannot be read: %2")
+                              .arg(m_report.archiveName(), libzipErrorText(zip_get_error(z.get()))));
+            return -1;
+        }
+        names.decode(path, z.get(), index, raw);
+        if (!match(path))
+            continue;
+        // Only a member that matches needs its size and kind: is it a folder?
+        zip_stat_t st;
+        if (zip_stat_index(z.get(), index, ZIP_FL_ENC_RAW, &st) != 0) {
+            m_report.fail(QStringLiteral("The archive %1 cannot be read: %2")
+                              .arg(m_report.archiveName(), libzipErrorText(zip_get_error(z.get()))));
+            return -1;
+        }
+        if (!isDirectoryEntry(z.get(), index, path, (st.valid & ZIP_STAT_SIZE) ? st.size : 0))
+            return 1;
+    }
+    return 0;
+}
+
 void ZipReader::dropCache()
 {
     if (m_cached)

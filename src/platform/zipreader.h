@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <zip.h>
 
@@ -65,6 +66,11 @@ public:
     // members, whose entries are overwritten in place; a name that is no file gives an
     // empty list, no error. The archive stays open for extractToMemory.
     void readMembers(QList<ZipMember> &members);
+    // Whether a member that is a file has a path that match accepts: 1 yes, 0 no (also
+    // for a name that is no file), -1 the archive cannot be read (reported). Walks the
+    // central directory only up to the first such member, and asks for nothing but the
+    // names before it.
+    int findMemberPath(const std::function<bool(const QString &path)> &match);
     // Why a member cannot be read (encrypted, an unsupported method), or empty.
     QString unreadableReason(const ZipEntry &e) const;
     // One member into memory, found by its path ("\" or "/", the exact spelling first,
