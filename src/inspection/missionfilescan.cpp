@@ -44,30 +44,35 @@ void MissionFileScan::takeHeader(QByteArrayView block)
     m_table = Capture{m_tableOffset, 4, {}};
 }
 
-void MissionFileScan::search(QByteArrayView block)
+void MissionFileScan::searchIn(QByteArrayView bytes, qint64 start)
 {
-    // The window is the tail of the block before and this block: an occurrence across
-    // the boundary is found too, one inside the tail was found already.
-    const QByteArray window = m_tail + block.toByteArray();
-    const qint64 windowStart = m_pos - m_tail.size();
-    if (!m_markerFound && !m_marker.isEmpty() && QByteArrayView(window).indexOf(m_marker) >= 0)
+    if (!m_markerFound && !m_marker.isEmpty() && bytes.indexOf(m_marker) >= 0)
         m_markerFound = true;
-    for (qsizetype at = QByteArrayView(window).indexOf(kGameSystemChunk); at >= 0;
-         at = QByteArrayView(window).indexOf(kGameSystemChunk, at + 1)) {
-        const qint64 where = windowStart + at;
+    for (qsizetype at = bytes.indexOf(kGameSystemChunk); at >= 0; at = bytes.indexOf(kGameSystemChunk, at + 1)) {
+        const qint64 where = start + at;
         if (where <= m_lastNamedAt)
             continue;
         m_lastNamedAt = where;
         // Beyond that many, the one the table names may be missing: gameSystemName says so.
         if (m_named.size() >= MaxNamed)
             break;
-        Capture c{where, NamedBytes, {}};
-        const qsizetype have = std::min<qsizetype>(window.size() - at, NamedBytes);
-        c.bytes = window.mid(at, have);
-        m_named.push_back(std::move(c));
+        // The rest comes from the blocks that follow (fill).
+        m_named.push_back(Capture{where, NamedBytes, bytes.sliced(at, std::min<qsizetype>(bytes.size() - at, NamedBytes)).toByteArray()});
     }
+}
+
+void MissionFileScan::search(QByteArrayView block)
+{
+    // The seam (the tail of the block before and the start of this one) holds what
+    // straddles the boundary; the block itself is searched where it lies, uncopied.
     const qsizetype keep = std::max(m_marker.size(), kGameSystemChunk.size()) - 1;
-    m_tail = window.right(keep);
+    if (!m_tail.isEmpty())
+        searchIn(m_tail + block.first(std::min(keep, block.size())).toByteArray(), m_pos - m_tail.size());
+    searchIn(block, m_pos);
+    if (block.size() >= keep)
+        m_tail = block.last(keep).toByteArray();
+    else
+        m_tail = (m_tail + block.toByteArray()).right(keep);
 }
 
 void MissionFileScan::feed(QByteArrayView block)

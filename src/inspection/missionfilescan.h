@@ -37,6 +37,7 @@ private:
     };
     void takeHeader(QByteArrayView block);
     void search(QByteArrayView block);
+    void searchIn(QByteArrayView bytes, qint64 start);
     void fill(Capture &c, QByteArrayView block) const;
 
     QByteArray m_marker;
