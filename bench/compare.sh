@@ -51,6 +51,7 @@ folders_upto() { # the folders that hold the first $1 archives
 program() {
   local p=$tmp/program$1
   mkdir -p "$p"
+  rm -f "$p/MSBSetting.ini" # every program folder starts cold
   cp "$build/bin/Mslanguage.dat" "$p/"
   # shellcheck disable=SC2046
   "$data" program "$p" $(folders_upto "$1")
@@ -118,22 +119,32 @@ done
 python3 - "$results" "$sizes" "${base_cli:+yes}" <<'PY'
 import json, os, sys
 results, sizes, base = sys.argv[1], sys.argv[2].split(), sys.argv[3] == "yes"
-def means(name):
+def load(name):
     with open(os.path.join(results, name + ".json")) as f:
-        return [r["mean"] for r in json.load(f)["results"]]
-def row(what, target, baseline, after, before=None):
+        return json.load(f)["results"]
+def means(name):
+    return [r["mean"] for r in load(name)]
+def cpu(name):  # user + system seconds: the steadier figure on a busy machine
+    return [r["user"] + r["system"] for r in load(name)]
+def row(what, target, baseline, after, before=None, name=None):
     b = "" if before is None else f"{before / baseline:6.2f}  "
-    print(f"{what:<46} {b}{after / baseline:6.2f}   (target {target}; baseline {baseline * 1000:.1f} ms)")
+    c = ""
+    if name:
+        t = cpu(name)
+        c = f"; cpu {t[1] / t[0]:.2f}" + (f", before {t[2] / t[0]:.2f}" if before is not None else "")
+    print(f"{what:<46} {b}{after / baseline:6.2f}   (target {target}; baseline {baseline * 1000:.1f} ms{c})")
 print()
 print("ratio against the baseline of the same run" + ("   before   after" if base else "   after"))
-m = means("cold_list"); row("cold list, 2000 archives / libzip loop (TZ set)", "<= 0.7", m[0], m[1], m[2] if base else None)
-m = means("warm_list"); row("warm list, 2000 archives / ls -l", "<= 2.0", m[0], m[1], m[2] if base else None)
-m = means("help"); row("--help / Qt Core program printing one line", "<= 1.5", m[0], m[1], m[2] if base else None)
+m = means("cold_list"); row("cold list, 2000 archives / libzip loop (TZ set)", "<= 0.7", m[0], m[1], m[2] if base else None, "cold_list")
+m = means("warm_list"); row("warm list, 2000 archives / ls -l", "<= 2.0", m[0], m[1], m[2] if base else None, "warm_list")
+m = means("help"); row("--help / Qt Core program printing one line", "<= 1.5", m[0], m[1], m[2] if base else None, "help")
 first = means("show_first"); cached = means("show_cached")
 n = 2 if base else 1
 floor = cached[0] + cached[n]
 row("first show, 60 MB .mis / (cached show + read .mis)", "<= 1.1", floor, first[0],
     (first[1] / (cached[1] + cached[n])) * floor if base else None)
+fc, cc = cpu("show_first"), cpu("show_cached")
+print(f"{'  the same in cpu time':<46} {fc[0] / (cc[0] + cc[n]):6.2f}")
 with open(os.path.join(results, "show_peak_kb")) as f:
     kb = int(f.read().split()[-1])
 extra = ""
@@ -145,7 +156,8 @@ print()
 print("cold list by library size (mean ms, ms per 1000 archives)")
 for s in sizes:
     m = means("scale_" + s)
-    line = f"  {s:>6} archives  {m[0] * 1000:9.1f} ms  {m[0] * 1e6 / int(s):8.1f} ms/1000"
+    t = cpu("scale_" + s)
+    line = f"  {s:>6} archives  {m[0] * 1000:9.1f} ms  {m[0] * 1e6 / int(s):8.1f} ms/1000  (cpu {t[0] * 1e6 / int(s):7.1f} ms/1000)"
     if base:
         line += f"   before {m[1] * 1000:9.1f} ms  {m[1] * 1e6 / int(s):8.1f} ms/1000"
     print(line)
