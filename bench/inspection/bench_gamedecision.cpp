@@ -85,7 +85,7 @@ BENCHMARK(BM_SkyMarkerOnly)->Unit(benchmark::kMillisecond);
 void BM_DecideGame(benchmark::State &state)
 {
     const Mission &m = mission();
-    GameEvidence e{m.members, "miss20.mis", [&m](const QString &member) { return m.bytes.value(member); }};
+    GameEvidence e{m.members, "miss20.mis", [&m](const QString &member) { return m.bytes.value(member); }, {}};
     for (auto _ : state)
         benchmark::DoNotOptimize(DecideGame(e));
 }

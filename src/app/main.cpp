@@ -1,5 +1,6 @@
 #include "core/programfiles.h"
 #include "app/programentry.h"
+#include "platform/localtimezone.h"
 #include "platform/singleinstance.h"
 #include "platform/ui/mbapplication.h"
 #include "platform/ui/qtmessageservice.h"
@@ -12,13 +13,7 @@
 
 int main(int argc, char **argv)
 {
-#ifdef Q_OS_LINUX
-    // Without TZ the C library reads /etc/localtime again for every local-time
-    // conversion, and the list scan converts the date of every archive member. Set
-    // before anything converts a time; a TZ of the user's own stays.
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-#endif
+    CacheLocalTimeZone();
     MbApplication app(argc, argv);
     // The program directory is the executable's; the command line is not read.
     const QString programDir = QCoreApplication::applicationDirPath();

@@ -11,6 +11,8 @@
 #include "platform/messageservice.h"
 #include "platform/zipcomponent.h"
 
+#include <QScopeGuard>
+
 #include <optional>
 
 namespace {
@@ -95,42 +97,73 @@ bool MissionCatalogue::IsMissionArchive(const QString &dir, const QString &fileN
     return isMissionArchive(dir, nativeDir, fileName, entrySize(nativeDir + fileName));
 }
 
+QString MissionCatalogue::sectionOf(const QString &fileName, qint64 size)
+{
+    const QString name = fileName.left(std::max<qsizetype>(0, fileName.size() - 4));
+    return ArchiveSectionName(name, QString::number(size));
+}
+
 bool MissionCatalogue::isMissionArchive(const QString &dir, const QString &nativeDir, const QString &fileName,
                                         qint64 size)
 {
     Q_UNUSED(dir);
-    const QString name = fileName.left(std::max<qsizetype>(0, fileName.size() - 4));
-    MissionRecord mission = m_settings.mission(ArchiveSectionName(name, QString::number(size)));
+    const QString section = sectionOf(fileName, size);
+    MissionRecord mission = m_settings.mission(section);
     if (mission.isKnownMission())
         return true;
 
     const QString path = nativeDir + fileName;
-    ++m_opened;
-    QString error;
-    try {
-        m_zip->setZipFileName(path);
-        error = m_zip->lastError();
-    } catch (const std::exception &e) {
-        // Whatever goes wrong inside one archive must not end the scan.
-        error = QString::fromLocal8Bit(e.what());
+    // Read ahead by the scan, or now, in turn.
+    const auto ahead = m_readAhead.constFind(path);
+    MemberListVerdict verdict;
+    if (ahead != m_readAhead.cend()) {
+        verdict = *ahead;
+        m_readAhead.erase(ahead);
+    } else {
+        verdict = MemberListScan::readWithComponent(*m_zip, path);
+        ++m_opened;
     }
-    if (!error.isEmpty()) {
-        // The component's messages name the archive themselves.
-        m_unreadable << (error.contains(path) ? error : QStringLiteral("%1: %2").arg(path, error));
+    if (!verdict.error.isEmpty()) {
+        m_unreadable << verdict.error;
         return false;
     }
-    for (const ZipMember &m : m_zip->members()) {
-        if (m.path.toLower().contains(QLatin1String(".mis"))) {
-            try {
-                mission.setType(0);
-            } catch (const SettingsValueError &) {
-                // A file name the settings cannot hold as a section (a line break, a
-                // leading blank): the archive is still a mission, only not remembered.
-            }
-            return true;
+    if (!verdict.holdsMissionFile)
+        return false;
+    try {
+        mission.setType(0);
+    } catch (const SettingsValueError &) {
+        // A file name the settings cannot hold as a section (a line break, a leading
+        // blank): the archive is still a mission, only not remembered.
+    }
+    return true;
+}
+
+void MissionCatalogue::readAhead(const QList<ScanCandidate> &candidates)
+{
+    m_readAhead.clear();
+    // Exactly the archives the scan would open: those the settings do not know, one per
+    // section (a second archive of the same name and size is known once the first is).
+    QStringList paths;
+    QSet<QString> sections;
+    QSet<QString> seen;
+    for (const ScanCandidate &c : candidates) {
+        if (m_settings.mission(c.section).isKnownMission() || sections.contains(c.section))
+            continue;
+        sections.insert(c.section);
+        const QString path = c.nativeDir + c.fileName;
+        if (!seen.contains(path)) {
+            seen.insert(path);
+            paths << path;
         }
     }
-    return false;
+    if (paths.size() < 2 || MemberListScan::workerCount(paths.size(), m_scanThreads) < 2)
+        return;
+    const QList<MemberListVerdict> verdicts = MemberListScan::readAll(paths, m_scanThreads);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        m_readAhead.insert(paths[i], verdicts[i]);
+        if (verdicts[i].opened)
+            ++m_opened;
+    }
 }
 
 void MissionCatalogue::reportUnreadable(const QStringList &found)
@@ -250,8 +283,12 @@ private:
         return true;
     }
 
+    // The archives of every mission directory, in directory order and each directory's
+    // listing order; their member lists are read ahead, all together, and the rows made
+    // in that same order.
     void scanMissionDirectories()
     {
+        QList<ScanCandidate> candidates;
         const QStringList directories = m_settings.missionFolders();
         for (const QString &entry : directories) {
             if (!FileAccess::dirExists(entry))
@@ -261,22 +298,27 @@ private:
             const QString nativeDir = WithTrailingBackslash(FileAccess::nativePath(dir));
             const QList<FileAccess::DirEntry> listing =
                 FileAccess::listEntries(nativeDir, QStringLiteral("*"), FileAccess::AllEntries);
-            for (const FileAccess::DirEntry &file : listing)
-                addMissionRow(dir, nativeDir, file);
+            for (const FileAccess::DirEntry &file : listing) {
+                if (ExtractFileExt(file.name).toLower() != kZipExtension)
+                    continue;
+                candidates.append({dir, nativeDir, file.name, file.size, sectionOf(file.name, file.size)});
+            }
         }
+        // Verdicts never outlive the scan, also when an error ends it.
+        const auto forget = qScopeGuard([this] { m_catalogue.m_readAhead.clear(); });
+        m_catalogue.readAhead(candidates);
+        for (const ScanCandidate &c : candidates)
+            addMissionRow(c);
     }
 
-    void addMissionRow(const QString &dir, const QString &nativeDir, const FileAccess::DirEntry &file)
+    void addMissionRow(const ScanCandidate &c)
     {
-        const QString &fileName = file.name;
-        if (ExtractFileExt(fileName).toLower() != kZipExtension)
-            return;
-        if (!m_catalogue.isMissionArchive(dir, nativeDir, fileName, file.size))
+        if (!m_catalogue.isMissionArchive(c.dir, c.nativeDir, c.fileName, c.size))
             return;
         QStringList row(MissionColumn::Count);
-        row[MissionColumn::Name] = fileName.left(fileName.size() - 4);
-        row[MissionColumn::Directory] = dir;
-        row[MissionColumn::Size] = QString::number(file.size);
+        row[MissionColumn::Name] = c.fileName.left(c.fileName.size() - 4);
+        row[MissionColumn::Directory] = c.dir;
+        row[MissionColumn::Size] = QString::number(c.size);
         LoadRowMetadata(m_settings, row);
         m_result.rows.append(std::move(row));
     }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "catalogue/memberlistscan.h"
 #include "core/gamerecords.h"
+
+#include <QHash>
 
 #include <QList>
 #include <QSet>
@@ -83,6 +86,12 @@ public:
     static QString UnknownLanguageMessage(const QString &value);
     static const QString ContactAddress;
 
+    // How many threads read the member lists of archives the settings do not know yet
+    // (0: one per core; 1: each is read in turn on the calling thread). Whatever the
+    // number, the rows, the settings written and the messages are the same, in the same
+    // order: the lists are read ahead, and the verdicts applied in scan order.
+    void setScanThreads(int threads) { m_scanThreads = threads; }
+
     // Archives whose member list was read since construction (benchmarks and tests).
     int archivesOpened() const { return m_opened; }
     // The component that reads member lists (the program's Zip2 for the scan).
@@ -90,6 +99,18 @@ public:
 
 private:
     class FullRebuild;
+    // A directory entry with the ".zip" extension, met by the scan.
+    struct ScanCandidate
+    {
+        QString dir;       // as the settings name it, ending in a separator
+        QString nativeDir; // resolved on the disk
+        QString fileName;
+        qint64 size = 0;
+        QString section;
+    };
+    static QString sectionOf(const QString &fileName, qint64 size);
+    // Reads the member lists the scan of these candidates will ask for on worker threads.
+    void readAhead(const QList<ScanCandidate> &candidates);
     // ReadInstalledMission for game g, and its part of the bar naming the installed missions.
     void addInstalledMission(int g, MissionListRebuild &result);
     bool isMissionArchive(const QString &dir, const QString &nativeDir, const QString &fileName, qint64 size);
@@ -100,6 +121,9 @@ private:
     GameRecordTable &m_records;
     std::unique_ptr<ZipComponent> m_zip;
     int m_opened = 0;
+    int m_scanThreads = 0;
+    // Verdicts read ahead for the rebuild running now, by native path.
+    QHash<QString, MemberListVerdict> m_readAhead;
     // The full rebuilds begun so far. A rebuild that opened the setup dialog sees from it
     // whether the dialog ran a full rebuild of its own meanwhile.
     int m_fullRebuilds = 0;

@@ -372,8 +372,32 @@ CliOutcome CliCommands::list()
     m_list->rebuild();
 
     CliOutcome out;
-    QJsonArray rows;
+    // Only the form that was asked for is built: a warm list is mostly this loop.
+    if (m_args.json) {
+        QJsonArray rows;
+        for (const QStringList &r : m_list->rows()) {
+            QJsonObject o;
+            o[QStringLiteral("kind")] = r[MissionColumn::Kind];
+            o[QStringLiteral("title")] = r[MissionColumn::Title];
+            o[QStringLiteral("name")] = r[MissionColumn::Name];
+            o[QStringLiteral("directory")] = r[MissionColumn::Directory];
+            o[QStringLiteral("size")] = r[MissionColumn::Size];
+            o[QStringLiteral("finished")] = r[MissionColumn::Finished] == QLatin1String("F");
+            o[QStringLiteral("date")] = r[MissionColumn::Date];
+            o[QStringLiteral("installedIn")] = m_list->installedIn(r);
+            o[QStringLiteral("original")] = CliMissionList::isOriginal(r);
+            o[QStringLiteral("archive")] = CliMissionList::isOriginal(r) ? QString() : CliMissionList::archivePath(r);
+            o[QStringLiteral("section")] = MissionSectionName(r);
+            rows.append(o);
+        }
+        out.json[QStringLiteral("rows")] = rows;
+        out.json[QStringLiteral("installed")] = m_list->lastRebuild().currentBarText.simplified();
+        out.json[QStringLiteral("unreadableArchives")] = toJsonArray(m_list->lastRebuild().unreadableArchives);
+        return out;
+    }
+
     QList<QStringList> lines;
+    lines.reserve(m_list->rows().size() + 1);
     const QStringList &h = m_list->lastRebuild().headers;
     lines << QStringList{h.value(MissionColumn::Kind),     h.value(MissionColumn::Title),
                          h.value(MissionColumn::Name),     h.value(MissionColumn::Size),
@@ -381,20 +405,6 @@ CliOutcome CliCommands::list()
                          QStringLiteral("Installed"),      h.value(MissionColumn::Directory)};
     for (const QStringList &r : m_list->rows()) {
         const int installed = m_list->installedIn(r);
-        QJsonObject o;
-        o[QStringLiteral("kind")] = r[MissionColumn::Kind];
-        o[QStringLiteral("title")] = r[MissionColumn::Title];
-        o[QStringLiteral("name")] = r[MissionColumn::Name];
-        o[QStringLiteral("directory")] = r[MissionColumn::Directory];
-        o[QStringLiteral("size")] = r[MissionColumn::Size];
-        o[QStringLiteral("finished")] = r[MissionColumn::Finished] == QLatin1String("F");
-        o[QStringLiteral("date")] = r[MissionColumn::Date];
-        o[QStringLiteral("installedIn")] = installed;
-        o[QStringLiteral("original")] = CliMissionList::isOriginal(r);
-        o[QStringLiteral("archive")] = CliMissionList::isOriginal(r) ? QString() : CliMissionList::archivePath(r);
-        o[QStringLiteral("section")] = MissionSectionName(r);
-        rows.append(o);
-
         lines << QStringList{kindText(r[MissionColumn::Kind]),
                              r[MissionColumn::Title].trimmed(),
                              r[MissionColumn::Name].trimmed(),
@@ -404,9 +414,6 @@ CliOutcome CliCommands::list()
                              installed ? gameName(installed) : QString(),
                              r[MissionColumn::Directory]};
     }
-    out.json[QStringLiteral("rows")] = rows;
-    out.json[QStringLiteral("installed")] = m_list->lastRebuild().currentBarText.simplified();
-    out.json[QStringLiteral("unreadableArchives")] = toJsonArray(m_list->lastRebuild().unreadableArchives);
     out.text = table(lines);
     return out;
 }

@@ -326,7 +326,8 @@ private:
             } else {
                 // 0 (undecided), a value no version of the program writes, or an older rule.
                 const GameDecision decision =
-                    DecideGame(GameEvidence{m_request.members, r.misfile, m_request.readMember});
+                    DecideGame(GameEvidence{m_request.members, r.misfile, m_request.readMember,
+                                          m_request.readMemberInBlocks});
                 game = decision.game;
                 m_mission.setType(game);
                 r.metadataChanged = game != stored;

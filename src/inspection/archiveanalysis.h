@@ -4,6 +4,7 @@
 #include "inspection/analysisresult.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -17,6 +18,11 @@ class ProgressView;
 // (the member could not be unpacked, or it is empty); nothing is written to disk.
 using MemberReader = std::function<QByteArray(const QString &memberPath)>;
 
+// One member of the archive handed to sink block by block (sink returns false to stop
+// early), never held whole; false when it could not be read to its end.
+using MemberBlockReader =
+    std::function<bool(const QString &memberPath, const std::function<bool(QByteArrayView block)> &sink)>;
+
 // Whether an archive is the one installed in a game (1 or 2).
 using InstalledArchiveTest = std::function<bool(const QString &archivePath, int game)>;
 
@@ -27,6 +33,7 @@ struct AnalysisRequest
     QString sectionName;    // the mission's settings section (MissionSectionName of the row)
     QStringList members;    // member paths as delivered, "\" between folders, list order
     MemberReader readMember;
+    MemberBlockReader readMemberInBlocks; // none: members are read whole
 };
 
 // What the analysis reads besides the archive, and where it reports.

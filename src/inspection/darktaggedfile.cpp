@@ -34,21 +34,34 @@ DarkTaggedFile::DarkTaggedFile(QByteArrayView bytes) : m_bytes(bytes)
     const qint64 table = word(bytes, 0);
     if (!fits(size, table, 4))
         return;
-    const qint64 count = word(bytes, table);
+    const std::vector<Place> places = readTable(size, table, bytes.sliced(qsizetype(table)), &m_valid);
+    m_entries.reserve(places.size());
+    for (const Place &p : places)
+        m_entries.push_back(Entry{p.name, qsizetype(p.dataOffset), qsizetype(p.size)});
+}
+
+std::vector<DarkTaggedFile::Place> DarkTaggedFile::readTable(qint64 fileSize, qint64 tableOffset,
+                                                             QByteArrayView table, bool *valid)
+{
+    *valid = false;
+    std::vector<Place> places;
+    if (!fits(fileSize, tableOffset, 4) || table.size() < 4)
+        return places;
+    const qint64 count = word(table, 0);
     // The whole table must lie in the file: a count that does not fit is garbage.
-    if (!fits(size, table + 4, count * TableEntrySize))
-        return;
-    m_valid = true;
-    m_entries.reserve(size_t(count));
+    if (!fits(fileSize, tableOffset + 4, count * TableEntrySize) || !fits(table.size(), 4, count * TableEntrySize))
+        return places;
+    *valid = true;
+    places.reserve(size_t(count));
     for (qint64 i = 0; i < count; ++i) {
-        const qsizetype at = qsizetype(table + 4 + i * TableEntrySize);
-        const qint64 offset = word(bytes, at + NameSize);
-        const qint64 length = word(bytes, at + NameSize + 4);
-        if (!fits(size, offset, ChunkHeaderSize) || !fits(size, offset + ChunkHeaderSize, length))
+        const qsizetype at = qsizetype(4 + i * TableEntrySize);
+        const qint64 offset = word(table, at + NameSize);
+        const qint64 length = word(table, at + NameSize + 4);
+        if (!fits(fileSize, offset, ChunkHeaderSize) || !fits(fileSize, offset + ChunkHeaderSize, length))
             continue;
-        m_entries.push_back(Entry{nameOf(bytes.sliced(at, NameSize)), qsizetype(offset + ChunkHeaderSize),
-                                  qsizetype(length)});
+        places.push_back(Place{nameOf(table.sliced(at, NameSize)), offset + ChunkHeaderSize, length});
     }
+    return places;
 }
 
 QList<QByteArray> DarkTaggedFile::chunkNames() const
@@ -72,9 +85,12 @@ QString DarkGameSystemName(QByteArrayView missionFile)
 {
     const DarkTaggedFile file(missionFile);
     const std::optional<QByteArrayView> data = file.chunk("GAM_FILE");
-    if (!data)
-        return QString();
-    const QByteArray raw = nameOf(*data);
+    return data ? DarkGameSystemNameFromChunk(*data) : QString();
+}
+
+QString DarkGameSystemNameFromChunk(QByteArrayView gameSystemChunk)
+{
+    const QByteArray raw = nameOf(gameSystemChunk);
     // A file name of the game's own folder: printable ASCII, no longer than a path.
     if (raw.isEmpty() || raw.size() > 260)
         return QString();

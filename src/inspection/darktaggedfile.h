@@ -31,6 +31,19 @@ public:
     // The bytes must outlive the reader: it keeps a view on them.
     explicit DarkTaggedFile(QByteArrayView bytes);
 
+    // Where a chunk's data lies in the file.
+    struct Place
+    {
+        QByteArray name;
+        qint64 dataOffset = 0;
+        qint64 size = 0;
+    };
+    // The table of contents alone, for a file read as a stream: the bytes from the
+    // table's offset on (at least its count and entries) and the file's size. Empty and
+    // *valid false when the table does not fit in the file; entries whose chunk does not
+    // fit are left out, as the reader does.
+    static std::vector<Place> readTable(qint64 fileSize, qint64 tableOffset, QByteArrayView table, bool *valid);
+
     // Whether a table of contents was found in the bytes.
     bool isValid() const { return m_valid; }
     // The names of the chunks that fit in the file, in table order.
@@ -55,6 +68,8 @@ private:
 // such as "dark.gam"), reduced to its file name; empty when the bytes are no tagged file,
 // have no such chunk, or the name is empty or not printable.
 QString DarkGameSystemName(QByteArrayView missionFile);
+// The same from the data of the "GAM_FILE" chunk alone (its first 261 bytes suffice).
+QString DarkGameSystemNameFromChunk(QByteArrayView gameSystemChunk);
 
 // The symbolic names of a game system or mission (chunk "P$SymName": per object its
 // 32-bit id, the length of its value, and the value: a 32-bit text length and the text),

@@ -4,6 +4,7 @@
 #include "core/helpers.h"
 #include "inspection/darktaggedfile.h"
 #include "inspection/notesprobe.h"
+#include "inspection/missionfilescan.h"
 #include "inspection/streamcontains.h"
 #include "inspection/titleslookup.h"
 #include "notes/rtfreader.h"
@@ -72,9 +73,8 @@ QString extensionOf(const QString &path) { return ExtractFileExt(fileNameOf(path
 
 // The game system of the mission: named by the mission file and shipped, or, when the
 // mission file names none, the first one shipped. Empty: none to read.
-QString gameSystemMember(const GameEvidence &e, QByteArrayView missionBytes)
+QString gameSystemMember(const GameEvidence &e, const QString &named)
 {
-    const QString named = DarkGameSystemName(missionBytes);
     QString firstShipped;
     for (const QString &m : e.members) {
         if (extensionOf(m) != QLatin1String(".gam"))
@@ -252,14 +252,46 @@ QString ReadmeText(const QByteArray &bytes)
     return DecodeMissionText(plain);
 }
 
+namespace {
+
+// What the decision needs of the mission file: the game system it names and whether it
+// holds the marker. Read as a stream when the archive can, in one pass; whole otherwise,
+// or when the pass could not tell (an odd file).
+struct MissionFacts
+{
+    QString gameSystemName;
+    bool skyMarker = false;
+};
+
+MissionFacts missionFacts(const GameEvidence &e)
+{
+    if (e.misfile.isEmpty())
+        return {};
+    if (e.readInBlocks) {
+        MissionFileScan scan;
+        const bool whole = e.readInBlocks(e.misfile, [&scan](QByteArrayView block) {
+            scan.feed(block);
+            return true;
+        });
+        if (!whole)
+            return {};
+        if (const std::optional<QString> name = scan.gameSystemName())
+            return {*name, scan.markerFound()};
+    }
+    const QByteArray mission = e.read ? e.read(e.misfile) : QByteArray();
+    return {DarkGameSystemName(mission), StreamContains("SKYOBJVAR", mission)};
+}
+
+} // namespace
+
 GameDecision DecideGame(const GameEvidence &e)
 {
     const auto read = [&e](const QString &member) { return e.read ? e.read(member) : QByteArray(); };
-    const QByteArray mission = e.misfile.isEmpty() ? QByteArray() : read(e.misfile);
+    const MissionFacts mission = missionFacts(e);
 
     // 1. The game system.
     std::optional<int> kinds;
-    const QString gameSystem = gameSystemMember(e, mission);
+    const QString gameSystem = gameSystemMember(e, mission.gameSystemName);
     if (!gameSystem.isEmpty())
         kinds = Thief2KindsInGameSystem(read(gameSystem));
     if (kinds && *kinds != 1)
@@ -302,7 +334,7 @@ GameDecision DecideGame(const GameEvidence &e)
         return {2, GameWitness::GameSystemHint, gameSystem};
 
     // 4. The marker.
-    if (StreamContains("SKYOBJVAR", mission))
+    if (mission.skyMarker)
         return {2, GameWitness::SkyMarker, e.misfile};
     return {1, GameWitness::NoMarker, QString()};
 }

@@ -40,6 +40,7 @@ struct GameEvidence
     QStringList members; // member paths as delivered, "\" between folders, list order
     QString misfile;     // the mission file (empty: none)
     MemberReader read;   // one member into memory; empty bytes: nothing came back
+    MemberBlockReader readInBlocks; // the mission file as a stream; none: it is read whole
 };
 
 // Decides the game from the strongest evidence first. Reads the mission file, the game

@@ -93,6 +93,9 @@ SelectionOutcome SelectionController::selectMission(const GridRowInfo &row)
     for (const ZipMember &m : m_zip.members())
         request.members << m.path;
     request.readMember = [this](const QString &member) { return m_zip.ExtractToMemory(member); };
+    request.readMemberInBlocks = [this](const QString &member, const std::function<bool(QByteArrayView)> &sink) {
+        return m_zip.ReadMemberInBlocks(member, sink);
+    };
 
     const AnalysisContext context{m_settings, m_games.GameRecords, m_hooks.isInstalledArchive, m_hooks.progress,
                                   m_hooks.setProgressPrefix};

@@ -60,6 +60,17 @@ void ZipComponent::setZipFileName(const QString &name)
     d->reader.readMembers(m_members);
 }
 
+bool ZipComponent::HasMemberPath(const QString &name, const std::function<bool(const QString &)> &match)
+{
+    if (d->refuseWhenBusy([&] { return QStringLiteral("opening %1").arg(name); }))
+        return false;
+    const QScopedValueRollback busy(m_busy, true);
+    m_zipFileName = name;
+    m_lastError.clear();
+    m_members.clear();
+    return d->reader.findMemberPath(match) == 1;
+}
+
 QString ZipComponent::unsafeMemberReason(const QString &memberPath) { return ZipMemberName::unsafeReason(memberPath); }
 
 QString ZipComponent::CheckExtraction()
@@ -91,6 +102,15 @@ QByteArray ZipComponent::ExtractToMemory(const QString &memberPath)
     const QScopedValueRollback busy(m_busy, true);
     m_lastError.clear();
     return d->reader.extractToMemory(memberPath, m_members, maxMemoryMember);
+}
+
+bool ZipComponent::ReadMemberInBlocks(const QString &memberPath, const std::function<bool(QByteArrayView)> &sink)
+{
+    if (d->refuseWhenBusy([&] { return QStringLiteral("reading %1").arg(memberPath); }))
+        return false;
+    const QScopedValueRollback busy(m_busy, true);
+    m_lastError.clear();
+    return d->reader.readInBlocks(memberPath, m_members, sink);
 }
 
 int ZipComponent::Add()

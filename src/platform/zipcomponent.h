@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,11 @@ public:
     void setZipFileName(const QString &name);
     QString zipFileName() const { return m_zipFileName; }
     const QList<ZipMember> &members() const { return m_members; }
+    // The question a scan asks of many archives, answered without reading the whole
+    // member list: sets the name (the member list stays empty) and tells whether some
+    // member that is a file has a path match accepts, as a walk of members() would.
+    // False also when the archive cannot be read (lastError() says why).
+    bool HasMemberPath(const QString &name, const std::function<bool(const QString &path)> &match);
     int count() const { return int(m_members.size()); }
 
     // Which members to extract (member paths, "\" or "/", and wildcards such as "*.*"),
@@ -79,6 +85,10 @@ public:
     // larger than maxMemoryMember, or holding more data than their recorded size, are
     // refused.
     QByteArray ExtractToMemory(const QString &memberPath);
+    // One member read as a stream: handed to sink in blocks, so that a member of any
+    // size is read without holding it (sink returns false to stop early). False when it
+    // could not be read to its end (lastError() says why).
+    bool ReadMemberInBlocks(const QString &memberPath, const std::function<bool(QByteArrayView block)> &sink);
 
     // Why a member path must not be written under a base folder ("..", an absolute path,
     // a drive letter, a device name, a control character, DEL included), or empty when

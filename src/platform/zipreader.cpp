@@ -172,6 +172,44 @@ void ZipReader::readMembers(QList<ZipMember> &members)
     }
 }
 
+int ZipReader::findMemberPath(const std::function<bool(const QString &path)> &match)
+{
+    dropCache();
+    bool isFile = false;
+    qint64 size = -1;
+    const QString native = archivePath(&isFile, &size);
+    if (!isFile)
+        return 0;
+    const ZipArchivePtr z(openForReading(native, size));
+    if (!z)
+        return -1;
+    const zip_int64_t n = zip_get_num_entries(z.get(), 0);
+    ZipNameDecoder names;
+    QString path;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const zip_uint64_t index = zip_uint64_t(i);
+        const char *raw = zip_get_name(z.get(), index, ZIP_FL_ENC_RAW);
+        if (!raw) {
+            m_report.fail(QStringLiteral("The archive %1 cannot be read: %2")
+                              .arg(m_report.archiveName(), libzipErrorText(zip_get_error(z.get()))));
+            return -1;
+        }
+        names.decode(path, z.get(), index, raw);
+        if (!match(path))
+            continue;
+        // Only a member that matches needs its size and kind: is it a folder?
+        zip_stat_t st;
+        if (zip_stat_index(z.get(), index, ZIP_FL_ENC_RAW, &st) != 0) {
+            m_report.fail(QStringLiteral("The archive %1 cannot be read: %2")
+                              .arg(m_report.archiveName(), libzipErrorText(zip_get_error(z.get()))));
+            return -1;
+        }
+        if (!isDirectoryEntry(z.get(), index, path, (st.valid & ZIP_STAT_SIZE) ? st.size : 0))
+            return 1;
+    }
+    return 0;
+}
+
 void ZipReader::dropCache()
 {
     if (m_cached)
@@ -221,26 +259,24 @@ bool ZipReader::findCached(const QString &wanted, const QList<ZipMember> &member
     return true;
 }
 
-QByteArray ZipReader::extractToMemory(const QString &memberPath, const QList<ZipMember> &members, qint64 maxSize)
+const ZipEntry *ZipReader::locate(const QString &memberPath, const QList<ZipMember> &members, ZipArchivePtr &opened,
+                                  zip_t *&z, QList<ZipEntry> &entries)
 {
-    const QString archive = m_report.archiveName();
     QString wanted = memberPath;
     wanted.replace(u'/', u'\\');
     bool isFile = false;
     qint64 archiveSize = -1;
     const QString native = archivePath(&isFile, &archiveSize);
-    zip_t *z = isFile ? cachedArchive(native) : nullptr;
-    ZipArchivePtr opened;
-    QList<ZipEntry> entries;
+    z = isFile ? cachedArchive(native) : nullptr;
     if (z) {
         findCached(wanted, members, entries);
     } else {
         opened = openExisting();
         if (!opened)
-            return QByteArray();
+            return nullptr;
         z = opened.get();
         if (!listEntries(z, entries))
-            return QByteArray();
+            return nullptr;
     }
     const ZipEntry *found = nullptr;
     for (const ZipEntry &e : entries) {
@@ -259,22 +295,86 @@ QByteArray ZipReader::extractToMemory(const QString &memberPath, const QList<Zip
     }
     if (!found) {
         m_report.fail(Lang(Text::MemberAbsent)
-                          .arg(archive, ZipMemberName::printable(memberPath)));
-        return QByteArray();
+                          .arg(m_report.archiveName(), ZipMemberName::printable(memberPath)));
+        return nullptr;
     }
     const QString unreadable = unreadableReason(*found);
     if (!unreadable.isEmpty()) {
         m_report.fail(unreadable);
-        return QByteArray();
+        return nullptr;
     }
+    return found;
+}
+
+QByteArray ZipReader::extractToMemory(const QString &memberPath, const QList<ZipMember> &members, qint64 maxSize)
+{
+    ZipArchivePtr opened;
+    zip_t *z = nullptr;
+    QList<ZipEntry> entries;
+    const ZipEntry *found = locate(memberPath, members, opened, z, entries);
+    if (!found)
+        return QByteArray();
     if (found->member.size > maxSize) {
         m_report.fail(Lang(Text::MemberTooLarge)
-                          .arg(ZipMemberName::printable(found->member.path), archive)
+                          .arg(ZipMemberName::printable(found->member.path), m_report.archiveName())
                           .arg(found->member.size)
                           .arg(maxSize));
         return QByteArray();
     }
     return readWhole(z, *found);
+}
+
+bool ZipReader::readInBlocks(const QString &memberPath, const QList<ZipMember> &members,
+                             const std::function<bool(QByteArrayView block)> &sink)
+{
+    ZipArchivePtr opened;
+    zip_t *z = nullptr;
+    QList<ZipEntry> entries;
+    const ZipEntry *found = locate(memberPath, members, opened, z, entries);
+    if (!found)
+        return false;
+    const QString archive = m_report.archiveName();
+    const QString shown = ZipMemberName::printable(found->member.path);
+    const qint64 size = found->member.size;
+    ZipFilePtr zf(zip_fopen_index(z, found->index, 0));
+    if (!zf) {
+        m_report.fail(QStringLiteral("The member \"%1\" of the archive %2 cannot be read: %3.")
+                          .arg(shown, archive, libzipErrorText(zip_get_error(z))));
+        return false;
+    }
+    m_report.progress(ZipComponent::TotalSize, size, QString());
+    m_report.progress(ZipComponent::NewFile, 0, found->member.path);
+    QByteArray block(qsizetype(kZipBlockSize), Qt::Uninitialized);
+    qint64 done = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(zf.get(), block.data(), zip_uint64_t(block.size()));
+        if (n < 0) {
+            m_report.fail(QStringLiteral("The member \"%1\" of the archive %2 is damaged: %3.")
+                              .arg(shown, archive, libzipErrorText(zip_file_get_error(zf.get()))));
+            return false;
+        }
+        if (n == 0)
+            break;
+        // Data beyond the recorded size means a damaged or hostile archive.
+        if (n > size - done) {
+            m_report.fail(QStringLiteral("The member \"%1\" of the archive %2 holds more data than its recorded size "
+                                         "of %3 bytes; the archive is damaged.")
+                              .arg(shown, archive)
+                              .arg(size));
+            return false;
+        }
+        done += n;
+        m_report.progress(ZipComponent::ProgressUpdate, n, found->member.path);
+        if (!sink(QByteArrayView(block.constData(), qsizetype(n))))
+            return true;
+    }
+    if (done != size) {
+        m_report.fail(QStringLiteral("The member \"%1\" of the archive %2 holds less data than its recorded size; the "
+                                     "archive is damaged.")
+                          .arg(shown, archive));
+        return false;
+    }
+    return true;
 }
 
 QByteArray ZipReader::readWhole(zip_t *z, const ZipEntry &entry)

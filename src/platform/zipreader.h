@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <zip.h>
 
@@ -65,12 +66,22 @@ public:
     // members, whose entries are overwritten in place; a name that is no file gives an
     // empty list, no error. The archive stays open for extractToMemory.
     void readMembers(QList<ZipMember> &members);
+    // Whether a member that is a file has a path that match accepts: 1 yes, 0 no (also
+    // for a name that is no file), -1 the archive cannot be read (reported). Walks the
+    // central directory only up to the first such member, and asks for nothing but the
+    // names before it.
+    int findMemberPath(const std::function<bool(const QString &path)> &match);
     // Why a member cannot be read (encrypted, an unsupported method), or empty.
     QString unreadableReason(const ZipEntry &e) const;
     // One member into memory, found by its path ("\" or "/", the exact spelling first,
     // then without regard to case) in members, the list readMembers gave. Members larger
     // than maxSize, or holding more or less data than their recorded size, are refused.
     QByteArray extractToMemory(const QString &memberPath, const QList<ZipMember> &members, qint64 maxSize);
+    // The same member handed to sink block by block, never held whole; sink returns false
+    // to stop early. False when the member could not be read to its end (the report says
+    // why); what sink was given then counts for nothing.
+    bool readInBlocks(const QString &memberPath, const QList<ZipMember> &members,
+                      const std::function<bool(QByteArrayView block)> &sink);
     // Closes the archive kept open; before it is replaced, and when done.
     void dropCache();
 
@@ -82,6 +93,9 @@ private:
     // The entry of members that memberPath names, from the archive kept open.
     bool findCached(const QString &wanted, const QList<ZipMember> &members, QList<ZipEntry> &out) const;
     QByteArray readWhole(zip_t *z, const ZipEntry &entry);
+    // The readable entry memberPath names, from the archive kept open or from opened.
+    const ZipEntry *locate(const QString &memberPath, const QList<ZipMember> &members, ZipArchivePtr &opened,
+                           zip_t *&z, QList<ZipEntry> &entries);
 
     ZipReport &m_report;
     zip_t *m_cached = nullptr;

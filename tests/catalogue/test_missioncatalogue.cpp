@@ -104,6 +104,7 @@ private slots:
     void extensionTestAndMissionFile();
     void unreadableArchivesDoNotStopTheScan();
     void sameDirectoryTwiceAndMissingDirectory();
+    void parallelScanMatchesTheScanInTurn();
     void warmRebuildOpensNoArchive();
     void sectionNameTheSettingsCannotHold();
     void isMissionArchiveCachesOnlyPositives();
@@ -226,6 +227,88 @@ void TestMissionCatalogue::unreadableArchivesDoNotStopTheScan()
     QCOMPARE(f.messages.shown.size(), 2);
     QVERIFY(f.messages.shown[1].text.contains("new.zip"));
     QVERIFY(!f.messages.shown[1].text.contains("text.zip"));
+}
+
+// Member lists read on worker threads: the rows, the unreadable archives, the message,
+// the settings written and the archives opened are those of reading them in turn.
+void TestMissionCatalogue::parallelScanMatchesTheScanInTurn()
+{
+    QTemporaryDir tmp;
+    const QString a = tmp.filePath("a") + u'/';
+    const QString b = tmp.filePath("b") + u'/';
+    QDir().mkpath(a);
+    QDir().mkpath(b);
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919) % 251);
+    for (int i = 0; i < 40; ++i) {
+        const QString dir = i % 3 == 0 ? b : a;
+        const QString name = dir + QStringLiteral("m%1.zip").arg(i, 2, 10, QLatin1Char('0'));
+        switch (i % 7) {
+        case 0: QVERIFY(TestSupport::writeFile(name, QByteArray())); break;
+        case 1: QVERIFY(TestSupport::writeFile(name, "PK\x03\x04" + noise.left(100 + i))); break;
+        case 2: QVERIFY(TestSupport::makeZip(name, {{"readme.txt", "r"}})); break;
+        case 3: QVERIFY(QDir().mkpath(name)); break;
+        default: QVERIFY(TestSupport::makeZip(name, {{QStringLiteral("miss%1.mis").arg(i), "m"}})); break;
+        }
+    }
+    QByteArray whole = TestSupport::readFile(a + "m04.zip");
+    QVERIFY(TestSupport::writeFile(a + "cut.zip", whole.left(whole.size() / 2)));
+    // The same name and size in both folders: one settings section.
+    QVERIFY(TestSupport::makeZip(a + "twin.zip", {{"miss1.mis", "m"}}));
+    QVERIFY(QFile::copy(a + "twin.zip", b + "twin.zip"));
+    QVERIFY(TestSupport::makeZip(a + "odd.zip", {{"readme.txt", "r"}}));
+    QVERIFY(TestSupport::makeZip(b + "odd.zip", {{"miss02.mis", "m"}}));
+    QCOMPARE(QFileInfo(a + "odd.zip").size(), QFileInfo(b + "odd.zip").size());
+
+    struct Scan
+    {
+        QList<QStringList> rows;
+        QStringList unreadable;
+        QStringList messages;
+        QByteArray settings;
+        int opened = 0;
+    };
+    const auto scan = [&](int threads, const QString &settingsName) {
+        Scan out;
+        RecordingMessageService messages;
+        ScopedMessageService scoped(&messages);
+        const QString path = tmp.filePath(settingsName);
+        {
+            IniFile ini(path);
+            ini.WriteBool("mission directories", a, true);
+            ini.WriteBool("mission directories", tmp.filePath("gone"), true);
+            ini.WriteBool("mission directories", b, true);
+            ini.WriteBool("mission directories", a.chopped(1), true);
+            ini.WriteInteger(QStringLiteral("m05.%1").arg(QFileInfo(a + "m05.zip").size()), "type", 2);
+            Settings settings(ini);
+            GameRecordTable records;
+            MissionCatalogue cat(settings, records);
+            cat.setScanThreads(threads);
+            MissionCatalogue::Hooks h;
+            h.applicationTitle = "Mossbarrow";
+            const MissionListRebuild r = cat.RebuildMissionList(false, h);
+            out.rows = r.rows;
+            out.unreadable = r.unreadableArchives;
+            out.opened = cat.archivesOpened();
+        }
+        for (const auto &m : messages.shown)
+            out.messages << m.text;
+        out.settings = TestSupport::readFile(path);
+        return out;
+    };
+    const Scan inTurn = scan(1, "one.ini");
+    QVERIFY(inTurn.rows.size() > 20);
+    QVERIFY(inTurn.unreadable.size() > 12);
+    QCOMPARE(inTurn.messages.size(), 1);
+    for (const int threads : {2, 4, 7}) {
+        const Scan parallel = scan(threads, QStringLiteral("many%1.ini").arg(threads));
+        QCOMPARE(parallel.rows, inTurn.rows);
+        QCOMPARE(parallel.unreadable, inTurn.unreadable);
+        QCOMPARE(parallel.messages, inTurn.messages);
+        QCOMPARE(parallel.settings, inTurn.settings);
+        QCOMPARE(parallel.opened, inTurn.opened);
+    }
 }
 
 void TestMissionCatalogue::sameDirectoryTwiceAndMissingDirectory()

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -89,6 +90,7 @@ private slots:
     void visibilityTexts_data();
     void visibilityTexts();
     void autoSizeColumns();
+    void autoSizeColumnsMeasuresAsAWhole();
     void selectionRefusedWhileBusy();
     void clickOnCurrentRowIsAClick();
     void clickHandlerMayReplaceRows();
@@ -276,6 +278,68 @@ void TestQuestGrid::autoSizeColumns()
     QCOMPARE(g.grid.columnWidth(0), fm.horizontalAdvance("K") + 20);
     QCOMPARE(g.grid.columnWidth(1), fm.horizontalAdvance(" Original (Thief 1)") + 5);
     QCOMPARE(g.grid.columnWidth(4), std::max(fm.horizontalAdvance("Size") + 20, fm.horizontalAdvance("2000") + 5));
+}
+
+// Texts are measured only where they can be wider than the column, and widths are kept
+// from one sizing to the next: the widths must be those of measuring every text anew,
+// after new rows and after a change of font.
+void TestQuestGrid::autoSizeColumnsMeasuresAsAWhole()
+{
+    const auto fullMeasurement = [](const TStringGridEx &grid) {
+        const QFontMetrics fm(grid.font());
+        QList<int> widths;
+        for (int c = 0; c < grid.ColCount(); ++c) {
+            int w = fm.horizontalAdvance(grid.HeaderTexts().value(c)) + 20;
+            for (int r = 1; r < grid.RowCount(); ++r)
+                w = std::max(w, fm.horizontalAdvance(grid.Cells(c, r)) + 5);
+            widths << w;
+        }
+        return widths;
+    };
+    const auto widths = [](const TStringGridEx &grid) {
+        QList<int> w;
+        for (int c = 0; c < grid.ColCount(); ++c)
+            w << grid.columnWidth(c);
+        return w;
+    };
+    QRandomGenerator rng(7);
+    const QStringList pieces{"i",   "l", "W",  "M", "mm", "Wa", "AV", "To", "ff", "fi", ". ",  "é",
+                             "ÆØ", "ß", "\u00A0", "\t", "日本", "語", "👻", "Ω", "ي", "e\u0301", "  ", "WWW"};
+    const auto makeRows = [&](int count) {
+        QList<QStringList> rows;
+        for (int i = 0; i < count; ++i) {
+            QStringList r;
+            for (int c = 0; c < 7; ++c) {
+                QString t;
+                for (int k = 0, n = int(rng.bounded(c == 1 ? 12 : 5)); k < n; ++k)
+                    t += pieces[int(rng.bounded(int(pieces.size())))];
+                r << t;
+            }
+            rows << r;
+        }
+        return rows;
+    };
+    TStringGridEx grid;
+    grid.setColCount(7);
+    grid.setHeaderTexts({"K", "Title", "Name", "Directory of the missions", "Size", "", "Date"});
+    grid.setDataRows(makeRows(300));
+    grid.AutoSizeColumns();
+    QCOMPARE(widths(grid), fullMeasurement(grid));
+    grid.AutoSizeColumns();
+    QCOMPARE(widths(grid), fullMeasurement(grid));
+    // The widest titles of the next list are the plain ones.
+    QList<QStringList> next = makeRows(300);
+    next[17][1] = QString(60, u'W');
+    next[18][2] = QString(40, u'i') + QStringLiteral("日本語");
+    grid.setDataRows(next);
+    grid.AutoSizeColumns();
+    QCOMPARE(widths(grid), fullMeasurement(grid));
+    QFont bold = grid.font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 5);
+    grid.setFont(bold);
+    grid.AutoSizeColumns();
+    QCOMPARE(widths(grid), fullMeasurement(grid));
 }
 
 void TestQuestGrid::selectionRefusedWhileBusy()

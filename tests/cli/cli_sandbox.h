@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 struct CliRun
 {
     int code = -1;
@@ -76,6 +78,8 @@ public:
         // so the tests never depend on the home folder's ~/.wine.
         env.insert("WINEPREFIX", path(QStringLiteral("no-wine-prefix")));
         env.insert("LC_ALL", "C");
+        if (adjustEnvironment)
+            adjustEnvironment(env);
         return env;
     }
 
@@ -116,4 +120,6 @@ public:
 
     QTemporaryDir root;
     QString program, t1, t2, missions, config, runtime;
+    // Changes to the environment of the next runs.
+    std::function<void(QProcessEnvironment &)> adjustEnvironment;
 };

@@ -108,6 +108,7 @@ private slots:
     void setupLanguage();
 
     void listAfterFullRebuild();
+    void outputTheSameWhateverTheTimeZoneVariable();
     void showMission();
     void showRichTextNotesAndLanguageChoice();
     void showOriginalAndUnknownName();
@@ -460,6 +461,40 @@ void TestCli::listAfterFullRebuild()
     QCOMPARE(text.code, 0);
     QCOMPARE(text.outText().split('\n', Qt::SkipEmptyParts).size(), 5);
     QVERIFY(text.outText().contains("The Keep"));
+}
+
+// The command line names /etc/localtime in TZ when it is unset, as the window does: the
+// C library then reads it once instead of for every member date. What it prints must be
+// byte for byte what it prints with TZ set that way by the caller.
+void TestCli::outputTheSameWhateverTheTimeZoneVariable()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    QCOMPARE(s.setupBoth().code, 0);
+    const QString settings = s.program + "MSBSetting.ini";
+    const QByteArray fresh = TestSupport::readFile(settings);
+    const QList<QStringList> commands{{"list"}, {"list", "--json"}, {"show", "keep"}, {"show", "abbey", "--json"},
+                                      {"status"}};
+    for (const QStringList &command : commands) {
+        QList<CliRun> runs;
+        QList<QByteArray> after;
+        for (const bool unset : {true, false}) {
+            QVERIFY(TestSupport::writeFile(settings, fresh));
+            s.adjustEnvironment = [unset](QProcessEnvironment &env) {
+                if (unset)
+                    env.remove("TZ");
+                else
+                    env.insert("TZ", ":/etc/localtime");
+            };
+            runs << s.run(command);
+            after << TestSupport::readFile(settings);
+        }
+        QCOMPARE(runs[0].code, 0);
+        QCOMPARE(runs[1].code, runs[0].code);
+        QCOMPARE(runs[1].out, runs[0].out);
+        QCOMPARE(runs[1].err, runs[0].err);
+        QCOMPARE(after[1], after[0]);
+    }
 }
 
 void TestCli::showMission()

@@ -898,7 +898,7 @@ void TestArchiveAnalysis::realMission()
         QVERIFY(StreamContains("SKYOBJVAR", mission));
         QCOMPARE(DarkGameSystemName(mission), QString("newbridge.gam"));
         QCOMPARE(Thief2KindsInGameSystem(archive.read("newbridge.gam")).value_or(-1), 0);
-        GameEvidence evidence{archive.paths(), "miss20.mis", [&archive](const QString &m) { return archive.read(m); }};
+        GameEvidence evidence{archive.paths(), "miss20.mis", [&archive](const QString &m) { return archive.read(m); }, {}};
         const GameDecision decision = DecideGame(evidence);
         QCOMPARE(decision.game, quint8(1));
         QCOMPARE(decision.witness, GameWitness::GameSystem);

@@ -3,6 +3,8 @@
 
 #include "inspection/darktaggedfile.h"
 #include "inspection/gamedecision.h"
+#include "inspection/missionfilescan.h"
+#include "inspection/streamcontains.h"
 #include "inspection/notesprobe.h"
 #include "inspection/titleslookup.h"
 
@@ -28,7 +30,8 @@ struct MemoryArchive
             bytes.insert(path, data);
         }
     }
-    GameEvidence evidence()
+    // streamBlock > 0: the mission file is also offered as a stream, in blocks of that size.
+    GameEvidence evidence(int streamBlock = 0)
     {
         GameEvidence e;
         e.members = paths;
@@ -39,11 +42,22 @@ struct MemoryArchive
             reads << m;
             return bytes.value(m);
         };
+        if (streamBlock > 0) {
+            e.readInBlocks = [this, streamBlock](const QString &m, const std::function<bool(QByteArrayView)> &sink) {
+                streamed << m;
+                const QByteArray data = bytes.value(m);
+                for (qsizetype at = 0; at < data.size(); at += streamBlock)
+                    if (!sink(QByteArrayView(data).sliced(at, std::min<qsizetype>(streamBlock, data.size() - at))))
+                        break;
+                return bytes.contains(m);
+            };
+        }
         return e;
     }
     QStringList paths;
     QHash<QString, QByteArray> bytes;
     QStringList reads;
+    QStringList streamed;
 };
 
 } // namespace
@@ -61,6 +75,8 @@ private slots:
     void taggedFileSurvivesGarbage();
     void gameSystemName_data();
     void gameSystemName();
+    void missionFileScan_data();
+    void missionFileScan();
     void symbolicNames();
     void thief2Kinds_data();
     void thief2Kinds();
@@ -195,6 +211,63 @@ void TestGameDecision::gameSystemName()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, name);
     QCOMPARE(DarkGameSystemName(bytes), name);
+}
+
+// The mission file read as a stream in one pass: the marker and the game system it names
+// are what the whole file gives, whatever the blocks; only an odd file needs the whole.
+void TestGameDecision::missionFileScan_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("onepass"); // the pass alone tells the game system
+    QTest::newRow("named, marker") << missionFile("newbridge.gam", true) << true;
+    QTest::newRow("named, no marker") << missionFile("C:\\Games\\Thief\\dark.gam", false) << true;
+    QTest::newRow("none named") << missionFile(QByteArray(), true) << true;
+    QTest::newRow("empty name") << missionFile("", false) << true;
+    QTest::newRow("no NUL in the chunk") << taggedFile({{"GAM_FILE", QByteArray(300, 'a')}}) << true;
+    QTest::newRow("short chunk") << taggedFile({{"GAM_FILE", QByteArray("x.gam")}}) << true;
+    QTest::newRow("not a tagged file") << QByteArray("SKYOBJVAR dark.gam GAM_FILE") << true;
+    QTest::newRow("marker after a broken start") << QByteArray("xxSSKYOBJVARxx") << true;
+    QTest::newRow("broken marker") << QByteArray("SKYOBJVA_SKYOBJVA") << true;
+    QTest::newRow("tiny") << QByteArray("GA") << true;
+    QTest::newRow("empty") << QByteArray() << true;
+    // The name seen in other chunks before the real one.
+    QTest::newRow("decoys before the chunk") << taggedFile({{"TXT", "GAM_FILE GAM_FILEGAM_FILE"},
+                                                             {"GAM_FILE", "real.gam" + QByteArray(10, '\0')}})
+                                          << true;
+    // A chunk whose header does not name it: the pass kept nothing there.
+    QByteArray unnamed = missionFile("hidden.gam", false);
+    unnamed.replace(unnamed.indexOf("GAM_FILE"), 8, "XXXXXXXX");
+    QTest::newRow("header without the name") << unnamed << false;
+    // The table before the chunks it lists (offset 4).
+    QByteArray early = le32(4) + le32(1) + name12("GAM_FILE") + le32(28) + le32(10);
+    early += name12("GAM_FILE") + le32(0) + le32(1) + le32(0) + QByteArray("early.gam\0");
+    QTest::newRow("table first") << early << true;
+    QByteArray garbage(5000, '\0');
+    QRandomGenerator rng(5);
+    for (char &c : garbage)
+        c = char(rng.bounded(256));
+    QTest::newRow("garbage") << garbage << true;
+}
+
+void TestGameDecision::missionFileScan()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, onepass);
+    const QString name = DarkGameSystemName(bytes);
+    const bool marker = StreamContains("SKYOBJVAR", QByteArrayView(bytes));
+    for (const qsizetype block : {qsizetype(1), qsizetype(3), qsizetype(8), qsizetype(100), qsizetype(4096)}) {
+        MissionFileScan scan;
+        for (qsizetype at = 0; at < bytes.size(); at += block)
+            scan.feed(QByteArrayView(bytes).sliced(at, std::min(block, bytes.size() - at)));
+        QCOMPARE(scan.bytesSeen(), bytes.size());
+        QCOMPARE(scan.markerFound(), marker);
+        const std::optional<QString> got = scan.gameSystemName();
+        if (onepass) {
+            QVERIFY2(got.has_value(), qPrintable(QString::number(block)));
+        }
+        if (got)
+            QCOMPARE(*got, name);
+    }
 }
 
 void TestGameDecision::symbolicNames()
@@ -457,6 +530,19 @@ void TestGameDecision::decision()
     QCOMPARE(d.member, member);
     // Each member is read at most once.
     QCOMPARE(QSet<QString>(a.reads.begin(), a.reads.end()).size(), a.reads.size());
+
+    // The same with the mission file read as a stream: the same decision, and the
+    // mission file is never read whole.
+    MemoryArchive s(archive);
+    const GameDecision streamed = DecideGame(s.evidence(5));
+    QCOMPARE(int(streamed.game), game);
+    QCOMPARE(streamed.witness, witness);
+    QCOMPARE(streamed.member, member);
+    const GameEvidence e = s.evidence();
+    if (!e.misfile.isEmpty()) {
+        QCOMPARE(s.streamed, QStringList{e.misfile});
+        QVERIFY(!s.reads.contains(e.misfile));
+    }
 }
 
 void TestGameDecision::decisionReadsABoundedNumberOfTexts()

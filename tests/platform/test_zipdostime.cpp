@@ -2,6 +2,7 @@
 // against the plain conversion, and the stored values read back through the member list,
 // in time zones with summer time, odd offsets and none.
 #include "platform/dostimeconverter.h"
+#include "platform/localtimezone.h"
 #include "platform/zipcomponent.h"
 #include "support/testsupport.h"
 
@@ -68,6 +69,7 @@ private slots:
     void timeFromDosRoundTrip();
     void memberTimesInEveryTimeZone_data();
     void memberTimesInEveryTimeZone();
+    void cachedLocalZoneGivesTheSameTimes();
 };
 
 void TestZipDosTime::converterGivesThePlainResult_data()
@@ -180,6 +182,49 @@ void TestZipDosTime::memberTimesInEveryTimeZone()
     for (int i = 0; i < want.size(); ++i)
         if (want[i] != 0)
             QCOMPARE(got[i], want[i]);
+}
+
+// The programs name /etc/localtime in TZ when it is unset, so that the C library reads it
+// once: the member times must be the ones read without it, and a TZ of the user's own
+// must stay.
+void TestZipDosTime::cachedLocalZoneGivesTheSameTimes()
+{
+    if (!QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        QSKIP("this machine has no /etc/localtime");
+    const QByteArray previous = qgetenv("TZ");
+    const QString archive = m_tmp.filePath(QStringLiteral("local.zip"));
+    QList<FixtureMember> members;
+    for (int month = 1; month <= 12; ++month)
+        members.append({QStringLiteral("m%1.txt").arg(month), "x", dos(2021, month, 14, 2, 30, 0)});
+    QVERIFY(TestSupport::makeZip(archive, members));
+    const auto readTimes = [&archive] {
+        ZipComponent zip;
+        zip.setZipFileName(archive);
+        QList<quint32> t;
+        for (const ZipMember &m : zip.members())
+            t << m.dosDateTime;
+        return t;
+    };
+
+    qunsetenv("TZ");
+    tzset();
+    const QList<quint32> plain = readTimes();
+    CacheLocalTimeZone();
+    tzset();
+    QCOMPARE(qgetenv("TZ"), QByteArray(":/etc/localtime"));
+    const QList<quint32> cached = readTimes();
+
+    qputenv("TZ", QByteArrayLiteral("Asia/Kathmandu"));
+    CacheLocalTimeZone();
+    QCOMPARE(qgetenv("TZ"), QByteArray("Asia/Kathmandu"));
+
+    if (previous.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", previous);
+    tzset();
+    QCOMPARE(cached.size(), members.size());
+    QCOMPARE(cached, plain);
 }
 
 QTEST_GUILESS_MAIN(TestZipDosTime)

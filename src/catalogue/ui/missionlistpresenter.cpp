@@ -33,16 +33,10 @@ void widenToFit(TStringGridEx &grid, int column, const QStringList &texts)
 {
     if (grid.isColumnHidden(column))
         return;
-    const QFontMetrics fm(grid.font());
+    TextWidthCache &widths = grid.textWidths();
     int w = grid.columnWidth(column);
-    QSet<QString> measured;
-    for (const QString &t : texts) {
-        const QString drawn = drawnText(column, t);
-        if (measured.contains(drawn))
-            continue;
-        measured.insert(drawn);
-        w = std::max(w, fm.horizontalAdvance(drawn) + 5);
-    }
+    for (const QString &t : texts)
+        widths.fit(w, drawnText(column, t), 5);
     if (w != grid.columnWidth(column))
         grid.setColumnWidth(column, w);
 }

@@ -304,25 +304,21 @@ void TStringGridEx::applyWidths(const QList<int> &widths)
     m_header->viewport()->update();
 }
 
+TextWidthCache &TStringGridEx::textWidths()
+{
+    m_textWidths.useFont(font());
+    return m_textWidths;
+}
+
 void TStringGridEx::AutoSizeColumns()
 {
-    const QFontMetrics fm(font());
+    TextWidthCache &widths = textWidths();
     const QStringList header = m_model->headerTexts();
     const QList<QStringList> &rows = m_model->rows();
     for (int c = 0; c < ColCount(); ++c) {
-        int w = fm.horizontalAdvance(header.value(c)) + 20;
-        // Many cells repeat (directories, kinds, marks): each text is measured once.
-        QSet<QString> measured;
-        measured.reserve(rows.size());
-        for (const QStringList &r : rows) {
-            const QString &t = r[c];
-            if (measured.contains(t))
-                continue;
-            measured.insert(t);
-            const int cw = fm.horizontalAdvance(t) + 5;
-            if (cw > w)
-                w = cw;
-        }
+        int w = widths.width(header.value(c)) + 20;
+        for (const QStringList &r : rows)
+            widths.fit(w, r[c], 5);
         setColumnHidden(c, false);
         setColumnWidth(c, w);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/columnmenustate.h"
+#include "catalogue/ui/textwidthcache.h"
 
 #include <QList>
 #include <QStringList>
@@ -66,6 +67,8 @@ public:
 
     // Columns.
     void AutoSizeColumns();
+    // The widths of texts in the grid's font, kept from one sizing to the next.
+    TextWidthCache &textWidths();
     void ApplyColumnVisibility(const QString &text);
     QString ColumnVisibilityText() const;
     int VisibleColumnCount() const;
@@ -111,6 +114,7 @@ private:
     GridHeaderView *m_header;
     QMenu *m_columnMenu;
     ColumnMenuState m_menuState;
+    TextWidthCache m_textWidths;
     bool m_quiet = false;
     bool m_pressChangedRow = false;
     bool m_pressOnRow = false;
