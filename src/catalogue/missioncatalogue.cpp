@@ -21,7 +21,6 @@ const QString kLastSelection = QStringLiteral("last selection");
 const QString kMissionDirectories = QStringLiteral("mission directories");
 const QString kType = QStringLiteral("type");
 const QString kAbsent = QStringLiteral("@");
-const QString kZipExtension = QStringLiteral(".zip");
 const QString kBarGap = QStringLiteral("                          Thief "); // 26 blanks
 
 // The archives of one message; more would make the box taller than a screen.
@@ -105,8 +104,8 @@ bool MissionCatalogue::isMissionArchive(const QString &dir, const QString &nativ
                                         qint64 size)
 {
     Q_UNUSED(dir);
-    const QString name = fileName.left(std::max<qsizetype>(0, fileName.size() - 4));
-    const QString section = ArchiveSectionName(name, QString::number(size));
+    const QString section = ArchiveSectionName(
+        MissionSectionBase(MissionRowName(fileName), MissionRowExtension(fileName)), QString::number(size));
     if (m_settings.ReadInteger(section, kType, -1) != -1)
         return true;
 
@@ -276,12 +275,14 @@ private:
     void addMissionRow(const QString &dir, const QString &nativeDir, const FileAccess::DirEntry &file)
     {
         const QString &fileName = file.name;
-        if (ExtractFileExt(fileName).toLower() != kZipExtension)
+        if (!IsMissionArchiveName(fileName))
             return;
         if (!m_catalogue.isMissionArchive(dir, nativeDir, fileName, file.size))
             return;
         QStringList row(MissionColumn::Count);
-        row[MissionColumn::Name] = fileName.left(fileName.size() - 4);
+        row[MissionColumn::Name] = MissionRowName(fileName);
+        if (const QString ext = MissionRowExtension(fileName); !ext.isEmpty())
+            row << ext; // MissionColumn::Extension
         row[MissionColumn::Directory] = dir;
         row[MissionColumn::Size] = QString::number(file.size);
         LoadRowMetadata(m_settings, row);

@@ -16,6 +16,10 @@ inline constexpr int WinePackage = 307;            // added when the program is 
 inline constexpr int UnencodablePath = 308;        // %1 file, %2 code page, %3 characters, %4 path
 inline constexpr int UnreachablePath = 309;        // %1 path, %2 Wine prefix
 
+// The archive formats and readmes missions come with.
+inline constexpr int ReleasedLabel = 250; // before a mission's release date (fm.ini)
+inline constexpr int TagsLabel = 251;     // before its tags (fm.ini)
+
 inline constexpr int Last = UnreachablePath;
 
 } // namespace LanguageSlot
