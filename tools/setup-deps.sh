@@ -9,6 +9,9 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-l10n-tools qt6-translations-l10n
   libzip-dev zlib1g-dev libmpg123-dev
+  # 7z and RAR missions are read with libarchive, readme code pages found by uchardet;
+  # bsdtar writes the 7z fixtures of the tests.
+  libarchive-dev libuchardet-dev libarchive-tools
   libbenchmark-dev
   zip unzip lame mpg123 hyperfine python3
   fonts-noto-cjk fonts-dejavu-core

@@ -587,6 +587,7 @@ void Tmainform::QuestGridClick()
         info.title = QuestGrid->Cells(MissionColumn::Title, row);
         info.name = QuestGrid->Cells(MissionColumn::Name, row);
         info.dir = QuestGrid->Cells(MissionColumn::Directory, row);
+        info.extension = QuestGrid->Cells(MissionColumn::Extension, row);
         info.finished = QuestGrid->Cells(MissionColumn::Finished, row);
         info.sectionName = MissionSectionName(row);
     }
@@ -647,7 +648,8 @@ void Tmainform::showAnalysis(const AnalysisResult &a)
         {scriptcheck, a.script},       {gamesyscheck, a.gamesys}};
     for (const auto &[box, ticked] : ticks)
         box->setChecked(ticked);
-    Questinfo->setText(a.questinfo);
+    const QString facts = a.missionFacts();
+    Questinfo->setText(facts.isEmpty() ? a.questinfo : a.questinfo + u'\n' + facts);
     questmemo->clear();
     if (!a.notes.isEmpty())
         questmemo->loadFromBytes(a.notes);
@@ -674,7 +676,7 @@ void Tmainform::QuestGridContextMenu(int row, const QPoint &globalPos)
     // An Original row stands for the game itself.
     if (dir.isEmpty())
         return;
-    m_gameMenuRowKey = dir + QuestGrid->Cells(MissionColumn::Name, row);
+    m_gameMenuRowKey = dir + QuestGrid->Cells(MissionColumn::Name, row) + QuestGrid->Cells(MissionColumn::Extension, row);
     const QString kind = QuestGrid->Cells(MissionColumn::Kind, row);
     GameMenuThief1->setChecked(kind.startsWith(u'1'));
     GameMenuThief2->setChecked(kind.startsWith(u'2'));
@@ -686,7 +688,9 @@ void Tmainform::GameMenuClick(int game)
     // The row is found again by its key: the list may have changed while the menu was open.
     int row = 0;
     for (int r = 1; r < QuestGrid->RowCount() && row == 0; ++r)
-        if (QuestGrid->Cells(MissionColumn::Directory, r) + QuestGrid->Cells(MissionColumn::Name, r) == m_gameMenuRowKey)
+        if (QuestGrid->Cells(MissionColumn::Directory, r) + QuestGrid->Cells(MissionColumn::Name, r)
+                + QuestGrid->Cells(MissionColumn::Extension, r)
+            == m_gameMenuRowKey)
             row = r;
     m_gameMenuRowKey.clear();
     if (row == 0 || (game != 1 && game != 2))

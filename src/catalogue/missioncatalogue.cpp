@@ -18,7 +18,6 @@
 namespace {
 
 const QString kAbsent = QStringLiteral("@");
-const QString kZipExtension = QStringLiteral(".zip");
 const QString kBarGap = QStringLiteral("                          Thief "); // 26 blanks
 
 // The archives of one message; more would make the box taller than a screen.
@@ -99,8 +98,8 @@ bool MissionCatalogue::IsMissionArchive(const QString &dir, const QString &fileN
 
 QString MissionCatalogue::sectionOf(const QString &fileName, qint64 size)
 {
-    const QString name = fileName.left(std::max<qsizetype>(0, fileName.size() - 4));
-    return ArchiveSectionName(name, QString::number(size));
+    return ArchiveSectionName(MissionSectionBase(MissionRowName(fileName), MissionRowExtension(fileName)),
+                              QString::number(size));
 }
 
 bool MissionCatalogue::isMissionArchive(const QString &dir, const QString &nativeDir, const QString &fileName,
@@ -299,7 +298,7 @@ private:
             const QList<FileAccess::DirEntry> listing =
                 FileAccess::listEntries(nativeDir, QStringLiteral("*"), FileAccess::AllEntries);
             for (const FileAccess::DirEntry &file : listing) {
-                if (ExtractFileExt(file.name).toLower() != kZipExtension)
+                if (!IsMissionArchiveName(file.name))
                     continue;
                 candidates.append({dir, nativeDir, file.name, file.size, sectionOf(file.name, file.size)});
             }
@@ -316,7 +315,9 @@ private:
         if (!m_catalogue.isMissionArchive(c.dir, c.nativeDir, c.fileName, c.size))
             return;
         QStringList row(MissionColumn::Count);
-        row[MissionColumn::Name] = c.fileName.left(c.fileName.size() - 4);
+        row[MissionColumn::Name] = MissionRowName(c.fileName);
+        if (const QString ext = MissionRowExtension(c.fileName); !ext.isEmpty())
+            row << ext; // MissionColumn::Extension
         row[MissionColumn::Directory] = c.dir;
         row[MissionColumn::Size] = QString::number(c.size);
         LoadRowMetadata(m_settings, row);

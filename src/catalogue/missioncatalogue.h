@@ -74,7 +74,8 @@ public:
     MissionListRebuild RebuildMissionList(bool refreshOnly, const Hooks &hooks);
 
     // Whether directory + file name (directory ending in a separator, name with its
-    // ".zip") is a mission archive: a member path holding ".mis" in any letter case.
+    // ".zip", ".7z" or ".rar") is a mission archive: a member path holding ".mis" in any
+    // letter case.
     // A positive answer is cached in the settings; a negative one is not.
     bool IsMissionArchive(const QString &dir, const QString &fileName);
 

@@ -15,6 +15,10 @@ enum : int {
     Size = 4,
     Finished = 5,
     Date = 6,
-    Count = 7
+    Count = 7,
+    // Not shown, travelling with the row beyond the columns: the archive's extension
+    // when the mission is not a zip (".7z", ".rar", as the file spells it); absent or
+    // empty for a zip archive and an Original row.
+    Extension = 7
 };
 }

@@ -40,12 +40,50 @@ QString ArchiveSectionName(const QString &name, const QString &sizeText)
     return section.contains(u']') ? RemoveChars(section, QStringLiteral("]")) : section;
 }
 
+bool IsMissionArchiveName(const QString &fileName)
+{
+    for (const char *ext : {".zip", ".7z", ".rar"})
+        if (fileName.endsWith(QLatin1String(ext), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+QString MissionRowExtension(const QString &fileName)
+{
+    if (!IsMissionArchiveName(fileName) || fileName.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+        return QString();
+    return fileName.mid(fileName.lastIndexOf(u'.'));
+}
+
+QString MissionRowName(const QString &fileName)
+{
+    if (fileName.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+        return fileName.left(fileName.size() - 4);
+    return fileName.left(fileName.size() - MissionRowExtension(fileName).size());
+}
+
+QString MissionSectionBase(const QString &rowName, const QString &rowExtension)
+{
+    return rowName + rowExtension.toLower();
+}
+
+QString MissionArchivePath(const QString &dir, const QString &rowName, const QString &rowExtension)
+{
+    return dir + rowName + (rowExtension.isEmpty() ? QStringLiteral(".zip") : rowExtension);
+}
+
+QString MissionArchivePath(const QStringList &row)
+{
+    return MissionArchivePath(row.value(MissionColumn::Directory), row.value(MissionColumn::Name),
+                              row.value(MissionColumn::Extension));
+}
+
 QString MissionSectionName(const QStringList &row)
 {
     const QString name = row.value(MissionColumn::Name);
     const QString size = row.value(MissionColumn::Size);
     if (!size.isEmpty())
-        return ArchiveSectionName(name, size);
+        return ArchiveSectionName(MissionSectionBase(name, row.value(MissionColumn::Extension)), size);
     return name.mid(1, 30);
 }
 

@@ -11,13 +11,28 @@ class Settings;
 // two mission directories shares one section, an archive that changes size starts afresh.
 
 // The section of a mission list row (seven texts). An archive row (size column not
-// empty): name column + "." + size column, every "]" removed. An Original row (size
+// empty): name column + "." + size column, every "]" removed; a 7z or RAR archive keeps
+// its extension in lower case after the name ("Cold Feet.7z.2345678"), so that it never
+// shares the section of a zip of the same name and size, and every zip keeps its old one. An Original row (size
 // column empty): characters 2 to 31 of the name column, which drops its leading blank.
 QString MissionSectionName(const QStringList &row);
 
-// The section of an archive from its name without ".zip" and its size text; the rule
-// of an archive row above. The scan uses it before a row exists.
+// The section of an archive from its name as the section keeps it (MissionSectionBase)
+// and its size text; the rule of an archive row above. The scan uses it before a row
+// exists.
 QString ArchiveSectionName(const QString &name, const QString &sizeText);
+
+// The archive formats missions come in: ".zip", ".7z" and ".rar", in any letter case.
+bool IsMissionArchiveName(const QString &fileName);
+// The name column of an archive: its file name without the extension.
+QString MissionRowName(const QString &fileName);
+// What the row keeps of the extension (MissionColumn::Extension): empty for a zip.
+QString MissionRowExtension(const QString &fileName);
+// The name a section is made of: the name column, and a kept extension in lower case.
+QString MissionSectionBase(const QString &rowName, const QString &rowExtension);
+// The archive of an archive row: directory + name + the kept extension, or ".zip".
+QString MissionArchivePath(const QStringList &row);
+QString MissionArchivePath(const QString &dir, const QString &rowName, const QString &rowExtension);
 
 // Fills the title, kind, finished and date columns of a row from its section:
 // the stored title (the name column when there is none); for an archive row the stored

@@ -47,8 +47,6 @@ Qt::ItemFlags StringGridModel::flags(const QModelIndex &index) const
 
 void StringGridModel::fit(QStringList &row) const
 {
-    if (row.size() > m_columns)
-        row.resize(m_columns);
     while (row.size() < m_columns)
         row.append(QString());
 }
@@ -61,8 +59,10 @@ void StringGridModel::setColumns(int columns)
     beginResetModel();
     m_columns = columns;
     m_header.resize(m_columns);
-    for (QStringList &r : m_rows)
+    for (QStringList &r : m_rows) {
+        r.resize(std::min<qsizetype>(r.size(), m_columns));
         fit(r);
+    }
     endResetModel();
 }
 
@@ -95,9 +95,9 @@ void StringGridModel::setRowTexts(int r, QStringList texts)
 
 QString StringGridModel::cell(int r, int c) const
 {
-    if (r < 0 || r >= m_rows.size() || c < 0 || c >= m_columns)
+    if (r < 0 || r >= m_rows.size() || c < 0)
         return QString();
-    return m_rows[r][c];
+    return m_rows[r].value(c);
 }
 
 void StringGridModel::setCell(int r, int c, const QString &text)

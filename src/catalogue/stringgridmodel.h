@@ -8,7 +8,8 @@
 // The rows of a string grid: every row holds one text per column; the header texts are
 // the header row. Rows are numbered from 0 here (the grid's data row 1 is row 0).
 // Rows are set in bulk; a sort moves whole rows, and persistent indexes (the view's
-// current row among them) follow their rows.
+// current row among them) follow their rows. A row may hold texts beyond the columns:
+// they are not shown, and travel with their row (cell() reads them).
 class StringGridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -26,8 +27,8 @@ public:
     void setHeaderTexts(const QStringList &texts);
     const QStringList &headerTexts() const { return m_header; }
 
-    // Replaces every row at once (one model reset). Each row is padded or cut to the
-    // column count.
+    // Replaces every row at once (one model reset). Each row is padded to the column
+    // count.
     void setRows(QList<QStringList> rows);
     const QList<QStringList> &rows() const { return m_rows; }
     QStringList row(int r) const { return m_rows.value(r); }

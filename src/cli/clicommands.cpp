@@ -209,6 +209,7 @@ SelectionOutcome CliCommands::selectRow(int r)
     info.title = row[MissionColumn::Title];
     info.name = row[MissionColumn::Name];
     info.dir = row[MissionColumn::Directory];
+    info.extension = row.value(MissionColumn::Extension);
     info.finished = row[MissionColumn::Finished];
     info.sectionName = MissionSectionName(row);
     // Every command selects its row afresh.
@@ -446,6 +447,8 @@ CliOutcome CliCommands::show()
     j[QStringLiteral("gameChosen")] = !original && a.gameChosen;
     j[QStringLiteral("title")] = title;
     j[QStringLiteral("questinfo")] = original ? QString() : a.questinfo;
+    j[QStringLiteral("releaseDate")] = a.releaseDate.isEmpty() ? QJsonValue() : QJsonValue(a.releaseDate);
+    j[QStringLiteral("tags")] = toJsonArray(a.tags);
     QJsonObject contents;
     const std::pair<const char *, bool> flags[] = {
         {"goals", a.goals},         {"map", a.map},       {"automap", a.automap},     {"textures", a.textures},
@@ -484,6 +487,8 @@ CliOutcome CliCommands::show()
         return out;
     }
     t += a.questinfo + u'\n';
+    if (const QString facts = a.missionFacts(); !facts.isEmpty())
+        t += facts + u'\n';
     t += QStringLiteral("Archive: %1\n").arg(archive);
     // The captions of the eleven check boxes, in the order of their language slots.
     const std::pair<int, bool> boxes[] = {

@@ -2,6 +2,7 @@
 
 #include "catalogue/gridsort.h"
 #include "catalogue/missioncolumns.h"
+#include "catalogue/missionmetadata.h"
 #include "core/fileaccess.h"
 #include "core/gamerecords.h"
 #include "core/languagetable.h"
@@ -58,7 +59,7 @@ QString CliMissionList::archivePath(const QStringList &row)
 {
     if (isOriginal(row))
         return OriginalArchiveName;
-    return row[MissionColumn::Directory] + row[MissionColumn::Name] + QStringLiteral(".zip");
+    return MissionArchivePath(row);
 }
 
 int CliMissionList::installedIn(const QStringList &row) const

@@ -32,7 +32,8 @@ public:
 
     // Whether a row stands for a game without any fan mission (its directory is empty).
     static bool isOriginal(const QStringList &row);
-    // The archive of a row (directory + name + ".zip"), or " Original".
+    // The archive of a row (directory + name + ".zip", or the 7z or RAR extension the row
+    // keeps), or " Original".
     static QString archivePath(const QStringList &row);
     // The game whose installed mission the row is (1 or 2), 0 when none. An Original
     // row counts as installed in its game when that game holds no fan mission.

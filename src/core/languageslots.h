@@ -210,6 +210,13 @@ inline constexpr int CliProgramFolderMissing = 197; // %1 folder
 inline constexpr int FirstMessage = UnexpectedError;
 inline constexpr int LastMessage = CliProgramFolderMissing;
 
+// The archive formats and readmes missions come with.
+inline constexpr int ReleasedLabel = 250; // before a mission's release date (fm.ini)
+inline constexpr int TagsLabel = 251;     // before its tags (fm.ini)
+inline constexpr int ArchivePasswordProtected = 252; // %1 archive, %2 the reader's reason
+inline constexpr int MemberNotPlainFile = 253;       // %1 member, %2 archive
+inline constexpr int MemberNotUnpacked = 254;        // %1 member, %2 archive, %3 the reader's reason
+
 // The texts about starting the games under Wine, finding the game folders and the paths
 // written for the games.
 inline constexpr int FindButton = 300;             // caption beside each game folder

@@ -54,6 +54,14 @@ struct AnalysisResult
     bool notesRtf = false;
     bool notesShown = false;
 
+    // What fm.ini says of the mission, for the info panel: its release date as an ISO
+    // date ("2020-09-13"; empty when it gives none) and its tags.
+    QString releaseDate;
+    QStringList tags;
+    // Both as the info panel shows them, in one line ("Released: 2020-09-13   Tags:
+    // heist, city"); empty when fm.ini gives neither.
+    QString missionFacts() const;
+
     // noteslabel caption (lines separated by LF) and whether NotesCaption shows.
     QString remarks;
     bool notesCaptionVisible = false;

@@ -3,6 +3,7 @@
 #include "catalogue/missionmetadata.h"
 #include "core/fileaccess.h"
 #include "core/helpers.h"
+#include "core/languageslots.h"
 #include "core/settings.h"
 #include "core/languagetable.h"
 #include "core/progressview.h"
@@ -10,7 +11,9 @@
 #include "inspection/notesprobe.h"
 #include "inspection/streamcontains.h"
 #include "inspection/titleslookup.h"
+#include "notes/fmini.h"
 #include "notes/notesfile.h"
+#include "notes/textencoding.h"
 
 #include <algorithm>
 #include <optional>
@@ -92,13 +95,15 @@ struct Walk
         r.notesShown = notesShowText(r.notes);
     }
 
-    // The first member in the place with the extension (lower case, with its dot) that
-    // gives bytes.
-    void loadNotesByExt(const QString &ext, NotesPlace place)
+    // The first member in the place with one of the extensions (lower case, with their
+    // dot) that gives bytes.
+    void loadNotesByExt(std::initializer_list<const char *> exts, NotesPlace place)
     {
         QString lower;
         for (const QString &member : request.members) {
-            if (extensionOf(member).compare(ext, Qt::CaseInsensitive) != 0
+            const QStringView ext = extensionOf(member);
+            if (std::none_of(exts.begin(), exts.end(),
+                             [&](const char *e) { return ext.compare(QLatin1String(e), Qt::CaseInsensitive) == 0; })
                 || NotesPlaceOf(lowerCase(member, lower)) != place)
                 continue;
             loadNotes(member);
@@ -109,6 +114,16 @@ struct Walk
 };
 
 } // namespace
+
+QString AnalysisResult::missionFacts() const
+{
+    QStringList parts;
+    if (!releaseDate.isEmpty())
+        parts << Lang(LanguageSlot::ReleasedLabel) + u' ' + releaseDate;
+    if (!tags.isEmpty())
+        parts << Lang(LanguageSlot::TagsLabel) + u' ' + tags.join(QStringLiteral(", "));
+    return parts.join(QStringLiteral("   "));
+}
 
 quint8 MissionNumberFromPath(const QString &lowerPath)
 {
@@ -156,6 +171,31 @@ struct FolderWords
          strings = false, squirrel = false;
 };
 
+// Every member an analysis may read into memory: the texts that may be notes or readmes,
+// fm.ini, the titles and newgame texts, the game systems and the mission file (the last
+// one, as the walk takes it). Others are never read.
+QStringList membersToRead(const QStringList &members)
+{
+    QStringList out;
+    QString lastMission;
+    QString lower;
+    for (const QString &member : members) {
+        const QStringView p = lowerCase(member, lower);
+        const QStringView f = fileNameOf(p);
+        const QStringView ext = extensionOf(p);
+        if (ext == u".mis") {
+            if (installable(member))
+                lastMission = member;
+        } else if (ext == u".txt" || ext == u".rtf" || ext == u".wri" || ext == u".htm" || ext == u".html"
+                   || ext == u".gam" || f == u"fm.ini" || f == u"titles.str" || f == u"newgame.str") {
+            out << member;
+        }
+    }
+    if (!lastMission.isEmpty())
+        out << lastMission;
+    return out;
+}
+
 // One analysis, step by step, in the order of its settings reads and writes.
 class Analysis
 {
@@ -176,6 +216,9 @@ public:
         if (m_context.setProgressPrefix)
             m_context.setProgressPrefix(Lang(Text::AnalysingArchive));
         r.playEnabled = true;
+        if (m_request.prepareReads)
+            m_request.prepareReads(membersToRead(m_request.members));
+        readFmIni();
         walkMembers();
         recordCounts();
         decideGame();
@@ -193,12 +236,42 @@ public:
     }
 
 private:
+    // fm.ini at the top of the archive: its notes file is shown before every other rule;
+    // the rest waits for the title, the notes and the info panel.
+    void readFmIni()
+    {
+        for (const QString &member : m_request.members)
+            if (member.compare(QLatin1String("fm.ini"), Qt::CaseInsensitive) == 0)
+                m_fmIniMember = member;
+        if (m_fmIniMember.isEmpty())
+            return;
+        m_fmIni = FmIni::parse(DecodeDetectedText(m_walk.read(m_fmIniMember), DecodeMissionText));
+        if (m_fmIni.releaseDate)
+            r.releaseDate = m_fmIni.releaseDate->toString(Qt::ISODate);
+        r.tags = m_fmIni.tags;
+        QString info = m_fmIni.infoFile;
+        info.replace(u'/', u'\\');
+        while (info.startsWith(QLatin1String(".\\")))
+            info.remove(0, 2);
+        if (info.isEmpty())
+            return;
+        for (const QString &member : m_request.members) {
+            if (member.compare(info, Qt::CaseInsensitive) != 0)
+                continue;
+            m_walk.loadNotes(member);
+            m_walk.processEvents();
+            m_infoFileShown = r.notesShown;
+            return;
+        }
+    }
+
     void walkMembers()
     {
-        QString archiveBase = ExtractFileName(m_request.zipFileName);
-        archiveBase = archiveBase.left(archiveBase.size() - 4).toLower();
+        const QString archiveBase = MissionRowName(ExtractFileName(m_request.zipFileName)).toLower();
         m_namedTxt = archiveBase + QStringLiteral(".txt");
         m_namedRtf = archiveBase + QStringLiteral(".rtf");
+        m_namedHtm = archiveBase + QStringLiteral(".htm");
+        m_namedHtml = archiveBase + QStringLiteral(".html");
         for (int k = 1; k <= 4; ++k)
             m_languageFolders[k] = Backslash + GameLanguageNames[k];
         QString lowerBuffer;
@@ -239,8 +312,10 @@ private:
         const FolderWords w = folderWords(p);
 
         // A notes file named like the archive: ".rtf" replaces whatever is shown,
-        // ".txt" only fills an empty viewer.
-        if ((f == m_namedTxt && !r.notesShown) || f == m_namedRtf) {
+        // ".txt" (or HTML) only fills an empty viewer; neither replaces the one fm.ini
+        // names.
+        const bool namedText = f == m_namedTxt || f == m_namedHtm || f == m_namedHtml;
+        if (!m_infoFileShown && ((namedText && !r.notesShown) || f == m_namedRtf)) {
             m_walk.loadNotes(member);
             m_walk.processEvents();
         }
@@ -359,6 +434,15 @@ private:
         // The cached game and title are now those of the current rule.
         if (m_staleRule && (!r.misfile.isEmpty() || (lookUp && !titlesOrder.isEmpty())))
             m_mission.setGameRule(GameRuleVersion);
+        // fm.ini names the mission when its titles file does not.
+        if ((title.size() <= 3) && !m_fmIni.niceName.isEmpty()) {
+            const QString nice = u'"' + m_fmIni.niceName.left(MaxTitleLength) + u'"';
+            if (storedTitle != m_fmIni.niceName.left(MaxTitleLength)) {
+                m_mission.setTitle(nice);
+                r.metadataChanged = true;
+            }
+            title = nice;
+        }
         r.title = title;
         const QString gameText = QString::number(r.game);
         r.questinfo = title.size() > 3 ? QStringLiteral("Thief ") + gameText + QStringLiteral(" : ") + title
@@ -393,12 +477,21 @@ private:
     // the game's own texts (books, strings, interface, subtitles).
     void loadFallbackNotes()
     {
+        // HTML ranks with plain text: the first of them in the list.
         for (const NotesPlace place : {NotesPlace::Documents, NotesPlace::Elsewhere}) {
-            for (const char *ext : {".rtf", ".txt", ".wri"}) {
-                if (r.notesShown)
-                    break;
-                m_walk.loadNotesByExt(QLatin1String(ext), place);
-            }
+            if (!r.notesShown)
+                m_walk.loadNotesByExt({".rtf"}, place);
+            if (!r.notesShown)
+                m_walk.loadNotesByExt({".txt", ".htm", ".html"}, place);
+            if (!r.notesShown)
+                m_walk.loadNotesByExt({".wri"}, place);
+        }
+        // fm.ini's description stands in for notes the mission does not have.
+        if (!r.notesShown && !m_fmIni.description.isEmpty()) {
+            r.notes = m_fmIni.description.toUtf8();
+            r.notesMember = m_fmIniMember;
+            r.notesRtf = false;
+            r.notesShown = true;
         }
     }
 
@@ -449,6 +542,11 @@ private:
     Walk m_walk;
     QString m_namedTxt;
     QString m_namedRtf;
+    QString m_namedHtm;
+    QString m_namedHtml;
+    FmIni m_fmIni;
+    QString m_fmIniMember;
+    bool m_infoFileShown = false;
     std::array<QString, 5> m_languageFolders; // "\\english" ...: a folder below another one
     QStringList m_titlesFiles;                // every titles file, list order
     std::optional<int> m_numberMeant;         // the number the mission file's name gives, leading zeros and all

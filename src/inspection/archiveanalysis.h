@@ -34,6 +34,9 @@ struct AnalysisRequest
     QStringList members;    // member paths as delivered, "\" between folders, list order
     MemberReader readMember;
     MemberBlockReader readMemberInBlocks; // none: members are read whole
+    // Told, before the first read, every member the analysis may read: an archive read
+    // front to back (a solid 7z) then gives them all in one pass. None: reads as they come.
+    std::function<void(const QStringList &memberPaths)> prepareReads;
 };
 
 // What the analysis reads besides the archive, and where it reports.

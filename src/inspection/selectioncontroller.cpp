@@ -1,5 +1,6 @@
 #include "inspection/selectioncontroller.h"
 
+#include "catalogue/missionmetadata.h"
 #include "core/fileaccess.h"
 #include "core/settings.h"
 #include "core/languagetable.h"
@@ -44,7 +45,7 @@ SelectionOutcome SelectionController::select(const GridRowInfo &row)
     // the next click on its row.
     if (m_running)
         return out;
-    const QString key = row.dir + row.name;
+    const QString key = row.dir + row.name + row.extension;
     if (key == m_lastRowKey)
         return out;
     m_lastRowKey = key;
@@ -77,7 +78,7 @@ SelectionOutcome SelectionController::selectOriginal(const GridRowInfo &row)
 SelectionOutcome SelectionController::selectMission(const GridRowInfo &row)
 {
     SelectionOutcome out;
-    const QString archive = row.dir + row.name + QStringLiteral(".zip");
+    const QString archive = MissionArchivePath(row.dir, row.name, row.extension);
     m_zip.setZipFileName(archive);
     if (!FileAccess::fileExists(archive)) {
         out.kind = SelectionOutcome::Kind::Vanished;
@@ -96,6 +97,7 @@ SelectionOutcome SelectionController::selectMission(const GridRowInfo &row)
     request.readMemberInBlocks = [this](const QString &member, const std::function<bool(QByteArrayView)> &sink) {
         return m_zip.ReadMemberInBlocks(member, sink);
     };
+    request.prepareReads = [this](const QStringList &members) { m_zip.PrepareReads(members); };
 
     const AnalysisContext context{m_settings, m_games.GameRecords, m_hooks.isInstalledArchive, m_hooks.progress,
                                   m_hooks.setProgressPrefix};

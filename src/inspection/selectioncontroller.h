@@ -23,6 +23,7 @@ struct GridRowInfo
     QString title;        // column 1
     QString name;         // column 2: archive name without ".zip"
     QString dir;          // column 3: mission directory; empty for an Original row
+    QString extension;    // MissionColumn::Extension: ".7z" or ".rar" as spelt; empty for a zip
     QString finished;     // column 5: "F" when marked finished
     QString sectionName;  // MissionSectionName of the row
 };
@@ -94,7 +95,7 @@ public:
     SelectionController(ZipComponent &zip, Settings &settings, GameState &games, Hooks hooks);
 
     // QuestGridClick. Runs the analysis at most once per distinct row key (column 3 +
-    // column 2): selecting the row handled last returns Kind::Skipped at no cost.
+    // column 2, and the extension a 7z or RAR row keeps): selecting the row handled last returns Kind::Skipped at no cost.
     // Sets SelectedGame, the Zip's archive name and ExtrBaseDir, and CurrentAnalysis.
     SelectionOutcome select(const GridRowInfo &row);
 

@@ -2,12 +2,13 @@
 
 #include "catalogue/missionmetadata.h"
 #include "core/gamerecords.h"
+#include "notes/textencoding.h"
 
 #include <algorithm>
 #include <array>
 
 
-QString DecodeTitlesText(const QByteArray &bytes) { return DecodeMissionText(bytes); }
+QString DecodeTitlesText(const QByteArray &bytes) { return DecodeDetectedText(bytes, DecodeMissionText); }
 
 QStringList SplitTitleLines(const QString &text)
 {

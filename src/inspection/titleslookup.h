@@ -10,10 +10,11 @@
 // in the encoding its author's system used.
 
 // The file's text, decoded once: UTF-8 when the bytes are valid UTF-8 (a byte-order
-// mark dropped), otherwise the legacy code page after the German DOS letters have been
-// mapped to their Windows values (0x81 -> ü, 0x84 -> ä, 0x8E -> Ä, 0x94 -> ö,
-// 0x99 -> Ö, 0x9A -> Ü, 0xE1 -> ß). The mapping never touches valid UTF-8.
-// The same rule as every mission text (DecodeMissionText).
+// mark dropped); otherwise the code page detected in them (a Russian, Central European
+// or East Asian one, DetectedCodePage); otherwise the legacy code page after the German
+// DOS letters have been mapped to their Windows values (0x81 -> ü, 0x84 -> ä, 0x8E -> Ä,
+// 0x94 -> ö, 0x99 -> Ö, 0x9A -> Ü, 0xE1 -> ß), the rule of every other mission text
+// (DecodeMissionText). The mapping never touches valid UTF-8.
 QString DecodeTitlesText(const QByteArray &bytes);
 
 // The lines of a text: CR, LF, CR LF and the Unicode line separators end a line; NUL

@@ -1,7 +1,9 @@
 #include "notes/notesfile.h"
 
 #include "core/textcodec.h"
+#include "notes/htmlreader.h"
 #include "notes/rtfreader.h"
+#include "notes/textencoding.h"
 #include "notes/wrireader.h"
 
 #include <QByteArrayView>
@@ -54,7 +56,7 @@ QString plainNotes(const QByteArray &data)
             if (!head.isEmpty() && uchar(head.back()) >= 0xC0)
                 head.chop(1);
         }
-        text = decodeTextBytes(head);
+        text = DecodeDetectedText(head, [](const QByteArray &bytes) { return decodeTextBytes(bytes); });
     }
     if (text.size() > RtfReader::MaxTextLength)
         text.truncate(RtfReader::MaxTextLength);
@@ -69,6 +71,8 @@ NotesFormat notesFormatOf(const QByteArray &data, bool tryRtf)
         return NotesFormat::RichText;
     if (WriReader::isWriDocument(data))
         return NotesFormat::WriteDocument;
+    if (tryRtf && HtmlReader::isHtml(data))
+        return NotesFormat::Html;
     return NotesFormat::PlainText;
 }
 
@@ -76,6 +80,7 @@ QString notesLines(const QByteArray &data, NotesFormat format)
 {
     switch (format) {
     case NotesFormat::RichText:
+    case NotesFormat::Html:
         break;
     case NotesFormat::WriteDocument:
         return cleanLines(WriReader::toPlainText(data));
@@ -90,6 +95,8 @@ QString notesPlainText(const QByteArray &data, bool tryRtf)
     const NotesFormat format = notesFormatOf(data, tryRtf);
     if (format == NotesFormat::RichText)
         return rtfToPlainText(data);
+    if (format == NotesFormat::Html)
+        return HtmlReader(data).plainText();
     return notesLines(data, format);
 }
 
@@ -98,5 +105,7 @@ bool notesShowText(const QByteArray &data, bool tryRtf)
     const NotesFormat format = notesFormatOf(data, tryRtf);
     if (format == NotesFormat::RichText)
         return RtfReader::showsText(data);
+    if (format == NotesFormat::Html)
+        return !HtmlReader(data).document().isEmpty();
     return !notesLines(data, format).isEmpty();
 }

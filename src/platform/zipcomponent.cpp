@@ -3,6 +3,7 @@
 #include "core/languagetable.h"
 #include "platform/messageservice.h"
 #include "platform/zipextractor.h"
+#include "platform/ziplibarchive.h"
 #include "platform/zipmembername.h"
 #include "platform/zipreader.h"
 #include "platform/zipreport.h"
@@ -17,7 +18,23 @@ struct ZipComponent::Impl : ZipReport
 {
     ZipComponent *q;
     ZipReader reader;
-    explicit Impl(ZipComponent *owner) : q(owner), reader(*this) {}
+    LibarchiveReader others; // 7z and RAR
+    explicit Impl(ZipComponent *owner) : q(owner), reader(*this), others(*this) {}
+
+    // The archive's native path when it is one libarchive reads (a 7z or RAR file,
+    // told by its first bytes), else empty: zip archives, and names that are no file, are
+    // libzip's. A name ending in ".zip" is libzip's without a look: listing a folder of
+    // zips costs no extra opening of each. Asked at every operation, as the file may have
+    // been replaced meanwhile.
+    QString otherFormat() const
+    {
+        if (q->m_zipFileName.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+            return QString();
+        bool isFile = false;
+        qint64 size = -1;
+        const QString native = reader.archivePath(&isFile, &size);
+        return isFile && isLibarchiveFormat(native) ? native : QString();
+    }
 
     QString archiveName() const override { return q->m_zipFileName; }
     void fail(const QString &text) override
@@ -57,7 +74,20 @@ void ZipComponent::setZipFileName(const QString &name)
     const QScopedValueRollback busy(m_busy, true);
     m_zipFileName = name;
     m_lastError.clear();
-    d->reader.readMembers(m_members);
+    if (const QString other = d->otherFormat(); !other.isEmpty()) {
+        d->reader.dropCache();
+        d->others.readMembers(other, m_members);
+    } else {
+        d->others.dropCache();
+        d->reader.readMembers(m_members);
+    }
+}
+
+void ZipComponent::PrepareReads(const QStringList &memberPaths)
+{
+    if (m_busy)
+        return;
+    d->others.prepareReads(memberPaths);
 }
 
 bool ZipComponent::HasMemberPath(const QString &name, const std::function<bool(const QString &)> &match)
@@ -68,6 +98,13 @@ bool ZipComponent::HasMemberPath(const QString &name, const std::function<bool(c
     m_zipFileName = name;
     m_lastError.clear();
     m_members.clear();
+    if (const QString other = d->otherFormat(); !other.isEmpty()) {
+        // Other formats have no directory to read names from alone: their member list it is.
+        d->reader.dropCache();
+        d->others.readMembers(other, m_members);
+        return std::any_of(m_members.cbegin(), m_members.cend(),
+                           [&](const ZipMember &m) { return !m.path.endsWith(u'\\') && match(m.path); });
+    }
     return d->reader.findMemberPath(match) == 1;
 }
 
@@ -81,7 +118,14 @@ QString ZipComponent::CheckExtraction()
     m_lastError.clear();
     // A question, not an operation: the caller decides what to show.
     const QScopedValueRollback quiet(reportErrors, false);
-    const QString problem = ZipExtractor(d->reader, *d, d->extraction()).check();
+    QString problem;
+    if (const QString other = d->otherFormat(); !other.isEmpty()) {
+        QList<ZipEntry> entries;
+        if (d->others.listEntries(other, entries))
+            problem = ZipExtractor(d->reader, *d, d->extraction()).check(entries);
+    } else {
+        problem = ZipExtractor(d->reader, *d, d->extraction()).check();
+    }
     // An archive that cannot be read at all answers with why.
     return m_lastError.isEmpty() ? problem : m_lastError;
 }
@@ -92,6 +136,13 @@ int ZipComponent::Extract()
         return 0;
     const QScopedValueRollback busy(m_busy, true);
     m_lastError.clear();
+    if (const QString other = d->otherFormat(); !other.isEmpty()) {
+        QList<ZipEntry> entries;
+        if (!d->others.listEntries(other, entries))
+            return 0;
+        const std::unique_ptr<ZipDataSource> source = d->others.dataSource(other);
+        return ZipExtractor(d->reader, *d, d->extraction()).extract(entries, *source);
+    }
     return ZipExtractor(d->reader, *d, d->extraction()).extract();
 }
 
@@ -101,6 +152,8 @@ QByteArray ZipComponent::ExtractToMemory(const QString &memberPath)
         return QByteArray();
     const QScopedValueRollback busy(m_busy, true);
     m_lastError.clear();
+    if (const QString other = d->otherFormat(); !other.isEmpty())
+        return d->others.extractToMemory(other, memberPath, maxMemoryMember);
     return d->reader.extractToMemory(memberPath, m_members, maxMemoryMember);
 }
 
@@ -120,6 +173,7 @@ int ZipComponent::Add()
     const QScopedValueRollback busy(m_busy, true);
     m_lastError.clear();
     d->reader.dropCache(); // the archive is about to be replaced
+    d->others.dropCache();
     const ZipWriter::Result result = ZipWriter(d->reader, *d, ZipAddition{FSpecArgs, AddOptions, AddCompLevel}).add();
     if (!result.written)
         return result.stored;

@@ -17,7 +17,10 @@ struct ZipMember
 
 // The archive component (the program's Zip and Zip2): reads an archive's member list
 // when its name is set, extracts members to disk or memory, adds files, and reports
-// progress. Built on libzip.
+// progress. Zip archives are read and written with libzip; 7z and RAR archives (told by
+// their first bytes; a name ending in ".zip" is always taken for a zip) are read with
+// libarchive, behind the same operations and the same rules, so a caller never needs to
+// know which it has. Only zip archives are written (Add).
 //
 // Errors of the archive itself (damaged, unsupported method, encrypted member, a member
 // path that would leave the target folder) are shown through the message service,
@@ -89,6 +92,10 @@ public:
     // size is read without holding it (sink returns false to stop early). False when it
     // could not be read to its end (lastError() says why).
     bool ReadMemberInBlocks(const QString &memberPath, const std::function<bool(QByteArrayView block)> &sink);
+    // The members the caller is about to read with ExtractToMemory. An archive that can
+    // only be read front to back (a solid 7z) then gives them all in one pass, kept in
+    // memory until the archive name is set again; for a zip it changes nothing.
+    void PrepareReads(const QStringList &memberPaths);
 
     // Why a member path must not be written under a base folder ("..", an absolute path,
     // a drive letter, a device name, a control character, DEL included), or empty when

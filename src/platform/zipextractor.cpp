@@ -38,6 +38,31 @@ bool syncFileSystemOf(const QString &nativeFolder)
 #endif
 }
 
+// The members of an archive libzip has open, any of them at any time.
+class LibzipSource : public ZipDataSource
+{
+public:
+    explicit LibzipSource(zip_t *z) : m_z(z) {}
+    bool open(const ZipEntry &e, QString *error) override
+    {
+        m_file.reset(zip_fopen_index(m_z, e.index, 0));
+        if (!m_file)
+            *error = libzipErrorText(zip_get_error(m_z));
+        return bool(m_file);
+    }
+    qint64 read(char *buffer, qint64 size, QString *error) override
+    {
+        const zip_int64_t n = zip_fread(m_file.get(), buffer, zip_uint64_t(size));
+        if (n < 0)
+            *error = libzipErrorText(zip_file_get_error(m_file.get()));
+        return n;
+    }
+
+private:
+    zip_t *m_z;
+    ZipFilePtr m_file;
+};
+
 } // namespace
 
 ZipExtractor::ZipExtractor(ZipReader &reader, ZipReport &report, ZipExtraction request)
@@ -75,12 +100,14 @@ QString ZipExtractor::unsafeMemberProblem(const QList<const ZipEntry *> &chosen)
 {
     for (const ZipEntry *e : chosen) {
         QString reason = ZipMemberName::unsafeReason(e->member.path);
+        if (reason.isEmpty() && e->notAFile)
+            reason = QStringLiteral("it is a link or a special file, not a plain file");
         if (reason.isEmpty() && m_request.memberPolicy)
             reason = m_request.memberPolicy(e->member.path);
         if (!reason.isEmpty())
             return unsafeProblem(*e, reason);
     }
-    if (chosen.isEmpty())
+    if (chosen.isEmpty() || !chosen.front()->fromLibzip)
         return QString();
     const QSet<quint64> withNul =
         ZipCentralDirectory::entriesWithNulInName(FileAccess::nativePath(m_report.archiveName()));
@@ -171,6 +198,11 @@ QString ZipExtractor::check()
     QList<ZipEntry> entries;
     if (!m_reader.listEntries(z.get(), entries))
         return QString();
+    return check(entries);
+}
+
+QString ZipExtractor::check(const QList<ZipEntry> &entries) const
+{
     qint64 total = 0;
     return problem(select(entries, &total), nativeBase());
 }
@@ -183,7 +215,12 @@ int ZipExtractor::extract()
     QList<ZipEntry> entries;
     if (!m_reader.listEntries(z.get(), entries))
         return 0;
+    LibzipSource source(z.get());
+    return extract(entries, source);
+}
 
+int ZipExtractor::extract(const QList<ZipEntry> &entries, ZipDataSource &source)
+{
     qint64 total = 0;
     const QList<const ZipEntry *> chosen = select(entries, &total);
     const QString base = nativeBase();
@@ -206,7 +243,7 @@ int ZipExtractor::extract()
     int written = 0;
     for (const ZipEntry *e : chosen) {
         bool wrote = false;
-        if (!extractMember(z.get(), *e, targets, buffer.get(), &wrote))
+        if (!extractMember(*e, targets, source, buffer.get(), &wrote))
             return written;
         written += wrote ? 1 : 0;
     }
@@ -219,7 +256,8 @@ int ZipExtractor::extract()
     return written;
 }
 
-bool ZipExtractor::extractMember(zip_t *z, const ZipEntry &e, TargetResolver &targets, char *buffer, bool *written)
+bool ZipExtractor::extractMember(const ZipEntry &e, TargetResolver &targets, ZipDataSource &source, char *buffer,
+                                 bool *written)
 {
     *written = false;
     const QString &memberPath = e.member.path;
@@ -256,7 +294,7 @@ bool ZipExtractor::extractMember(zip_t *z, const ZipEntry &e, TargetResolver &ta
         if (!existing.isWritable())
             FileAccess::clearAttributes(target);
     }
-    if (!writeMember(z, e, target, buffer))
+    if (!writeMember(e, target, source, buffer))
         return false;
     if (!exists)
         targets.created(folder, name);
@@ -264,17 +302,15 @@ bool ZipExtractor::extractMember(zip_t *z, const ZipEntry &e, TargetResolver &ta
     return true;
 }
 
-bool ZipExtractor::writeMember(zip_t *z, const ZipEntry &e, const QString &target, char *buffer)
+bool ZipExtractor::writeMember(const ZipEntry &e, const QString &target, ZipDataSource &source, char *buffer)
 {
     const QString &memberPath = e.member.path;
     const QString archive = m_report.archiveName();
-    ZipFilePtr zf(zip_fopen_index(z, e.index, 0));
-    if (!zf) {
-        m_report.fail(Lang(Text::MemberUnreadable)
-                          .arg(memberPath, archive, libzipErrorText(zip_get_error(z))));
+    QString error;
+    if (!source.open(e, &error)) {
+        m_report.fail(Lang(Text::MemberUnreadable).arg(memberPath, archive, error));
         return false;
     }
-    QString error;
     auto writeFailed = [&] {
         m_report.fail(Lang(Text::ExtractionStopped)
                           .arg(QDir::toNativeSeparators(target), error, archive));
@@ -285,10 +321,9 @@ bool ZipExtractor::writeMember(zip_t *z, const ZipEntry &e, const QString &targe
         return writeFailed();
     qint64 done = 0;
     for (;;) {
-        const zip_int64_t n = zip_fread(zf.get(), buffer, zip_uint64_t(kZipBlockSize));
+        const qint64 n = source.read(buffer, kZipBlockSize, &error);
         if (n < 0) {
-            m_report.fail(Lang(Text::MemberDamaged)
-                              .arg(memberPath, archive, libzipErrorText(zip_file_get_error(zf.get()))));
+            m_report.fail(Lang(Text::MemberDamaged).arg(memberPath, archive, error));
             return false;
         }
         if (n == 0)

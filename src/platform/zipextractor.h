@@ -11,6 +11,19 @@
 class TargetResolver;
 class ZipReport;
 
+// The data of the members an extraction writes, asked for in list order: libzip reads
+// any member at any time, an archive of another format is read from front to back.
+class ZipDataSource
+{
+public:
+    virtual ~ZipDataSource() = default;
+    // Starts on a member; false with the reason in error.
+    virtual bool open(const ZipEntry &e, QString *error) = 0;
+    // The next bytes of the member opened: how many, 0 at its end, -1 on a failure (the
+    // reason in error).
+    virtual qint64 read(char *buffer, qint64 size, QString *error) = 0;
+};
+
 // What one extraction is asked to do: ZipComponent's FSpecArgs, ExtrBaseDir,
 // ExtrOptions and MemberPolicy.
 struct ZipExtraction
@@ -38,6 +51,11 @@ public:
     // The number of members written.
     int extract();
 
+    // The same over entries listed elsewhere (an archive libzip does not read), with
+    // their data from source.
+    QString check(const QList<ZipEntry> &entries) const;
+    int extract(const QList<ZipEntry> &entries, ZipDataSource &source);
+
 private:
     QList<const ZipEntry *> select(const QList<ZipEntry> &entries, qint64 *total) const;
     QString nativeBase() const;
@@ -48,8 +66,9 @@ private:
     QString lengthProblem(const QList<const ZipEntry *> &chosen, const QString &nativeBase) const;
     // Writes one member; false when the extraction stops (the report has the reason).
     // written tells whether it was written or left (an existing file kept, no name).
-    bool extractMember(zip_t *z, const ZipEntry &e, TargetResolver &targets, char *buffer, bool *written);
-    bool writeMember(zip_t *z, const ZipEntry &e, const QString &target, char *buffer);
+    bool extractMember(const ZipEntry &e, TargetResolver &targets, ZipDataSource &source, char *buffer,
+                       bool *written);
+    bool writeMember(const ZipEntry &e, const QString &target, ZipDataSource &source, char *buffer);
 
     ZipReader &m_reader;
     ZipReport &m_report;

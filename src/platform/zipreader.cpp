@@ -190,7 +190,7 @@ int ZipReader::findMemberPath(const std::function<bool(const QString &path)> &ma
         const zip_uint64_t index = zip_uint64_t(i);
         const char *raw = zip_get_name(z.get(), index, ZIP_FL_ENC_RAW);
         if (!raw) {
-            m_report.fail(QStringLiteral("The archive %1 cannot be read: %2")
+            m_report.fail(Lang(Text::ArchiveUnreadable)
                               .arg(m_report.archiveName(), libzipErrorText(zip_get_error(z.get()))));
             return -1;
         }
@@ -200,7 +200,7 @@ int ZipReader::findMemberPath(const std::function<bool(const QString &path)> &ma
         // Only a member that matches needs its size and kind: is it a folder?
         zip_stat_t st;
         if (zip_stat_index(z.get(), index, ZIP_FL_ENC_RAW, &st) != 0) {
-            m_report.fail(QStringLiteral("The archive %1 cannot be read: %2")
+            m_report.fail(Lang(Text::ArchiveUnreadable)
                               .arg(m_report.archiveName(), libzipErrorText(zip_get_error(z.get()))));
             return -1;
         }

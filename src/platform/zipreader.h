@@ -33,6 +33,9 @@ struct ZipEntry
     ZipMember member;
     zip_uint16_t encryption;
     zip_int32_t method;
+    bool fromLibzip = true;
+    // A link or a device rather than a file (only archives of other formats hold them).
+    bool notAFile = false;
 };
 
 QString libzipErrorText(zip_error_t *error);

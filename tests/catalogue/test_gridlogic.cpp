@@ -226,11 +226,15 @@ void TestGridLogic::modelSortMovesRowsAndCurrentRow()
     StringGridModel model(3);
     model.setRows({{"b", "2", "x"}, {"c", "3"}, {"a", "1", "z", "extra"}});
     QCOMPARE(model.row(1), QStringList({"c", "3", ""}));
-    QCOMPARE(model.row(2), QStringList({"a", "1", "z"}));
+    // A text beyond the columns is no column: it is not shown, and it travels with its row.
+    QCOMPARE(model.row(2), QStringList({"a", "1", "z", "extra"}));
+    QCOMPARE(model.columnCount(), 3);
+    QVERIFY(!model.index(2, 3).isValid());
+    QCOMPARE(model.cell(2, 3), QString("extra"));
     const QPersistentModelIndex current(model.index(1, 2)); // row "c"
     model.sortByColumn(0, false, QLocale::c());
     QCOMPARE(model.cell(0, 0), QString("a"));
-    QCOMPARE(model.row(0), QStringList({"a", "1", "z"}));
+    QCOMPARE(model.row(0), QStringList({"a", "1", "z", "extra"}));
     QCOMPARE(current.row(), 2);
     QCOMPARE(current.column(), 2);
     model.sortByColumn(1, true, QLocale::c());

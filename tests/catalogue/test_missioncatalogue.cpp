@@ -1,5 +1,6 @@
 #include "catalogue/missioncatalogue.h"
 #include "catalogue/missioncolumns.h"
+#include "catalogue/missionmetadata.h"
 #include "core/errors.h"
 #include "core/fileaccess.h"
 #include "core/gamerecords.h"
@@ -102,6 +103,7 @@ private slots:
     void noGameNoDirectory();
     void thief1Only();
     void extensionTestAndMissionFile();
+    void sevenZipAndRarMissions();
     void unreadableArchivesDoNotStopTheScan();
     void sameDirectoryTwiceAndMissingDirectory();
     void parallelScanMatchesTheScanInTurn();
@@ -182,6 +184,54 @@ void TestMissionCatalogue::extensionTestAndMissionFile()
     QVERIFY(!f.settings->SectionExists("d.0"));
     QVERIFY(r.unreadableArchives.isEmpty());
     QVERIFY(f.messages.shown.isEmpty());
+}
+
+// .7z and .rar missions are rows like zips (any letter case of the extension); their
+// sections keep the extension, so a zip and a 7z of one name and size never share one,
+// and every zip keeps the section it always had.
+void TestMissionCatalogue::sevenZipAndRarMissions()
+{
+    Fixture f;
+    QVERIFY(makeMission(f.fms + "keep.zip"));
+    QVERIFY(TestSupport::make7z(f.fms + "keep.7z", missionMembers()));
+    QVERIFY(TestSupport::make7z(f.fms + "Abbey.7Z", missionMembers()));
+    QVERIFY(TestSupport::make7z(f.fms + "old.7z.bak", missionMembers()));
+    QVERIFY(TestSupport::make7z(f.fms + "notes.7z", {{"readme.txt", "no mission"}}));
+    QVERIFY(TestSupport::writeFile(f.fms + "broken.7z", QByteArray("7z\xBC\xAF\x27\x1C", 6) + "cut off"));
+    // A RAR mission: libarchive's own test archive, with a file that says ".mis".
+    QFile::copy(TestSupport::sourceDir() + "/tests/fixtures/rar/test_read_format_rar.rar", f.fms + "town.rar");
+    f.addMissionDir(f.fms.chopped(1));
+    MissionCatalogue cat(*f.settings, f.records);
+    MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
+    QCOMPARE(names(r.rows), QStringList({"Abbey", "keep", "keep"}));
+    QVERIFY(r.unreadableArchives.size() == 1 && r.unreadableArchives[0].contains("broken.7z"));
+    const qint64 zipSize = QFileInfo(f.fms + "keep.zip").size();
+    const qint64 sevenSize = QFileInfo(f.fms + "keep.7z").size();
+    QStringList zipRow, sevenRow;
+    for (const QStringList &row : r.rows) {
+        if (row[MissionColumn::Name] == "keep")
+            (row.value(MissionColumn::Extension).isEmpty() ? zipRow : sevenRow) = row;
+    }
+    QCOMPARE(zipRow.size(), int(MissionColumn::Count));
+    QCOMPARE(sevenRow.value(MissionColumn::Extension), QStringLiteral(".7z"));
+    QCOMPARE(MissionSectionName(zipRow), QString("keep.%1").arg(zipSize));
+    QCOMPARE(MissionSectionName(sevenRow), QString("keep.7z.%1").arg(sevenSize));
+    QCOMPARE(MissionArchivePath(zipRow), f.fms.chopped(1) + "/keep.zip");
+    QCOMPARE(MissionArchivePath(sevenRow), f.fms.chopped(1) + "/keep.7z");
+    const QStringList *abbey = findRow(r.rows, "Abbey");
+    QCOMPARE(abbey->value(MissionColumn::Extension), QStringLiteral(".7Z"));
+    QCOMPARE(MissionSectionName(*abbey), QString("Abbey.7z.%1").arg(QFileInfo(f.fms + "Abbey.7Z").size()));
+    QCOMPARE(f.settings->ReadInteger(MissionSectionName(sevenRow), "type", -1), 0);
+
+    // A RAR archive is read like the others; libarchive's test archives hold no mission
+    // file, so it is no mission. The cache is made under the 7z's own section.
+    QFile::remove(f.fms + "town.rar");
+    QFile::copy(TestSupport::sourceDir() + "/tests/fixtures/rar/test_read_format_rar5_compressed.rar",
+                f.fms + "town.rar");
+    QCOMPARE(cat.IsMissionArchive(f.fms, "town.rar"), false);
+    QVERIFY(TestSupport::make7z(f.fms + "town.7z", {{"Town.MIS", "m"}}));
+    QVERIFY(cat.IsMissionArchive(f.fms, "town.7z"));
+    QCOMPARE(f.settings->ReadInteger(QString("town.7z.%1").arg(QFileInfo(f.fms + "town.7z").size()), "type", -1), 0);
 }
 
 void TestMissionCatalogue::unreadableArchivesDoNotStopTheScan()

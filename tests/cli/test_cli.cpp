@@ -113,6 +113,7 @@ private slots:
     void showRichTextNotesAndLanguageChoice();
     void showOriginalAndUnknownName();
     void showVanishedArchive();
+    void sevenZipMissionIsShownAndInstalledAsAZip();
     void finishedMark();
     void namesAsTheShellPassesThem_data();
     void namesAsTheShellPassesThem();
@@ -581,6 +582,50 @@ void TestCli::showOriginalAndUnknownName()
     QVERIFY(none.json.value("error").toString().contains("\"nosuch\""));
     // "readme" has no mission file: it is no row.
     QCOMPARE(s.run({"show", "readme"}).code, 1);
+}
+
+// The same mission packed as .zip and (by bsdtar) as .7z: show gives the same, the list
+// has the row, and it installs, is recognised as installed and is removed again.
+void TestCli::sevenZipMissionIsShownAndInstalledAsAZip()
+{
+    CliSandbox zipped, packed;
+    for (CliSandbox *s : {&zipped, &packed}) {
+        s->makeThief1();
+        s->makeThief2();
+    }
+    QVERIFY(TestSupport::makeZip(zipped.missions + "keep.zip", keepMembers()));
+    const QString folder = packed.path("source/");
+    for (const FixtureMember &m : keepMembers())
+        QVERIFY(TestSupport::writeFile(folder + QString(m.name).replace(u'\\', u'/'), m.data));
+    QString error;
+    QVERIFY2(TestSupport::bsdtar7z(folder, packed.missions + "keep.7z", &error), qPrintable(error));
+    QCOMPARE(zipped.setupBoth().code, 0);
+    QCOMPARE(packed.setupBoth().code, 0);
+
+    const CliRun fromZip = zipped.run({"show", "keep", "--json"});
+    const CliRun from7z = packed.run({"show", "keep", "--json"});
+    QCOMPARE(from7z.code, 0);
+    QJsonObject a = fromZip.json, b = from7z.json;
+    QCOMPARE(b.value("archive").toString(), packed.missions + "keep.7z");
+    a.remove("archive");
+    b.remove("archive");
+    QCOMPARE(b, a);
+    QCOMPARE(b.value("title").toString(), QStringLiteral("The Keep"));
+    // Its section keeps the extension.
+    IniFile settings(packed.program + "MSBSetting.ini");
+    const QString section = "keep.7z." + QString::number(QFileInfo(packed.missions + "keep.7z").size());
+    QCOMPARE(settings.ReadInteger(section, "type", 0), 2);
+
+    const CliRun install = packed.run({"install", "keep", "--json"});
+    QCOMPARE(install.code, 0);
+    QCOMPARE(install.json.value("installed").toString(), packed.missions + "keep.7z");
+    QCOMPARE(TestSupport::readFile(packed.t2 + "miss20.mis"), QByteArray("....SKYOBJVAR...."));
+    QCOMPARE(TestSupport::readFile(packed.t2 + "strings/titles.str"), QByteArray("title_20: \"The Keep\"\r\n"));
+    QVERIFY(packed.run({"show", "keep", "--json"}).json.value("installed").toBool());
+    // The Original row takes it out again.
+    QCOMPARE(packed.run({"install", "original (thief 2)", "--json"}).code, 0);
+    QVERIFY(!QFile::exists(packed.t2 + "miss20.mis"));
+    QVERIFY(QFile::exists(packed.t2 + "strings/dummy.str"));
 }
 
 void TestCli::showVanishedArchive()

@@ -163,11 +163,12 @@ void TestLanguageTable::shippedFileIsComplete()
     QStringList sections = {"languages"};
     sections += kShippedLanguages;
     QCOMPARE(lang.ReadSections(), sections);
-    // Slots 1 to 83, the program's own messages and the named slots from 300 on; the
-    // numbers between are a gap that is empty in every language.
+    // Slots 1 to 83 and the program's own messages, the named slots of the archive formats
+    // and readmes, and the named slots from 300 on; the numbers between are a gap that is
+    // empty in every language.
     QList<int> slotNumbers;
     for (int n = 1; n <= LanguageSlotCount; ++n)
-        if (n <= Text::LastMessage || n >= Text::FindButton)
+        if (n <= Text::LastMessage || (n >= Text::ReleasedLabel && n <= Text::TagsLabel) || n >= Text::FindButton)
             slotNumbers << n;
     for (const QString &language : kShippedLanguages) {
         QStringList keys;

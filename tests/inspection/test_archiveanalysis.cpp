@@ -9,6 +9,7 @@
 #include "inspection/darktaggedfile.h"
 #include "inspection/gamedecision.h"
 #include "inspection/streamcontains.h"
+#include "notes/notesfile.h"
 #include "platform/zipcomponent.h"
 #include "support/fileaccesscounter.h"
 #include "support/testsupport.h"
@@ -107,6 +108,8 @@ private slots:
     void languageFolders();
     void notesChoice_data();
     void notesChoice();
+    void fmIni_data();
+    void fmIni();
     void hiddenRichTextLetsTheTextIn_data();
     void hiddenRichTextLetsTheTextIn();
     void remarks_data();
@@ -717,6 +720,70 @@ void TestArchiveAnalysis::notesChoice_data()
         << "other.rtf" << true;
     QTest::newRow("unreadable candidate is passed over")
         << Members{{"a.rtf", rtf}, {"b.rtf", rtf}} << QStringList{"a.rtf"} << "b.rtf" << true;
+    // HTML ranks with plain text; a rich text of the same name still wins.
+    const QByteArray html = "<html><body><p>Keep notes</p></body></html>";
+    QTest::newRow("named html") << Members{{"readme.txt", "r"}, {"Keep.HTM", html}} << QStringList() << "Keep.HTM"
+                                << false;
+    QTest::newRow("named rtf beats named html") << Members{{"keep.html", html}, {"keep.rtf", rtf}} << QStringList()
+                                                << "keep.rtf" << true;
+    QTest::newRow("named html never replaces named txt")
+        << Members{{"keep.txt", "k"}, {"keep.html", html}} << QStringList() << "keep.txt" << false;
+    QTest::newRow("first of txt and html") << Members{{"b.wri", "b"}, {"info.html", html}, {"a.txt", "a"}}
+                                           << QStringList() << "info.html" << false;
+    QTest::newRow("rtf before html") << Members{{"info.htm", html}, {"c.rtf", rtf}} << QStringList() << "c.rtf"
+                                     << true;
+}
+
+// fm.ini at the top of the archive: InfoFile before every other rule, NiceName when the
+// titles file gives no title, Descr when there are no notes, ReleaseDate and Tags.
+void TestArchiveAnalysis::fmIni_data()
+{
+    QTest::addColumn<Members>("members");
+    QTest::addColumn<QString>("notesMember");
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("releaseDate");
+    QTest::addColumn<QStringList>("tags");
+    const QByteArray rtf = "{\\rtf1 Rich}";
+    QTest::newRow("InfoFile before the named rich text")
+        << Members{{"fm.ini", "NiceName=The Keep\r\nInfoFile=docs/English.txt\r\n"}, {"keep.rtf", rtf},
+                   {"docs\\english.txt", "chosen"}, {"miss20.mis", "m"}}
+        << "docs\\english.txt" << "chosen" << "\"The Keep\"" << "" << QStringList();
+    QTest::newRow("InfoFile that is missing: the other rules")
+        << Members{{"FM.INI", "infofile=nothere.txt\nreleasedate=0x5F5E1000\ntags=heist, city; author:Me"},
+                   {"keep.txt", "named"}}
+        << "keep.txt" << "named" << "\"\"" << "2020-09-13" << QStringList{"heist", "city", "author:Me"};
+    QTest::newRow("titles file wins over NiceName")
+        << Members{{"fm.ini", "NiceName=Nice\nReleaseDate=1600000000"}, {"miss20.mis", "m"},
+                   {"strings\\titles.str", "title_20: \"From titles\""}}
+        << "" << "" << "\"From titles\"" << "2020-09-13" << QStringList();
+    QTest::newRow("Descr when there are no notes")
+        << Members{{"fm.ini", "NiceName=Nice\nDescr=A short heist.\\nTwo lines.\nReleaseDate=13 September 2020"}}
+        << "fm.ini" << "A short heist.\nTwo lines." << "\"Nice\"" << "2020-09-13" << QStringList();
+    QTest::newRow("fm.ini in a folder is not the mission's")
+        << Members{{"extras\\fm.ini", "NiceName=Nice"}} << "" << "" << "\"\"" << "" << QStringList();
+}
+
+void TestArchiveAnalysis::fmIni()
+{
+    QFETCH(Members, members);
+    QFETCH(QString, notesMember);
+    QFETCH(QString, notes);
+    QFETCH(QString, title);
+    QFETCH(QString, releaseDate);
+    QFETCH(QStringList, tags);
+    const AnalysisResult r = analyse(members);
+    QCOMPARE(r.notesMember, notesMember);
+    QCOMPARE(notesPlainText(r.notes), notes);
+    QCOMPARE(r.title == QLatin1String("\"_\"") ? QStringLiteral("\"\"") : r.title, title);
+    QCOMPARE(r.releaseDate, releaseDate);
+    QCOMPARE(r.tags, tags);
+    if (title.size() > 2) {
+        QVERIFY2(r.questinfo.endsWith(title), qPrintable(r.questinfo));
+        // Cached: the list shows it, and the next analysis finds it there.
+        QCOMPARE(u'"' + m_settings->ReadString(Section, "title", "_") + u'"', title);
+    }
+    QCOMPARE(r.missionFacts().contains(releaseDate), true);
 }
 
 void TestArchiveAnalysis::notesChoice()

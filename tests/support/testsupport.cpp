@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <archive.h>
+#include <archive_entry.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -49,6 +53,71 @@ bool makeZip(const QString &path, const QList<FixtureMember> &members, int metho
                                  zip_uint16_t(m.dosDateTime >> 16), 0);
     }
     return zip_close(z) == 0;
+}
+
+bool make7zOf(const QString &path, const QList<SevenZipMember> &members, const char *method)
+{
+    QFile::remove(path);
+    archive *a = archive_write_new();
+    bool ok = archive_write_set_format_7zip(a) == ARCHIVE_OK
+              && archive_write_set_format_option(a, "7zip", "compression", method) == ARCHIVE_OK
+              && archive_write_open_filename(a, QFile::encodeName(path).constData()) == ARCHIVE_OK;
+    for (const SevenZipMember &m : members) {
+        if (!ok)
+            break;
+        archive_entry *e = archive_entry_new();
+        const QByteArray name = m.name.toUtf8();
+        archive_entry_copy_pathname(e, name.constData());
+        archive_entry_set_mtime(e, 1700000000, 0);
+        if (m.directory) {
+            archive_entry_set_filetype(e, AE_IFDIR);
+            archive_entry_set_perm(e, 0755);
+        } else if (m.link) {
+            archive_entry_set_filetype(e, AE_IFLNK);
+            archive_entry_set_perm(e, 0777);
+            archive_entry_copy_symlink(e, m.data.constData());
+        } else {
+            archive_entry_set_filetype(e, AE_IFREG);
+            archive_entry_set_perm(e, 0644);
+            archive_entry_set_size(e, m.data.size());
+        }
+        ok = archive_write_header(a, e) == ARCHIVE_OK;
+        if (ok && !m.directory && !m.link && !m.data.isEmpty())
+            ok = archive_write_data(a, m.data.constData(), size_t(m.data.size())) == m.data.size();
+        archive_entry_free(e);
+    }
+    ok = archive_write_close(a) == ARCHIVE_OK && ok;
+    archive_write_free(a);
+    return ok;
+}
+
+bool make7z(const QString &path, const QList<FixtureMember> &members, const char *method)
+{
+    QList<SevenZipMember> list;
+    for (const FixtureMember &m : members)
+        list.append(SevenZipMember{m.name, m.data, false, m.directory});
+    return make7zOf(path, list, method);
+}
+
+bool bsdtar7z(const QString &folder, const QString &archive, QString *error)
+{
+    const QString bsdtar = QStandardPaths::findExecutable(QStringLiteral("bsdtar"));
+    if (bsdtar.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("bsdtar is not installed (Debian package libarchive-tools)");
+        return false;
+    }
+    QFile::remove(archive);
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    const QStringList files = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    p.start(bsdtar, QStringList{QStringLiteral("--format"), QStringLiteral("7zip"), QStringLiteral("-cf"), archive} + files);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(p.readAllStandardError());
+        return false;
+    }
+    return true;
 }
 
 namespace {

@@ -22,6 +22,23 @@ struct FixtureMember
 // Returns false when it could not be written.
 bool makeZip(const QString &path, const QList<FixtureMember> &members, int method = 8 /* deflate */);
 
+// Writes a 7z archive with libarchive's writer (the one bsdtar uses), which takes any
+// name as it is given: all members in one solid block, compressed with the method named
+// ("lzma2", "lzma1", "ppmd", "bzip2", "deflate", "store"). A member whose data is given
+// as "->target" with link set is a symbolic link to target.
+struct SevenZipMember
+{
+    QString name;
+    QByteArray data;
+    bool link = false;
+    bool directory = false;
+};
+bool make7zOf(const QString &path, const QList<SevenZipMember> &members, const char *method = "lzma2");
+bool make7z(const QString &path, const QList<FixtureMember> &members, const char *method = "lzma2");
+// Packs the files below a folder into a 7z archive with the bsdtar program, as a player's
+// tool would; false (and why in error) when bsdtar is missing or fails.
+bool bsdtar7z(const QString &folder, const QString &archive, QString *error = nullptr);
+
 // A member of an archive written byte by byte, for what no well-behaved tool writes: any
 // name bytes (a NUL included), any method number, any flags, a size the member claims.
 struct RawMember

@@ -1,5 +1,6 @@
 #include "platform/ui/richtextviewer.h"
 
+#include "notes/htmlreader.h"
 #include "notes/rtfreader.h"
 #include "platform/ui/notestextdocument.h"
 
@@ -55,6 +56,11 @@ RichTextViewer::Format RichTextViewer::loadFromBytes(const QByteArray &data, boo
     switch (format) {
     case Format::RichText:
         fillTextDocument(document(), RtfReader(data).document());
+        break;
+    case Format::Html:
+        // Read by our own reader, never by QTextDocument's HTML: nothing is loaded from
+        // anywhere, nothing runs.
+        fillTextDocument(document(), HtmlReader(data).document());
         break;
     case Format::WriteDocument:
     case Format::PlainText:

@@ -9,8 +9,8 @@
 class QIODevice;
 
 // The read-only notes viewer: shows a mission's notes file, rich text when the bytes
-// are RTF, the text of a Windows Write document when they are one, and plain text
-// otherwise. Background in the button-face colour, both scroll bars.
+// are RTF or HTML, the text of a Windows Write document when they are one, and plain
+// text otherwise. Background in the button-face colour, both scroll bars.
 class RichTextViewer : public QTextEdit
 {
     Q_OBJECT
