@@ -11,6 +11,7 @@
 #include "core/gamerecords.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
+#include "core/settings.h"
 #include "inspection/archiveanalysis.h"
 #include "installation/missioninstaller.h"
 #include "platform/zipcomponent.h"
@@ -167,7 +168,8 @@ void BM_ListAndAnalyseEach(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(benchRoot() + "/settings.ini");
-        IniFile settings(benchRoot() + "/settings.ini");
+        IniFile settingsFile(benchRoot() + "/settings.ini");
+        Settings settings(settingsFile);
         state.ResumeTiming();
         ZipComponent zip;
         int games = 0;

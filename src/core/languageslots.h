@@ -216,6 +216,8 @@ inline constexpr int TagsLabel = 251;     // before its tags (fm.ini)
 inline constexpr int ArchivePasswordProtected = 252; // %1 archive, %2 the reader's reason
 inline constexpr int MemberNotPlainFile = 253;       // %1 member, %2 archive
 inline constexpr int MemberNotUnpacked = 254;        // %1 member, %2 archive, %3 the reader's reason
+inline constexpr int FirstArchiveMessage = ArchivePasswordProtected;
+inline constexpr int LastArchiveMessage = MemberNotUnpacked;
 
 // The texts about starting the games under Wine, finding the game folders and the paths
 // written for the games.

@@ -16,6 +16,14 @@ const char16_t *const g_builtinMessages[] = {
 };
 static_assert(std::size(g_builtinMessages) == Text::LastMessage - Text::FirstMessage + 1,
               "one built-in text for each of the program's own messages");
+// The same for the messages of the archive formats read through libarchive.
+const char16_t *const g_builtinArchiveMessages[] = {
+    u"The archive %1 is protected by a password and cannot be read (%2).",
+    u"The member \"%1\" of the archive %2 is a link or a special file, not a plain file.",
+    u"The member \"%1\" of the archive %2 cannot be unpacked: it is damaged, or packed with a method that cannot be unpacked (%3).",
+};
+static_assert(std::size(g_builtinArchiveMessages) == Text::LastArchiveMessage - Text::FirstArchiveMessage + 1,
+              "one built-in text for each message of the archive formats");
 } // namespace
 
 QString SelectedLanguageName(IniFile &languageFile, Settings &settings)
@@ -45,11 +53,19 @@ QString Lang(int n)
     return g_slots[n];
 }
 
+bool IsProgramMessage(int n)
+{
+    return (n >= Text::FirstMessage && n <= Text::LastMessage)
+           || (n >= Text::FirstArchiveMessage && n <= Text::LastArchiveMessage);
+}
+
 QString BuiltinMessage(int n)
 {
-    if (n < Text::FirstMessage || n > Text::LastMessage)
-        return QString();
-    return QString::fromUtf16(g_builtinMessages[n - Text::FirstMessage]);
+    if (n >= Text::FirstMessage && n <= Text::LastMessage)
+        return QString::fromUtf16(g_builtinMessages[n - Text::FirstMessage]);
+    if (n >= Text::FirstArchiveMessage && n <= Text::LastArchiveMessage)
+        return QString::fromUtf16(g_builtinArchiveMessages[n - Text::FirstArchiveMessage]);
+    return QString();
 }
 
 void SetLang(int n, const QString &text)

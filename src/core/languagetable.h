@@ -24,6 +24,8 @@ QString Lang(int n);
 // The English text the program carries for one of its own messages; empty for the other
 // slots.
 QString BuiltinMessage(int n);
+// Whether slot n is one of the program's own messages (those with a built-in English).
+bool IsProgramMessage(int n);
 
 // The language section the settings select ("English" when they select none).
 QString SelectedLanguageName(IniFile &languageFile, Settings &settings);

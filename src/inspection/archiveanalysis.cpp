@@ -119,9 +119,9 @@ QString AnalysisResult::missionFacts() const
 {
     QStringList parts;
     if (!releaseDate.isEmpty())
-        parts << Lang(LanguageSlot::ReleasedLabel) + u' ' + releaseDate;
+        parts << Lang(Text::ReleasedLabel) + u' ' + releaseDate;
     if (!tags.isEmpty())
-        parts << Lang(LanguageSlot::TagsLabel) + u' ' + tags.join(QStringLiteral(", "));
+        parts << Lang(Text::TagsLabel) + u' ' + tags.join(QStringLiteral(", "));
     return parts.join(QStringLiteral("   "));
 }
 

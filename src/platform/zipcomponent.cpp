@@ -163,6 +163,14 @@ bool ZipComponent::ReadMemberInBlocks(const QString &memberPath, const std::func
         return false;
     const QScopedValueRollback busy(m_busy, true);
     m_lastError.clear();
+    if (const QString other = d->otherFormat(); !other.isEmpty()) {
+        // libarchive unpacks a member in one go (a solid 7z cannot start in the middle).
+        const QByteArray data = d->others.extractToMemory(other, memberPath, maxMemoryMember);
+        if (!m_lastError.isEmpty())
+            return false;
+        sink(QByteArrayView(data));
+        return true;
+    }
     return d->reader.readInBlocks(memberPath, m_members, sink);
 }
 

@@ -201,7 +201,7 @@ void TestMissionCatalogue::sevenZipAndRarMissions()
     // A RAR mission: libarchive's own test archive, with a file that says ".mis".
     QFile::copy(TestSupport::sourceDir() + "/tests/fixtures/rar/test_read_format_rar.rar", f.fms + "town.rar");
     f.addMissionDir(f.fms.chopped(1));
-    MissionCatalogue cat(*f.settings, f.records);
+    MissionCatalogue cat(*f.typed, f.records);
     MissionListRebuild r = cat.RebuildMissionList(false, f.hooks());
     QCOMPARE(names(r.rows), QStringList({"Abbey", "keep", "keep"}));
     QVERIFY(r.unreadableArchives.size() == 1 && r.unreadableArchives[0].contains("broken.7z"));

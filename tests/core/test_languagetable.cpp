@@ -120,7 +120,7 @@ void TestLanguageTable::missingLanguageFileGivesEmptyTexts()
     // The captions stay empty; the program's own messages read as its English, so that
     // an error is never shown as an empty box.
     for (int n = 1; n <= LanguageSlotCount; ++n) {
-        const bool message = n >= Text::FirstMessage && n <= Text::LastMessage;
+        const bool message = IsProgramMessage(n);
         QVERIFY2(Lang(n).isEmpty() != message, qPrintable(QString::number(n)));
         QCOMPARE(Lang(n), BuiltinMessage(n));
     }
@@ -141,8 +141,9 @@ void TestLanguageTable::messagesReadFromTheFileBeforeTheirEnglish()
 void TestLanguageTable::builtinMessagesAreTheFilesEnglish()
 {
     IniFile lang(shippedFile());
-    for (int n = Text::FirstMessage; n <= Text::LastMessage; ++n)
-        QCOMPARE(BuiltinMessage(n), lang.ReadString("English", QString::number(n), QString()));
+    for (int n = 1; n <= LanguageSlotCount; ++n)
+        if (IsProgramMessage(n))
+            QCOMPARE(BuiltinMessage(n), lang.ReadString("English", QString::number(n), QString()));
 }
 
 void TestLanguageTable::languageNamesStopAtFirstGap()
@@ -168,7 +169,7 @@ void TestLanguageTable::shippedFileIsComplete()
     // empty in every language.
     QList<int> slotNumbers;
     for (int n = 1; n <= LanguageSlotCount; ++n)
-        if (n <= Text::LastMessage || (n >= Text::ReleasedLabel && n <= Text::TagsLabel) || n >= Text::FindButton)
+        if (n <= Text::LastMessage || (n >= Text::ReleasedLabel && n <= Text::LastArchiveMessage) || n >= Text::FindButton)
             slotNumbers << n;
     for (const QString &language : kShippedLanguages) {
         QStringList keys;
@@ -235,7 +236,9 @@ void TestLanguageTable::shippedTextsCompose()
         found.removeDuplicates();
         return found;
     };
-    for (int n = Text::FirstMessage; n <= Text::LastMessage; ++n) {
+    for (int n = 1; n <= LanguageSlotCount; ++n) {
+        if (!IsProgramMessage(n))
+            continue;
         QVERIFY2(Lang(n) == Lang(n).trimmed() && !Lang(n).isEmpty(), qPrintable(QString::number(n)));
         QCOMPARE(placeholdersOf(Lang(n)), placeholdersOf(BuiltinMessage(n)));
     }
