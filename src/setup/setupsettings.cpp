@@ -51,6 +51,7 @@ SetupFill ReadSetupFill(IniFile &settings, IniFile &language, const QString &pro
     f.compressLevel = ClampCompressLevel(settings.ReadInteger(kOptions, QStringLiteral("compression level"), 5));
     f.windowItem = settings.ReadInteger(QStringLiteral("window"), QStringLiteral("top"), 9999) == 9999 ? 0 : 1;
     f.launchCommand = LaunchCommandSetting(settings);
+    f.backgroundAnalysis = BackgroundAnalysisSetting(settings);
     return f;
 }
 
@@ -110,4 +111,14 @@ void WriteSetupSettings(IniFile &settings, const QStringList &missionDirs, const
     settings.WriteString(kOptions, QStringLiteral("thief2dir"), t2dir);
     settings.WriteInteger(kOptions, QStringLiteral("compression level"), ClampCompressLevel(compressLevel));
     batch.commit();
+}
+
+bool BackgroundAnalysisSetting(IniFile &settings)
+{
+    return settings.ReadBool(QStringLiteral("options"), QStringLiteral("background analysis"), true);
+}
+
+void WriteBackgroundAnalysisSetting(IniFile &settings, bool on)
+{
+    settings.WriteBool(QStringLiteral("options"), QStringLiteral("background analysis"), on);
 }

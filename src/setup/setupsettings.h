@@ -17,6 +17,7 @@ struct SetupFill
     int compressLevel = 5;   // 1..9
     int windowItem = 0;      // 0: start maximized; 1: last position and size
     QString launchCommand;   // options/launch command, or the default
+    bool backgroundAnalysis = true; // options/background analysis
 };
 
 // The values of the dialog's controls, in the order the dialog fills them. An empty
@@ -50,3 +51,8 @@ bool CheckSetupEntries(const QStringList &missionDirs, const QString &t1dir, con
 // typed and the compression level. Written in one rewrite of the file.
 void WriteSetupSettings(IniFile &settings, const QStringList &missionDirs, const QString &t1dir,
                         const QString &t2dir, int compressLevel);
+
+// Whether the game and title of every new mission are learnt in the background after the
+// list is built: options/"background analysis", on unless it is "0".
+bool BackgroundAnalysisSetting(IniFile &settings);
+void WriteBackgroundAnalysisSetting(IniFile &settings, bool on);

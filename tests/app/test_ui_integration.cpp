@@ -13,6 +13,7 @@
 #include "core/inifile.h"
 #include "app/tmainform.h"
 #include "inspection/analysisstate.h"
+#include "inspection/backgroundanalysis.h"
 #include "installation/gamelaunch.h"
 #include "support/recordinglauncher.h"
 #include "support/recordingmessageservice.h"
@@ -29,9 +30,11 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -75,6 +78,9 @@ struct Library
         s.WriteString("options", "thief2dir", t2);
         s.WriteInteger("options", "compression level", 5);
         s.WriteString("mission directories", missions, "1");
+        // Each test that is about the background analysis turns it on: elsewhere rows
+        // would change while a test looks at them.
+        s.WriteBool("options", "background analysis", false);
     }
 
     IniFile &settings() { return program.settings(); }
@@ -219,6 +225,10 @@ private slots:
     void clickHandlerBackAfterAnError();
     void voteButtonOpensOnlyAConfiguredHost();
     void setupOkRelocatesResourcesAndRebuilds();
+    void filterKeepsMatchingRowsAndOriginals();
+    void doubleClickAndEnterPlay();
+    void backgroundAnalysisUpdatesRowsInPlace();
+    void backgroundAnalysisStopsForCloseAndInstall();
 
     void playInstallsAndTheOriginalRowRestores();
     void installOnlyOnTheInstalledArchiveDoesNothing();
@@ -260,7 +270,7 @@ void TestUiIntegration::startShowsOriginalRowsAndMissions()
 
     const QString blanks(26, u' ');
     QCOMPARE(c.CurrentBar->text(), "E16" + blanks + "Thief 1:  Original" + blanks + "Thief 2:  Original");
-    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + "  -  4 E15");
+    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + " – E210 2"); // the Original rows not counted
 
     // No last selection yet: the last Original row is selected and shown.
     QCOMPARE(currentName(*f), kOriginal2);
@@ -422,7 +432,7 @@ void TestUiIntegration::vanishedArchiveRebuildsTheList()
     QCOMPARE(lib.messages.texts(), QStringList({"E36 " + bank}));
     QCOMPARE(c.QuestGrid->RowCount(), 4);
     QCOMPARE(rowNamed(*c.QuestGrid, "bank"), 0);
-    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + "  -  3 E15");
+    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + " – E210 1");
     // The rebuild selected the last selection without running the handler: the panel
     // still shows what it showed, and the row handled last is the vanished one.
     QCOMPARE(currentName(*f), kOriginal2);
@@ -453,13 +463,13 @@ void TestUiIntegration::rightClickSetsTheGame()
     // The selected mission: the menu ticks its game; choosing the other one is kept and
     // the panel follows at once.
     rightClickRowNamed(*f, "keep");
-    QVERIFY(c.GameMenu->isVisible());
+    QVERIFY(c.gameMenuOffered());
     QCOMPARE(c.GameMenuThief1->text(), QStringLiteral("E82"));
     QVERIFY(!c.GameMenuThief1->isChecked());
     QVERIFY(c.GameMenuThief2->isChecked());
     QCOMPARE(currentName(*f), QStringLiteral("keep")); // a right click selects nothing
     c.GameMenuThief1->trigger();
-    c.GameMenu->hide();
+    c.RowMenu->hide();
     const int keep = rowNamed(*c.QuestGrid, "keep");
     QCOMPARE(c.QuestGrid->Cells(MissionColumn::Kind, keep), QStringLiteral("11"));
     QCOMPARE(lib.games().SelectedGame, quint8(1));
@@ -470,11 +480,11 @@ void TestUiIntegration::rightClickSetsTheGame()
 
     // Another row than the selected one: only its row and its section change.
     rightClickRowNamed(*f, "bank");
-    QVERIFY(c.GameMenu->isVisible());
+    QVERIFY(c.gameMenuOffered());
     // Never analysed yet: no game to tick.
     QVERIFY(!c.GameMenuThief1->isChecked() && !c.GameMenuThief2->isChecked());
     c.GameMenuThief2->trigger();
-    c.GameMenu->hide();
+    c.RowMenu->hide();
     QCOMPARE(c.QuestGrid->Cells(MissionColumn::Kind, rowNamed(*c.QuestGrid, "bank")), QStringLiteral("21"));
     QCOMPARE(currentName(*f), QStringLiteral("keep"));
     QCOMPARE(lib.games().SelectedGame, quint8(1));
@@ -491,15 +501,16 @@ void TestUiIntegration::rightClickSetsTheGame()
 
     // An Original row has no game to change.
     rightClickRowNamed(*f, kOriginal1);
-    QVERIFY(!again.GameMenu->isVisible());
+    QVERIFY(!again.GameMenu->menuAction()->isVisible());
+    again.RowMenu->hide();
 
     // The menu key opens the menu for the current row.
     clickRowNamed(*f, "keep");
     QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), again.QuestGrid->mapToGlobal(QPoint()));
     QApplication::sendEvent(again.QuestGrid->viewport(), &key);
-    QVERIFY(again.GameMenu->isVisible());
+    QVERIFY(again.gameMenuOffered());
     QVERIFY(again.GameMenuThief1->isChecked());
-    again.GameMenu->hide();
+    again.RowMenu->hide();
 }
 
 void TestUiIntegration::finishedBoxWritesSettingAndColumn()
@@ -560,6 +571,169 @@ void TestUiIntegration::headerClickSortsAndKeepsTheSelection()
     QCOMPARE(column(g, MissionColumn::Size), sizes);
     QCOMPARE(currentName(*f), QStringLiteral("keep"));
     QCOMPARE(f->selection().analysisCount(), 1);
+}
+
+void TestUiIntegration::filterKeepsMatchingRowsAndOriginals()
+{
+    Library lib;
+    const auto known = [&](const QString &path, int game, const QString &title, bool finished) {
+        const QString section = QFileInfo(path).completeBaseName() + "." + QString::number(QFileInfo(path).size());
+        lib.settings().WriteInteger(section, "type", game);
+        lib.settings().WriteInteger(section, "game rule", 2);
+        lib.settings().WriteString(section, "title", '"' + title + '"');
+        lib.settings().WriteBool(section, "finished", finished);
+    };
+    known(lib.keep(), 2, "The Keep", true);
+    known(lib.bank(), 1, "First Bank", false);
+    known(lib.archive("burg", {{"miss20.mis", "x"}}), 2, QString::fromUtf8("Die Burg Schönau"), false);
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    TStringGridEx &g = *c.QuestGrid;
+    auto *edit = f->findChild<QLineEdit *>("FilterEdit");
+    auto *game = f->findChild<QComboBox *>("FilterGame");
+    auto *finished = f->findChild<QComboBox *>("FilterFinished");
+    QVERIFY(edit && game && finished);
+    const auto shownNames = [&] {
+        QStringList out;
+        for (int r = 1; r < g.RowCount(); ++r)
+            if (!g.isRowHidden(r - 1))
+                out << g.Cells(MissionColumn::Name, r);
+        out.sort();
+        return out;
+    };
+    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + " – E210 3");
+
+    // Ctrl+F takes the focus to the box; the typed words keep only what they name.
+    QApplication::setActiveWindow(f.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    g.setFocus();
+    QTest::keyClick(f.get(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, "schonau");
+    QCOMPARE(shownNames(), QStringList({kOriginal1, kOriginal2, "burg"}));
+    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + " – E211 1/3");
+    // Sorting keeps the filter on the rows it hides.
+    g.headerReleased(MissionColumn::Name);
+    QCOMPARE(shownNames(), QStringList({kOriginal1, kOriginal2, "burg"}));
+    // Esc empties the box: every row is back.
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QVERIFY(edit->text().isEmpty());
+    QCOMPARE(shownNames().size(), 5);
+    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + " – E210 3");
+
+    // The game and the finished mark.
+    game->setCurrentIndex(2);
+    QCOMPARE(shownNames(), QStringList({kOriginal1, kOriginal2, "burg", "keep"}));
+    finished->setCurrentIndex(1);
+    QCOMPARE(shownNames(), QStringList({kOriginal1, kOriginal2, "keep"}));
+    game->setCurrentIndex(1);
+    QCOMPARE(shownNames(), QStringList({kOriginal1, kOriginal2}));
+    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + " – E211 0/3");
+    finished->setCurrentIndex(2);
+    QCOMPARE(shownNames(), QStringList({kOriginal1, kOriginal2, "bank"}));
+    // A rebuild keeps the filter.
+    f->RebuildMissionList(false);
+    QCOMPARE(shownNames(), QStringList({kOriginal1, kOriginal2, "bank"}));
+    // The choices are as wide as their texts.
+    for (QComboBox *box : {game, finished})
+        for (int i = 0; i < box->count(); ++i)
+            QVERIFY(box->width() >= box->fontMetrics().horizontalAdvance(box->itemText(i)));
+    QVERIFY(edit->geometry().right() < game->geometry().left());
+    QVERIFY(game->geometry().right() < finished->geometry().left());
+}
+
+void TestUiIntegration::doubleClickAndEnterPlay()
+{
+    Library lib;
+    lib.keep();
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    TStringGridEx &g = *c.QuestGrid;
+    // An Original row without a mission installed plays the game.
+    const int keep = rowNamed(g, "keep");
+    const QModelIndex at = g.model()->index(keep - 1, MissionColumn::Name);
+    const QPoint pos = g.visualRect(at).center();
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, pos);
+    QCOMPARE(lib.launcher.starts.size(), 1);
+    QVERIFY(samePath(lib.launcher.starts[0].program, lib.t2 + "thief2.exe"));
+    QVERIFY(samePath(lib.games().GameRecords[2].installedArchive, lib.missions + "keep.zip"));
+    // Enter on the selected row does the same; a right double click does nothing.
+    QTest::keyClick(&g, Qt::Key_Return);
+    QCOMPARE(lib.launcher.starts.size(), 2);
+    QTest::mouseDClick(g.viewport(), Qt::RightButton, {}, pos);
+    QCOMPARE(lib.launcher.starts.size(), 2);
+}
+
+void TestUiIntegration::backgroundAnalysisUpdatesRowsInPlace()
+{
+    Library lib;
+    lib.settings().WriteBool("options", "background analysis", true);
+    lib.keep();
+    lib.bank();
+    // Titles in the reverse order of the names: the title sort changes as they become known.
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        lib.archive(QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0')),
+                    {{"miss20.mis", i % 2 ? "SKYOBJVAR" : "plain"},
+                     {"strings\\titles.str", "title_20: \"T" + QByteArray::number(99 - i) + "\"\r\n"}});
+    }
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    TStringGridEx &g = *c.QuestGrid;
+    BackgroundAnalysis &analysis = f->backgroundAnalysis();
+    QVERIFY(analysis.isRunning());
+    clickRowNamed(*f, "m05");
+    g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum() / 2);
+    const int scroll = g.verticalScrollBar()->value();
+    QVERIFY(scroll > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!analysis.isRunning(), 60000);
+
+    // Every row knows its game and title; the place in the list is the player's still.
+    QCOMPARE(currentName(*f), QStringLiteral("m05"));
+    QCOMPARE(g.selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(g.selectionModel()->selectedRows().first().row() + 1, g.Row());
+    QCOMPARE(g.verticalScrollBar()->value(), scroll);
+    for (int r = 1; r < g.RowCount(); ++r)
+        QVERIFY2(!g.Cells(MissionColumn::Kind, r).startsWith(u'0'), qPrintable(g.Cells(MissionColumn::Name, r)));
+    QCOMPARE(g.Cells(MissionColumn::Title, rowNamed(g, "keep")), QStringLiteral("The Keep"));
+    QCOMPARE(g.Cells(MissionColumn::Kind, rowNamed(g, "m01")), QStringLiteral("21"));
+    QCOMPARE(g.Cells(MissionColumn::Title, rowNamed(g, "m01")), QStringLiteral("T98"));
+    QStringList titles = column(g, MissionColumn::Title);
+    QStringList sorted = titles;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+        return a.toUpper().toLatin1() < b.toUpper().toLatin1();
+    });
+    QCOMPARE(titles, sorted);
+    // The status bar showed the progress and is clear again.
+    QVERIFY(c.StatusBar->text().isEmpty());
+    // A later selection finds everything cached: no extraction, the same title.
+    clickRowNamed(*f, "m07");
+    QCOMPARE(c.Questinfo->text(), QStringLiteral("Thief 2 : \"T92\""));
+}
+
+void TestUiIntegration::backgroundAnalysisStopsForCloseAndInstall()
+{
+    Library lib;
+    lib.settings().WriteBool("options", "background analysis", true);
+    lib.keep();
+    for (int i = 0; i < 30; ++i)
+        lib.archive(QStringLiteral("m%1").arg(i), {{"miss20.mis", QByteArray(200000, 'x')}});
+    {
+        auto f = startWindow(lib);
+        QVERIFY(f->backgroundAnalysis().isRunning());
+        clickRowNamed(*f, "keep");
+        f->installonlybuttonClick();
+        QVERIFY(!f->backgroundAnalysis().isRunning());
+        f->RebuildMissionList(false);
+        QVERIFY(f->backgroundAnalysis().isRunning());
+        f->close();
+        QVERIFY(!f->backgroundAnalysis().isRunning());
+    }
+    // Turned off in the setup: nothing runs after a rebuild.
+    lib.settings().WriteBool("options", "background analysis", false);
+    auto f = startWindow(lib);
+    QVERIFY(!f->backgroundAnalysis().isRunning());
 }
 
 void TestUiIntegration::drawnTextsFitTheirColumns()
@@ -665,7 +839,7 @@ void TestUiIntegration::setupOkRelocatesResourcesAndRebuilds()
     // The OK rebuilt the list in full.
     QCOMPARE(c.QuestGrid->RowCount(), 4);
     QVERIFY(rowNamed(*c.QuestGrid, "keep") > 0);
-    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + "  -  3 E15");
+    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + " – E210 1");
 }
 
 void TestUiIntegration::playInstallsAndTheOriginalRowRestores()

@@ -128,11 +128,12 @@ void TestLanguageTable::shippedFileIsComplete()
     QStringList sections = {"languages"};
     sections += kShippedLanguages;
     QCOMPARE(lang.ReadSections(), sections);
-    // Slots 1 to 83 and the named slots from 300 on; the numbers between are a gap that
-    // is empty in every language.
+    // Slots 1 to 83, the named slots of the list from 200 and those from 300 on; the
+    // numbers between are gaps that are empty in every language.
     QList<int> slotNumbers;
     for (int n = 1; n <= LanguageSlotCount; ++n)
-        if (n <= 83 || n >= LanguageSlot::FindButton)
+        if (n <= 83 || (n >= LanguageSlot::BackgroundProgress && n <= LanguageSlot::EditorStartedStatus) ||
+            n >= LanguageSlot::FindButton)
             slotNumbers << n;
     for (const QString &language : kShippedLanguages) {
         QStringList keys;

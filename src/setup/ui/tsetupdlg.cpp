@@ -14,6 +14,7 @@
 #include "setup/ui/tselectdirdlg.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QInputDialog>
@@ -61,11 +62,11 @@ void TSetupDlg::createControls()
 #else
     const int launchRow = 24;
 #endif
-    setFixedSize(345, 396 + launchRow);
+    setFixedSize(345, 420 + launchRow);
 
-    OKBtn = make<QPushButton>(this, "OKBtn", 79, 362 + launchRow, 75, 25);
+    OKBtn = make<QPushButton>(this, "OKBtn", 79, 386 + launchRow, 75, 25);
     OKBtn->setDefault(true);
-    CancelBtn = make<QPushButton>(this, "CancelBtn", 199, 362 + launchRow, 75, 25);
+    CancelBtn = make<QPushButton>(this, "CancelBtn", 199, 386 + launchRow, 75, 25);
     MissionBox = make<QGroupBox>(this, "MissionBox", 8, 8, 329, 129);
     OptionBox = make<QGroupBox>(this, "OptionBox", 8, 210 + launchRow, 329, 50);
     compresslevel = make<QSpinBox>(OptionBox, "compresslevel", 160, 17, 41, 22);
@@ -111,6 +112,7 @@ void TSetupDlg::createControls()
     LangBox = make<QGroupBox>(this, "LangBox", 8, 304 + launchRow, 329, 46);
     Language = make<QComboBox>(LangBox, "Language", 8, 16, 313, 21);
     Language->setEditable(false);
+    backgroundanalysis = make<QCheckBox>(this, "backgroundanalysis", 16, 356 + launchRow, 321, 20);
 }
 
 // The handlers on their controls, and the tab order as declared on the form. An error a
@@ -139,7 +141,8 @@ void TSetupDlg::connectControls()
     setTabOrder(compresslevel, WindowItem0);
     setTabOrder(WindowItem0, WindowItem1);
     setTabOrder(WindowItem1, Language);
-    setTabOrder(Language, OKBtn);
+    setTabOrder(Language, backgroundanalysis);
+    setTabOrder(backgroundanalysis, OKBtn);
     setTabOrder(OKBtn, CancelBtn);
 }
 
@@ -173,6 +176,7 @@ void TSetupDlg::FillFromSettings()
     missiondirs->addItems(f.missionDirs);
     compresslevel->setValue(f.compressLevel);
     SetWindowItemIndex(f.windowItem);
+    backgroundanalysis->setChecked(f.backgroundAnalysis);
 }
 
 void TSetupDlg::ApplyCaptions()
@@ -194,6 +198,7 @@ void TSetupDlg::ApplyCaptions()
     WindowItem0->setText(Lang(69));
     WindowItem1->setText(Lang(70));
     SetWindowItemIndex(item);
+    backgroundanalysis->setText(Lang(LanguageSlot::BackgroundAnalysisOption));
     for (QPushButton *find : {Find1Btn, Find2Btn}) {
         find->setText(Lang(LanguageSlot::FindButton));
         find->setToolTip(Lang(LanguageSlot::FindHint));
@@ -283,6 +288,7 @@ void TSetupDlg::OKBtnClick()
     WriteSetupSettings(m_files.settings(), dirs, t1dir->text(), t2dir->text(), compresslevel->value());
     if (launchwith->isVisibleTo(this))
         WriteLaunchCommandSetting(m_files.settings(), launchwith->text());
+    WriteBackgroundAnalysisSetting(m_files.settings(), backgroundanalysis->isChecked());
     if (WindowItemIndex() == 0) {
         m_files.settings().EraseSection(QStringLiteral("window"));
         if (m_callbacks.MaximizeMainWindow)
