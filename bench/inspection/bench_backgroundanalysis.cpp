@@ -3,7 +3,9 @@
 // Target: wall time <= 0.6 of the one-thread run on two cores. Peak memory (VmHWM, reset
 // before each run) is printed beside it.
 //
-//   bench_backgroundanalysis [missions=2000] [members=150]
+//   bench_backgroundanalysis [missions=2000] [members=150] [idle|normal]
+// "normal" runs the workers at normal priority: on a machine busy with other work the
+// lowest priority leaves them only the idle time, which measures the machine's load.
 
 #include "catalogue/missionmetadata.h"
 #include "core/gamerecords.h"
@@ -108,6 +110,8 @@ int main(int argc, char **argv)
     {
         IniFile settings(settingsPath);
         BackgroundAnalysis analysis(settings);
+        if (argc > 3 && QByteArray(argv[3]) == "normal")
+            analysis.setThreadPriority(QThread::NormalPriority);
         analysis.start(jobs, games);
         analysis.waitForFinished();
         rewrites = analysis.rewrites();
@@ -117,7 +121,8 @@ int main(int argc, char **argv)
     QFile f(settingsPath);
     const bool same = f.open(QIODevice::ReadOnly) && f.readAll() == sequentialFile;
 
-    std::printf("missions %d, members %d, threads %d\n", missions, members, QThread::idealThreadCount());
+    std::printf("missions %d, members %d, threads %d, priority %s\n", missions, members, QThread::idealThreadCount(),
+                argc > 3 && QByteArray(argv[3]) == "normal" ? "normal" : "idle");
     std::printf("one thread, one after the other: %lld ms, peak %ld KiB\n", sequentialMs, sequentialPeak);
     std::printf("background analysis:             %lld ms, peak %ld KiB, %d rewrites of the settings file\n",
                 backgroundMs, backgroundPeak, rewrites);

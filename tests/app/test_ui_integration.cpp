@@ -7,6 +7,8 @@
 
 #include "catalogue/listformat.h"
 #include "catalogue/missioncolumns.h"
+#include "catalogue/missionmetadata.h"
+#include "catalogue/ui/questgriddelegate.h"
 #include "catalogue/ui/tstringgridex.h"
 #include "core/errors.h"
 #include "core/fileaccess.h"
@@ -36,6 +38,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QClipboard>
+#include <QMimeData>
+#include <QUrl>
+#include <QDragEnterEvent>
 #include <QtTest>
 
 #include <memory>
@@ -227,6 +233,9 @@ private slots:
     void setupOkRelocatesResourcesAndRebuilds();
     void filterKeepsMatchingRowsAndOriginals();
     void doubleClickAndEnterPlay();
+    void rowMenuActsOnItsRow();
+    void installedMissionIsMarkedAndStatusSaysWhatWasDone();
+    void droppedArchiveIsCopiedAndSelected();
     void backgroundAnalysisUpdatesRowsInPlace();
     void backgroundAnalysisStopsForCloseAndInstall();
 
@@ -663,6 +672,143 @@ void TestUiIntegration::doubleClickAndEnterPlay()
     QCOMPARE(lib.launcher.starts.size(), 2);
     QTest::mouseDClick(g.viewport(), Qt::RightButton, {}, pos);
     QCOMPARE(lib.launcher.starts.size(), 2);
+}
+
+void TestUiIntegration::rowMenuActsOnItsRow()
+{
+    Library lib;
+    lib.keep();
+    lib.bank();
+    QStringList opened;
+    DesktopServices::SetOpener([&](const QString &url) { opened << url; });
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    TStringGridEx &g = *c.QuestGrid;
+    auto *menu = f->findChild<QMenu *>("RowMenu");
+    const auto item = [&](const char *name) { return f->findChild<QAction *>(name); };
+    clickRowNamed(*f, "keep");
+
+    // The selected row: what its buttons offer.
+    rightClickRowNamed(*f, "keep");
+    QVERIFY(menu->isVisible());
+    QCOMPARE(item("RowMenuPlay")->isEnabled(), c.playbutton->isEnabled());
+    QCOMPARE(item("RowMenuDromed")->isEnabled(), c.dromedbutton->isEnabled());
+    QCOMPARE(item("RowMenuInstallOnly")->isEnabled(), c.installonlybutton->isEnabled());
+    QVERIFY(!item("RowMenuFinished")->isChecked());
+    item("RowMenuCopyPath")->trigger();
+    menu->hide();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QDir::toNativeSeparators(lib.missions + "keep.zip"));
+
+    // Another row: its folder, its finished mark, and nothing selected by the menu alone.
+    rightClickRowNamed(*f, "bank");
+    QVERIFY(item("RowMenuDromed")->isEnabled() == false); // its game is not known yet
+    item("RowMenuOpenFolder")->trigger();
+    QCOMPARE(opened, QStringList{QUrl::fromLocalFile(QDir::toNativeSeparators(lib.missions)).toString()});
+    rightClickRowNamed(*f, "bank");
+    QVERIFY(!item("RowMenuFinished")->isChecked());
+    item("RowMenuFinished")->trigger(); // ticks it, as a click on it does
+    menu->hide();
+    QCOMPARE(currentName(*f), QStringLiteral("keep"));
+    const QString bankSection = "bank." + QString::number(QFileInfo(lib.missions + "bank.zip").size());
+    QVERIFY(lib.settings().ReadBool(bankSection, "finished", false));
+    QCOMPARE(g.Cells(MissionColumn::Finished, rowNamed(g, "bank")), QStringLiteral("F"));
+    QVERIFY(!c.finished->isChecked()); // the box shows the selected row's mark
+
+    // Play on another row selects it first, then plays it as the button does.
+    rightClickRowNamed(*f, "bank");
+    item("RowMenuPlay")->trigger();
+    menu->hide();
+    QCOMPARE(currentName(*f), QStringLiteral("bank"));
+    QCOMPARE(lib.launcher.starts.size(), 1);
+    QVERIFY(samePath(lib.launcher.starts[0].program, lib.t1 + "thief.exe"));
+
+    // An Original row: no folder, no path, no game.
+    rightClickRowNamed(*f, kOriginal2);
+    QVERIFY(menu->isVisible());
+    QVERIFY(!item("RowMenuOpenFolder")->isEnabled());
+    QVERIFY(!item("RowMenuCopyPath")->isEnabled());
+    QVERIFY(!c.GameMenu->menuAction()->isVisible());
+    menu->hide();
+}
+
+void TestUiIntegration::installedMissionIsMarkedAndStatusSaysWhatWasDone()
+{
+    Library lib;
+    lib.keep();
+    lib.bank();
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    TStringGridEx &g = *c.QuestGrid;
+    auto *delegate = qobject_cast<QuestGridDelegate *>(g.itemDelegate());
+    QVERIFY(delegate && delegate->RowEmphasised);
+    const auto marked = [&](const QString &name) { return delegate->RowEmphasised(rowNamed(g, name) - 1); };
+    // Nothing installed: the Original rows are what the games hold.
+    QVERIFY(marked(kOriginal1) && marked(kOriginal2));
+    QVERIFY(!marked("keep") && !marked("bank"));
+
+    clickRowNamed(*f, "keep");
+    f->installonlybuttonClick();
+    QVERIFY(marked("keep") && !marked(kOriginal2) && marked(kOriginal1));
+    const int files = int(markerOf(lib.t2).size()) - 2;
+    QVERIFY(files > 0);
+    QCOMPARE(c.StatusBar->text(), QStringLiteral("E215 The Keep 2 %1").arg(files));
+    // The mark moves with the next installation in the same game.
+    SetChosenGame(lib.settings(), "bank." + QString::number(QFileInfo(lib.missions + "bank.zip").size()), 2);
+    f->RebuildMissionList(false);
+    clickRowNamed(*f, "bank");
+    f->playbuttonClick();
+    QVERIFY(marked("bank") && !marked("keep"));
+    QVERIFY(c.StatusBar->text().contains("E217 bank 2"));
+    // The removal.
+    clickRowNamed(*f, kOriginal2);
+    f->installonlybuttonClick();
+    QVERIFY(marked(kOriginal2) && !marked("bank"));
+    QCOMPARE(c.StatusBar->text(), QStringLiteral("E216 2"));
+}
+
+void TestUiIntegration::droppedArchiveIsCopiedAndSelected()
+{
+    Library lib;
+    lib.keep();
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    QVERIFY(f->acceptDrops());
+    const QString downloads = lib.program.file("downloads") + "/";
+    QDir().mkpath(downloads);
+    QVERIFY(makeZip(downloads + "bell.zip", {{"miss20.mis", "x"}}));
+    QVERIFY(makeZip(downloads + "keep.zip", {{"miss20.mis", "new keep"}}));
+    writeFile(downloads + "notes.txt", "not an archive");
+    const auto drop = [&](const QStringList &files) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &file : files)
+            urls << QUrl::fromLocalFile(file);
+        data.setUrls(urls);
+        const QPoint at = f->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(f.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(f.get(), &dropped);
+        QCOMPARE(dropped.dropAction(), Qt::CopyAction);
+    };
+
+    drop({downloads + "bell.zip", downloads + "notes.txt"});
+    QVERIFY(QFileInfo::exists(lib.missions + "bell.zip"));
+    QVERIFY(QFileInfo::exists(downloads + "bell.zip")); // copied, never moved
+    QVERIFY(!QFileInfo::exists(lib.missions + "notes.txt"));
+    QCOMPARE(currentName(*f), QStringLiteral("bell"));
+
+    // A file of the same name: asked first; no keeps it, yes replaces it.
+    lib.messages.answers = {MsgAnswer::No};
+    drop({downloads + "keep.zip"});
+    QCOMPARE(lib.messages.shown.size(), 1);
+    QVERIFY(lib.messages.shown[0].text.startsWith("E218 keep.zip"));
+    QVERIFY(TestSupport::readFile(lib.missions + "keep.zip") != TestSupport::readFile(downloads + "keep.zip"));
+    lib.messages.answers = {MsgAnswer::Yes};
+    drop({downloads + "keep.zip"});
+    QCOMPARE(TestSupport::readFile(lib.missions + "keep.zip"), TestSupport::readFile(downloads + "keep.zip"));
+    QCOMPARE(currentName(*f), QStringLiteral("keep"));
 }
 
 void TestUiIntegration::backgroundAnalysisUpdatesRowsInPlace()
