@@ -81,6 +81,10 @@ public:
     static quint8 GameLanguageFromInstallCfg(const QStringList &lines, quint8 current,
                                              const std::function<void(const QString &value)> &unknownLanguage);
     static QString UnknownLanguageMessage(const QString &value);
+    // The settings section remembering the damaged archives the player was told about,
+    // one key per archive: a digest of its file name, size and modification time.
+    static inline const QString ReportedArchivesSection = QStringLiteral("reported archives");
+    static QString ReportedArchiveKey(const QString &fileName, qint64 size, qint64 modifiedNs);
     static const QString ContactAddress;
 
     // Archives whose member list was read since construction (benchmarks and tests).
@@ -104,5 +108,6 @@ private:
     // whether the dialog ran a full rebuild of its own meanwhile.
     int m_fullRebuilds = 0;
     QStringList m_unreadable;  // of the rebuild running now
+    QStringList m_unreadableKeys; // ReportedArchiveKey of each, in the same order
     QSet<QString> m_reported;  // archives the player was told about in this run
 };
