@@ -1,6 +1,10 @@
 #include "app/tmainform.h"
 
 #include "catalogue/missioncolumns.h"
+#include "catalogue/missiondrop.h"
+#include "catalogue/ui/questgriddelegate.h"
+#include "inspection/installedmark.h"
+#include "installation/actionstatus.h"
 #include "catalogue/missionmetadata.h"
 #include "catalogue/questgridselectcell.h"
 #include "catalogue/ui/missionlistpresenter.h"
@@ -23,28 +27,43 @@
 #include "platform/ui/cursorguard.h"
 #include "platform/ui/desktopservices.h"
 #include "platform/ui/uifont.h"
+#include "core/languageslots.h"
 #include "setup/relocatethief1resources.h"
+#include "setup/setupsettings.h"
 #include "setup/ui/tselectdirdlg.h"
 #include "setup/ui/tsetupdlg.h"
 #include "widgets/ui/taboutform.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QSet>
+#include <QShortcut>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <tuple>
@@ -128,7 +147,8 @@ Tmainform::Tmainform(AppContext &context, QWidget *parent)
                                              this,
                                              [&context](const QString &prefix) {
                                                  context.archiveProgress.progressprefix = prefix;
-                                             }})
+                                             }}),
+      m_background(context.files.settings())
 {
     createControls();
     connectControls();
@@ -172,14 +192,40 @@ void Tmainform::createListPanel()
     auto *panel1Layout = new QHBoxLayout(Panel1);
     panel1Layout->setContentsMargins(2, 2, 2, 2);
     panel1Layout->setSpacing(0);
-    QuestGrid = named(new TStringGridEx(Panel1), "QuestGrid");
+    auto *listBox = named(new QWidget(Panel1), "ListBox");
+    auto *listLayout = new QVBoxLayout(listBox);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(2);
+    createFilterRow(listLayout, listBox);
+    QuestGrid = named(new TStringGridEx(listBox), "QuestGrid");
     MissionListPresenter::ConfigureQuestGrid(*QuestGrid);
-    panel1Layout->addWidget(QuestGrid, 1);
+    listLayout->addWidget(QuestGrid, 1);
+    panel1Layout->addWidget(listBox, 1);
     Panel3 = named(new QFrame(Panel1), "Panel3");
     Panel3->setFixedWidth(MainFormLayout::Panel3Width);
     Panel3->setFrameStyle(QFrame::NoFrame);
     panel1Layout->addWidget(Panel3);
     createInfoPanel();
+}
+
+// The filter box with the game and finished choices beside it, each as wide as its texts.
+void Tmainform::createFilterRow(QVBoxLayout *list, QWidget *parent)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    FilterEdit = named(new QLineEdit(parent), "FilterEdit");
+    FilterEdit->setClearButtonEnabled(true);
+    FilterGame = named(new QComboBox(parent), "FilterGame");
+    FilterFinished = named(new QComboBox(parent), "FilterFinished");
+    for (QComboBox *box : {FilterGame, FilterFinished}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        box->addItems({QString(), QString(), QString()});
+    }
+    row->addWidget(FilterEdit, 1);
+    row->addWidget(FilterGame);
+    row->addWidget(FilterFinished);
+    list->addLayout(row);
 }
 
 void Tmainform::createInfoPanel()
@@ -276,7 +322,24 @@ void Tmainform::createActionBar()
 
 void Tmainform::createGameMenu()
 {
-    GameMenu = named(new QMenu(this), "GameMenu");
+    RowMenu = named(new QMenu(this), "RowMenu");
+    const auto action = [this](const char *name) {
+        QAction *a = RowMenu->addAction(QString());
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    RowMenuPlay = action("RowMenuPlay");
+    RowMenuDromed = action("RowMenuDromed");
+    RowMenuDromed->setText(QStringLiteral("DromEd"));
+    RowMenuInstallOnly = action("RowMenuInstallOnly");
+    RowMenuFinished = action("RowMenuFinished");
+    RowMenuFinished->setCheckable(true);
+    RowMenu->addSeparator();
+    RowMenuOpenFolder = action("RowMenuOpenFolder");
+    RowMenuCopyPath = action("RowMenuCopyPath");
+    RowMenu->addSeparator();
+    GameMenu = named(new QMenu(RowMenu), "GameMenu");
+    RowMenu->addMenu(GameMenu);
     GameMenuThief1 = GameMenu->addAction(QStringLiteral("Thief 1"));
     GameMenuThief1->setObjectName(QStringLiteral("GameMenuThief1"));
     GameMenuThief2 = GameMenu->addAction(QStringLiteral("Thief 2"));
@@ -292,6 +355,15 @@ void Tmainform::connectControls()
     QuestGrid->OnClick = [this] { QuestGridClick(); };
     QuestGrid->OnSelectCell = [this](int, int) { return ::QuestGridSelectCell(Zip); };
     QuestGrid->OnRowContextMenu = [this](int row, const QPoint &at) { QuestGridContextMenu(row, at); };
+    QuestGrid->OnRowActivated = [this](int row) { QuestGridActivate(row); };
+    QuestGrid->RowFilter = [this](const QList<QStringList> &rows) { return m_filter.matchAll(rows); };
+    connectGuarded(FilterEdit, &QLineEdit::textChanged, this, [this] { FilterChange(); });
+    connectGuarded(FilterGame, &QComboBox::currentIndexChanged, this, [this] { FilterChange(); });
+    connectGuarded(FilterFinished, &QComboBox::currentIndexChanged, this, [this] { FilterChange(); });
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    connectGuarded(find, &QShortcut::activated, this, &Tmainform::FilterShortcut);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connectGuarded(escape, &QShortcut::activated, this, &Tmainform::FilterClear);
     connectGuarded(LanguageCombo, &QComboBox::currentIndexChanged, this, &Tmainform::LanguageComboChange);
     connectGuarded(playbutton, &QToolButton::clicked, this, &Tmainform::playbuttonClick);
     connectGuarded(dromedbutton, &QToolButton::clicked, this, &Tmainform::DromedButtonClick);
@@ -300,10 +372,25 @@ void Tmainform::connectControls()
     connectGuarded(SetupButton, &QToolButton::clicked, this, &Tmainform::SetupButtonClick);
     connectGuarded(AboutButton, &QToolButton::clicked, this, &Tmainform::AboutButtonClick);
     connectGuarded(finished, &QCheckBox::clicked, this, &Tmainform::finishedClick);
+    for (const auto &[a, name] : {std::pair{RowMenuPlay, "play"}, std::pair{RowMenuDromed, "dromed"},
+                                  std::pair{RowMenuInstallOnly, "installonly"}, std::pair{RowMenuFinished, "finished"},
+                                  std::pair{RowMenuOpenFolder, "folder"}, std::pair{RowMenuCopyPath, "path"}})
+        connectGuarded(a, &QAction::triggered, this, [this, n = QString::fromLatin1(name)] { RowMenuAction(n); });
+    setAcceptDrops(true);
+    if (auto *delegate = qobject_cast<QuestGridDelegate *>(QuestGrid->itemDelegate()))
+        delegate->RowEmphasised = [this](int modelRow) {
+            const int row = modelRow + 1;
+            const QString dir = QuestGrid->Cells(MissionColumn::Directory, row);
+            return m_installedKeys.contains(dir + QuestGrid->Cells(MissionColumn::Name, row));
+        };
     connectGuarded(GameMenuThief1, &QAction::triggered, this, [this] { GameMenuClick(1); });
     connectGuarded(GameMenuThief2, &QAction::triggered, this, [this] { GameMenuClick(2); });
     // The setup dialog (and whatever else picks the language) changes the texts here too.
     connectGuarded(&m_context.settings, &Settings::languageChanged, this, &Tmainform::LoadLanguageTable);
+    connectGuarded(&m_background, &BackgroundAnalysis::progress, this, &Tmainform::BackgroundProgress);
+    connectGuarded(&m_background, &BackgroundAnalysis::sectionsWritten, this, &Tmainform::BackgroundSectionsWritten);
+    connectGuarded(&m_background, &BackgroundAnalysis::writeFailed, this,
+                   [](const QString &text) { ShowMessage(text, MsgIcon::Error); });
     Zip.OnProgress = [this](int kind, qint64 size, const QString &name) { ZipProgress(kind, size, name); };
     Zip2.OnProgress = [this](int kind, qint64 size, const QString &name) { Zip2Progress(kind, size, name); };
 }
@@ -462,6 +549,27 @@ void Tmainform::LoadLanguageTable()
     SetupButton->setText(Lang(Text::SetupCaption));
     SetupButton->setToolTip(Lang(Text::SetupHint));
     scriptcheck->setText(Lang(Text::ScriptsCheck));
+    FilterEdit->setPlaceholderText(Lang(Text::FilterPlaceholder));
+    FilterEdit->setToolTip(Lang(Text::FilterHint));
+    const QStringList games{Lang(Text::AllGames), Lang(Text::GameThief1), Lang(Text::GameThief2)};
+    const QStringList marks{Lang(Text::FinishedAny), Lang(Text::FinishedOnly),
+                            Lang(Text::NotFinishedOnly)};
+    for (int i = 0; i < 3; ++i) {
+        FilterGame->setItemText(i, games[i]);
+        FilterFinished->setItemText(i, marks[i]);
+    }
+    // The box as wide as its widest text, whichever is chosen.
+    for (QComboBox *box : {FilterGame, FilterFinished}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        box->updateGeometry();
+    }
+    RowMenuPlay->setText(Lang(Text::PlayCaption));
+    RowMenuInstallOnly->setText(Lang(Text::InstallOnlyCaption));
+    RowMenuFinished->setText(Lang(Text::Finished));
+    RowMenuOpenFolder->setText(Lang(Text::OpenFolderAction));
+    RowMenuCopyPath->setText(Lang(Text::CopyPathAction));
+    GameMenu->setTitle(Lang(Text::GameSubmenu));
     GameMenuThief1->setText(Lang(Text::ForThief1));
     GameMenuThief2->setText(Lang(Text::ForThief2));
     FormResize(); // the finished box and the buttons follow their captions' widths
@@ -469,6 +577,7 @@ void Tmainform::LoadLanguageTable()
 
 void Tmainform::FormClose()
 {
+    StopBackgroundAnalysis();
     for (int g = 1; g <= 2; ++g) {
         const QString dir = m_context.games.GameRecords[size_t(g)].gameDir;
         if (dir.isEmpty())
@@ -527,6 +636,8 @@ bool Tmainform::nativeEvent(const QByteArray &eventType, void *message, qintptr 
 
 void Tmainform::RebuildMissionList(bool refreshOnly)
 {
+    if (!refreshOnly)
+        StopBackgroundAnalysis();
     MissionCatalogue::Hooks hooks;
     hooks.showSetupDialog = [this] { ShowSetupDialog(); };
     hooks.applicationTitle = ApplicationTitle();
@@ -536,8 +647,110 @@ void Tmainform::RebuildMissionList(bool refreshOnly)
     if (result.superseded)
         return;
     CurrentBar->setText(result.currentBarText);
-    if (!refreshOnly)
-        setWindowTitle(result.caption);
+    UpdateInstalledMarks();
+    if (!refreshOnly) {
+        UpdateCaption();
+        StartBackgroundAnalysis();
+    }
+}
+
+void Tmainform::QuestGridActivate(int row)
+{
+    // What Play does, when Play may: the row is the handled selection and the button is on.
+    if (row != QuestGrid->Row() || !playbutton->isEnabled() || !isEnabled())
+        return;
+    playbuttonClick();
+}
+
+void Tmainform::FilterChange()
+{
+    MissionFilter filter;
+    filter.text = FilterEdit->text();
+    filter.game = std::max(0, FilterGame->currentIndex());
+    const int finishedChoice = std::max(0, FilterFinished->currentIndex());
+    filter.finished = finishedChoice == 1   ? MissionFilter::Finished::Only
+                      : finishedChoice == 2 ? MissionFilter::Finished::Not
+                                            : MissionFilter::Finished::Any;
+    m_filter.setFilter(filter);
+    QuestGrid->applyRowFilter();
+    // The selected row stays in view when it is still shown.
+    const int row = QuestGrid->Row();
+    if (row > 0 && !QuestGrid->isRowHidden(row - 1))
+        QuestGrid->scrollTo(QuestGrid->model()->index(row - 1, 0));
+    UpdateCaption();
+}
+
+void Tmainform::FilterShortcut()
+{
+    FilterEdit->setFocus(Qt::ShortcutFocusReason);
+    FilterEdit->selectAll();
+}
+
+void Tmainform::FilterClear() { FilterEdit->clear(); }
+
+void Tmainform::UpdateCaption()
+{
+    int missions = 0;
+    int shown = 0;
+    for (int row = 1; row < QuestGrid->RowCount(); ++row) {
+        if (QuestGrid->Cells(MissionColumn::Directory, row).isEmpty())
+            continue;
+        ++missions;
+        shown += QuestGrid->isRowHidden(row - 1) ? 0 : 1;
+    }
+    setWindowTitle(MissionListCaption(ApplicationTitle(), missions, shown, m_filter.filter().active()));
+}
+
+void Tmainform::StartBackgroundAnalysis()
+{
+    if (!settings().backgroundAnalysis())
+        return;
+    QList<BackgroundJob> jobs;
+    for (int row = 1; row < QuestGrid->RowCount(); ++row) {
+        const QString dir = QuestGrid->Cells(MissionColumn::Directory, row);
+        if (!dir.isEmpty())
+            jobs << BackgroundJob{dir + QuestGrid->Cells(MissionColumn::Name, row) + QStringLiteral(".zip"),
+                                  MissionSectionName(row)};
+    }
+    m_background.start(jobs, m_context.games.GameRecords);
+}
+
+void Tmainform::StopBackgroundAnalysis()
+{
+    m_background.cancel();
+    if (!m_backgroundStatus.isEmpty() && StatusBar->text() == m_backgroundStatus)
+        StatusBar->clear();
+    m_backgroundStatus.clear();
+}
+
+void Tmainform::BackgroundProgress(int done, int total)
+{
+    // Another operation's text is never covered.
+    if (!m_backgroundStatus.isEmpty() && StatusBar->text() != m_backgroundStatus)
+        return;
+    m_backgroundStatus = done < total ? Lang(Text::BackgroundProgress).arg(done).arg(total) : QString();
+    StatusBar->setText(m_backgroundStatus);
+}
+
+void Tmainform::BackgroundSectionsWritten(const QStringList &archivePaths)
+{
+    const QSet<QString> written(archivePaths.cbegin(), archivePaths.cend());
+    bool any = false;
+    for (int row = 1; row < QuestGrid->RowCount(); ++row) {
+        const QString dir = QuestGrid->Cells(MissionColumn::Directory, row);
+        if (!dir.isEmpty() && written.contains(dir + QuestGrid->Cells(MissionColumn::Name, row) + QStringLiteral(".zip"))) {
+            LoadRowMetadata(row);
+            any = true;
+        }
+    }
+    if (!any || QuestGrid->SortIndex < 0)
+        return;
+    // The order follows the new titles and games; the player's place in the list does not move.
+    const int scroll = QuestGrid->verticalScrollBar()->value();
+    const int hscroll = QuestGrid->horizontalScrollBar()->value();
+    QuestGrid->SortByColumnQuietly();
+    QuestGrid->verticalScrollBar()->setValue(scroll);
+    QuestGrid->horizontalScrollBar()->setValue(hscroll);
 }
 
 bool Tmainform::IsMissionArchive(const QString &dir, const QString &fileName)
@@ -558,6 +771,8 @@ void Tmainform::LoadRowMetadata(int row) { MissionListPresenter::LoadRowMetadata
 
 void Tmainform::ShowSetupDialog()
 {
+    // The dialog may change the language the workers read and the list they work on.
+    StopBackgroundAnalysis();
     SetupCallbacks callbacks;
     callbacks.SaveWindowGeometry = [this] { SaveWindowGeometry(); };
     callbacks.MaximizeMainWindow = [this] { setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized); };
@@ -578,6 +793,8 @@ void Tmainform::ShowSetupDialog()
 
 void Tmainform::QuestGridClick()
 {
+    // What the background analysis has finished is in the file before the selection reads it.
+    m_background.flush();
     const int row = QuestGrid->Row();
     GridRowInfo info;
     info.row = row;
@@ -673,27 +890,160 @@ void Tmainform::LanguageComboChange(int index) { m_selection.setLanguageIndex(in
 void Tmainform::QuestGridContextMenu(int row, const QPoint &globalPos)
 {
     const QString dir = QuestGrid->Cells(MissionColumn::Directory, row);
-    // An Original row stands for the game itself.
-    if (dir.isEmpty())
-        return;
-    m_gameMenuRowKey = dir + QuestGrid->Cells(MissionColumn::Name, row) + QuestGrid->Cells(MissionColumn::Extension, row);
     const QString kind = QuestGrid->Cells(MissionColumn::Kind, row);
+    m_gameMenuRowKey = rowKey(row);
+    const bool original = dir.isEmpty();
+    const int game = kind.isEmpty() ? 0 : kind.at(0).digitValue();
+    if (row == QuestGrid->Row()) {
+        // The selected row: exactly what its buttons offer.
+        RowMenuPlay->setEnabled(playbutton->isEnabled());
+        RowMenuDromed->setEnabled(dromedbutton->isEnabled());
+        RowMenuInstallOnly->setEnabled(installonlybutton->isEnabled());
+    } else {
+        // Another row: what its buttons will offer once it is selected, as far as the list
+        // knows its game (an undecided one is learnt by that selection).
+        const GameRecordTable &records = m_context.games.GameRecords;
+        const bool configured = game == 0 || !records[size_t(game)].gameDir.isEmpty();
+        const int installedIn = InstalledGameOfRow(QuestGrid->RowTexts(row), records);
+        RowMenuPlay->setEnabled(configured);
+        RowMenuDromed->setEnabled(game != 0 && EditorAvailable(records[size_t(game)].gameDir));
+        RowMenuInstallOnly->setEnabled(configured && (original ? installedIn == 0 : installedIn != game || game == 0));
+    }
+    RowMenuFinished->setChecked(QuestGrid->Cells(MissionColumn::Finished, row) == QLatin1String("F"));
+    RowMenuOpenFolder->setEnabled(!original);
+    RowMenuCopyPath->setEnabled(!original);
+    // The game menu is for missions: an Original row stands for the game itself.
+    GameMenu->menuAction()->setVisible(!original);
     GameMenuThief1->setChecked(kind.startsWith(u'1'));
     GameMenuThief2->setChecked(kind.startsWith(u'2'));
-    GameMenu->popup(globalPos);
+    RowMenu->popup(globalPos);
+}
+
+// A row's identity across rebuilds and sorting: its folder, name and the extension of a
+// 7z or RAR archive.
+QString Tmainform::rowKey(int row) const
+{
+    return QuestGrid->Cells(MissionColumn::Directory, row) + QuestGrid->Cells(MissionColumn::Name, row)
+           + QuestGrid->Cells(MissionColumn::Extension, row);
+}
+
+int Tmainform::findRowByKey(const QString &key) const
+{
+    for (int r = 1; r < QuestGrid->RowCount(); ++r)
+        if (rowKey(r) == key)
+            return r;
+    return 0;
+}
+
+void Tmainform::RowMenuAction(const QString &action)
+{
+    // The row is found again by its key: the list may have changed while the menu was open.
+    const int row = findRowByKey(m_gameMenuRowKey);
+    if (row == 0)
+        return;
+    const QString dir = QuestGrid->Cells(MissionColumn::Directory, row);
+    const QString archive = dir + QuestGrid->Cells(MissionColumn::Name, row) + QStringLiteral(".zip");
+    if (action == QLatin1String("folder")) {
+        DesktopServices::OpenUrl(QUrl::fromLocalFile(QDir::toNativeSeparators(dir)).toString());
+        return;
+    }
+    if (action == QLatin1String("path")) {
+        QGuiApplication::clipboard()->setText(QDir::toNativeSeparators(archive));
+        return;
+    }
+    if (action == QLatin1String("finished")) {
+        const QString mark = SelectionController::finishedClick(settings(), MissionSectionName(row), RowMenuFinished->isChecked());
+        QuestGrid->setCells(MissionColumn::Finished, row, mark);
+        if (row == QuestGrid->Row()) {
+            const QSignalBlocker quiet(finished);
+            finished->setChecked(!mark.isEmpty());
+        }
+        QuestGrid->applyRowFilter();
+        UpdateCaption();
+        return;
+    }
+    // Play, DromEd, install only: on the selected row, as its buttons do.
+    if (row != QuestGrid->Row() && !QuestGrid->setRow(row))
+        return;
+    if (action == QLatin1String("play") && playbutton->isEnabled())
+        playbuttonClick();
+    else if (action == QLatin1String("dromed") && dromedbutton->isEnabled())
+        DromedButtonClick();
+    else if (action == QLatin1String("installonly") && installonlybutton->isEnabled())
+        installonlybuttonClick();
+}
+
+void Tmainform::UpdateInstalledMarks()
+{
+    m_installedKeys.clear();
+    for (int row = 1; row < QuestGrid->RowCount(); ++row)
+        if (InstalledGameOfRow(QuestGrid->RowTexts(row), m_context.games.GameRecords) != 0)
+            m_installedKeys.insert(QuestGrid->Cells(MissionColumn::Directory, row) +
+                                   QuestGrid->Cells(MissionColumn::Name, row));
+    QuestGrid->viewport()->update();
+}
+
+void Tmainform::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    const bool files = !urls.isEmpty() && std::all_of(urls.cbegin(), urls.cend(), [](const QUrl &u) { return u.isLocalFile(); });
+    if (files && isEnabled())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void Tmainform::dropEvent(QDropEvent *event)
+{
+    QStringList files;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    // Copied, never moved: the file manager keeps its file whatever it proposed.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    runGuarded([&] { DropArchives(files); });
+}
+
+void Tmainform::DropArchives(const QStringList &files)
+{
+    const MissionDrop drop = PlanMissionDrop(files, settings().ReadSection(QStringLiteral("mission directories")));
+    if (drop.targetDir.isEmpty()) {
+        ShowMessage(Lang(Text::NoMissionFolder), MsgIcon::Warning);
+        return;
+    }
+    if (drop.items.isEmpty())
+        return;
+    const MissionDropResult result = CopyDroppedArchives(drop, [](const QString &name, const QString &dir) {
+        return ShowMessage(Lang(Text::ReplaceDropped).arg(name, QDir::toNativeSeparators(dir)),
+                           MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes;
+    });
+    for (const QString &failed : result.failed)
+        ShowMessage(Lang(Text::DropFailed).arg(QDir::toNativeSeparators(failed), QDir::toNativeSeparators(drop.targetDir)),
+                    MsgIcon::Error);
+    if (result.copied.isEmpty())
+        return;
+    RebuildMissionList(false);
+    // The new row is shown and selected (the filter would hide it otherwise).
+    const QFileInfo copied(result.copied.last());
+    int row = 0;
+    for (int r = 1; r < QuestGrid->RowCount() && row == 0; ++r)
+        if (QuestGrid->Cells(MissionColumn::Name, r) + QStringLiteral(".zip") == copied.fileName() &&
+            QFileInfo(QuestGrid->Cells(MissionColumn::Directory, r)) == QFileInfo(copied.path()))
+            row = r;
+    if (row == 0)
+        return;
+    if (QuestGrid->isRowHidden(row - 1))
+        FilterEdit->clear();
+    QuestGrid->setRow(row);
+    QuestGrid->scrollTo(QuestGrid->model()->index(row - 1, MissionColumn::Title));
 }
 
 void Tmainform::GameMenuClick(int game)
 {
     // The row is found again by its key: the list may have changed while the menu was open.
-    int row = 0;
-    for (int r = 1; r < QuestGrid->RowCount() && row == 0; ++r)
-        if (QuestGrid->Cells(MissionColumn::Directory, r) + QuestGrid->Cells(MissionColumn::Name, r)
-                + QuestGrid->Cells(MissionColumn::Extension, r)
-            == m_gameMenuRowKey)
-            row = r;
-    m_gameMenuRowKey.clear();
-    if (row == 0 || (game != 1 && game != 2))
+    const int row = findRowByKey(m_gameMenuRowKey);
+    if (row == 0 || QuestGrid->Cells(MissionColumn::Directory, row).isEmpty() || (game != 1 && game != 2))
         return;
     SetChosenGame(settings(), MissionSectionName(row), game);
     LoadRowMetadata(row);
@@ -736,13 +1086,16 @@ void Tmainform::InstallAndLaunch()
     // Until a selection has named the game there is nothing to install into.
     if (!m_context.games.gameSelected())
         return;
+    StopBackgroundAnalysis();
     const OperationScope operation(*this);
     const int row = QuestGrid->Row();
     const bool dataRow = row > 0 && row < QuestGrid->RowCount();
     const InstallRequest request = installRequest();
+    const QString title = dataRow ? QuestGrid->Cells(MissionColumn::Title, row) : QString();
     MissionInstaller installer(Zip, Zip2, *this, m_context.archiveProgress);
+    InstallResult result;
     try {
-        installer.InstallAndLaunch(request);
+        result = installer.InstallAndLaunch(request);
     } catch (...) {
         refreshAfterFailure();
         throw;
@@ -750,6 +1103,8 @@ void Tmainform::InstallAndLaunch()
     if (dataRow)
         LoadRowMetadata(row);
     RebuildMissionList(true);
+    // What was done stays in the status bar until the next action.
+    setStatusText(ActionStatusText(request, result, title));
 }
 
 void Tmainform::refreshAfterFailure()
@@ -788,6 +1143,12 @@ void Tmainform::clearbuttonClick()
     }
     // The bar and the records name what the game holds now.
     RebuildMissionList(true);
+    InstallRequest removal;
+    removal.game = m_context.games.SelectedGame;
+    removal.archivePath = OriginalArchiveName;
+    InstallResult removed;
+    removed.installed = true;
+    setStatusText(ActionStatusText(removal, removed, QString()));
 }
 
 bool Tmainform::mapcheckMouseDown(QCheckBox *sender, Qt::MouseButton button)

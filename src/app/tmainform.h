@@ -1,8 +1,10 @@
 #pragma once
 
 #include "catalogue/missioncatalogue.h"
+#include "catalogue/missionfilter.h"
 #include "core/appcontext.h"
 #include "core/progressview.h"
+#include "inspection/backgroundanalysis.h"
 #include "inspection/selectioncontroller.h"
 #include "installation/missioninstaller.h"
 #include "platform/ui/richtextviewer.h"
@@ -11,6 +13,7 @@
 
 #include <QIcon>
 #include <QList>
+#include <QSet>
 #include <QSize>
 #include <QWidget>
 #include <optional>
@@ -20,6 +23,7 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QAction;
 class QProgressBar;
@@ -65,6 +69,26 @@ public:
     // --- mission list ---
     void RebuildMissionList(bool refreshOnly);
     bool IsMissionArchive(const QString &dir, const QString &fileName);
+    // After a full rebuild: the game and title of every mission not analysed yet, learnt
+    // on worker threads (unless the setup dialog turned it off). Closing the window, a
+    // new rebuild, the setup dialog and an installation stop it.
+    void StartBackgroundAnalysis();
+    void StopBackgroundAnalysis();
+    // Rows whose sections the background analysis wrote: shown anew in place, the sort
+    // order kept, with the current row, the selection and the scroll position.
+    void BackgroundSectionsWritten(const QStringList &archivePaths);
+    void BackgroundProgress(int done, int total);
+    // The filter row above the list: the rows shown follow the words, the game and the
+    // finished choice; the Original rows always stay.
+    void FilterChange();
+    // A double click, Enter or Return on a row: what Play does.
+    void QuestGridActivate(int row);
+    // Ctrl+F: the filter box takes the focus; Esc: the box is emptied.
+    void FilterShortcut();
+    void FilterClear();
+    // The caption: the application title and the number of missions (shown of all while
+    // a filter is active).
+    void UpdateCaption();
     QString QuestGridColumnVisibilityText() const;
     QString MissionSectionName(int row) const;
     void LoadRowMetadata(int row);
@@ -77,9 +101,18 @@ public:
     bool mapcheckMouseDown(QCheckBox *sender, Qt::MouseButton button);
     void finishedClick();
     void LanguageComboChange(int index);
-    // A right click on a row of the list: the game menu for a mission row (its game
-    // ticked), nothing for an Original row.
+    // A right click on a row of the list: the row menu (Play, DromEd, Install only,
+    // Finished, the mission's folder, the archive's path, and the game submenu with the
+    // mission's game ticked), each enabled as the buttons would be for that row. The
+    // current row stays; an action on another row selects it first.
     void QuestGridContextMenu(int row, const QPoint &globalPos);
+    // The row menu's actions on the row it was opened for.
+    void RowMenuAction(const QString &action);
+    // Which rows are the installed missions (drawn in bold), read from the game records.
+    void UpdateInstalledMarks();
+    // Archive files dropped on the window: copied into the first mission folder (asking
+    // before a file of the same name is replaced), the list rebuilt, the new row selected.
+    void DropArchives(const QStringList &files);
     // A game chosen in that menu: the player's choice for the row's mission; when the
     // row is the selected one, its analysis runs again so the panel follows.
     void GameMenuClick(int game);
@@ -112,12 +145,15 @@ public:
     // for installation (tests).
     const SelectionController &selection() const { return m_selection; }
     const MissionCatalogue &catalogue() const { return m_catalogue; }
+    BackgroundAnalysis &backgroundAnalysis() { return m_background; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
@@ -127,6 +163,7 @@ private:
     // --- creation, each part of the window in docking order ---
     void createControls();
     void createListPanel();
+    void createFilterRow(QVBoxLayout *list, QWidget *parent);
     void createInfoPanel();
     void createContentChecks(QVBoxLayout *info);
     void createNotesParts(QVBoxLayout *info);
@@ -150,6 +187,9 @@ private:
     // --- controls, in docking order (each also carries its name as objectName) ---
     QLabel *CurrentBar;
     QFrame *Panel1;
+    QLineEdit *FilterEdit;     // words to find in title, name or folder
+    QComboBox *FilterGame;     // all games, Thief 1, Thief 2
+    QComboBox *FilterFinished; // all, finished, not finished
     TStringGridEx *QuestGrid; // the mission list
     QFrame *Panel3;
     QLabel *Questinfo;
@@ -179,7 +219,15 @@ private:
     QToolButton *AboutButton;
     QProgressBar *ProgressBar;
     QLabel *StatusBar;
-    // The list's right-click menu on a mission row: which game the mission is for.
+    // The list's right-click menu on a row, with its actions.
+    QMenu *RowMenu;
+    QAction *RowMenuPlay;
+    QAction *RowMenuDromed;
+    QAction *RowMenuInstallOnly;
+    QAction *RowMenuFinished;
+    QAction *RowMenuOpenFolder;
+    QAction *RowMenuCopyPath;
+    // Its submenu on a mission row: which game the mission is for.
     QMenu *GameMenu;
     QAction *GameMenuThief1;
     QAction *GameMenuThief2;
@@ -193,6 +241,9 @@ private:
     AppContext &m_context;
     QString m_applicationTitle;
     QString m_gameMenuRowKey; // directory + name of the row the game menu is open for
+    QString rowKey(int row) const;
+    int findRowByKey(const QString &key) const;
+    QSet<QString> m_installedKeys; // directory + name of the installed rows (Original rows: their name)
     quint16 m_autoPlayMessageId = 0;
     // Room at the foot of the info panel, under the language box, where the finished box
     // lies: the two are stacked and never cover each other.
@@ -206,4 +257,7 @@ private:
     // Both keep the context's settings file and game records for the window's lifetime.
     MissionCatalogue m_catalogue;
     SelectionController m_selection;
+    BackgroundAnalysis m_background;
+    MissionFilterMatcher m_filter;
+    QString m_backgroundStatus; // the status text the background analysis shows last
 };

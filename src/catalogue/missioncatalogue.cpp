@@ -1,5 +1,7 @@
 #include "catalogue/missioncatalogue.h"
 
+#include <QCryptographicHash>
+
 #include "catalogue/missioncolumns.h"
 #include "catalogue/missionmetadata.h"
 #include "core/errors.h"
@@ -124,6 +126,8 @@ bool MissionCatalogue::isMissionArchive(const QString &dir, const QString &nativ
     }
     if (!verdict.error.isEmpty()) {
         m_unreadable << verdict.error;
+        const FileAccess::FileStamp stamp = FileAccess::fileStamp(path);
+        m_unreadableKeys << ReportedArchiveKey(fileName, stamp.size, stamp.modifiedNs);
         return false;
     }
     if (!verdict.holdsMissionFile)
@@ -165,16 +169,40 @@ void MissionCatalogue::readAhead(const QList<ScanCandidate> &candidates)
     }
 }
 
+QString MissionCatalogue::ReportedArchiveKey(const QString &fileName, qint64 size, qint64 modifiedNs)
+{
+    // A digest, not the name itself: a file name may hold what a key cannot ("=", "[").
+    const QByteArray identity = fileName.toUtf8() + '\n' + QByteArray::number(size) + '\n' +
+                                QByteArray::number(modifiedNs / 1000000000);
+    return QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex());
+}
+
 void MissionCatalogue::reportUnreadable(const QStringList &found)
 {
+    // Told once: in this run, and in later runs while the archive keeps its name, size
+    // and date (the settings remember it); a changed archive is told about again.
     QStringList fresh;
-    for (const QString &a : found)
-        if (!m_reported.contains(a))
-            fresh << a;
+    QStringList freshKeys;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const QString key = m_unreadableKeys.value(i);
+        if (m_reported.contains(found[i]) || (!key.isEmpty() && m_settings.archiveReported(key)))
+            continue;
+        fresh << found[i];
+        freshKeys << key;
+    }
     if (fresh.isEmpty())
         return;
     for (const QString &a : fresh)
         m_reported.insert(a);
+    try {
+        Settings::BatchScope batch(m_settings);
+        for (const QString &key : freshKeys)
+            if (!key.isEmpty())
+                m_settings.setArchiveReported(key);
+        batch.commit();
+    } catch (const std::exception &) {
+        // Not remembered: told again at the next start, which costs nothing else.
+    }
     QString text = (fresh.size() == 1 ? Lang(Text::UnreadableArchive)
                                       : Lang(Text::UnreadableArchives).arg(fresh.size()))
                    + QStringLiteral("\n\n");
@@ -234,6 +262,7 @@ private:
     void readGameFolders()
     {
         m_catalogue.m_unreadable.clear();
+        m_catalogue.m_unreadableKeys.clear();
         if (m_hooks.columnVisibilityText) {
             const QString columns = m_hooks.columnVisibilityText();
             if (!columns.isEmpty())

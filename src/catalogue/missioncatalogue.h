@@ -85,6 +85,9 @@ public:
     static quint8 GameLanguageFromInstallCfg(const QStringList &lines, quint8 current,
                                              const std::function<void(const QString &value)> &unknownLanguage);
     static QString UnknownLanguageMessage(const QString &value);
+    // The settings section remembering the damaged archives the player was told about,
+    // one key per archive: a digest of its file name, size and modification time.
+    static QString ReportedArchiveKey(const QString &fileName, qint64 size, qint64 modifiedNs);
     static const QString ContactAddress;
 
     // How many threads read the member lists of archives the settings do not know yet
@@ -129,5 +132,6 @@ private:
     // whether the dialog ran a full rebuild of its own meanwhile.
     int m_fullRebuilds = 0;
     QStringList m_unreadable;  // of the rebuild running now
+    QStringList m_unreadableKeys; // ReportedArchiveKey of each, in the same order
     QSet<QString> m_reported;  // archives the player was told about in this run
 };

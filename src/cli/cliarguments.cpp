@@ -87,8 +87,17 @@ const QList<CommandSpec> &commands()
                         "    example \"flatpak run org.winehq.Wine\"; an empty COMMAND restores wine.\n"
                         "    --find only lists the game folders found in the usual places (Wine prefixes,\n"
                         "    Lutris, Bottles, Heroic, Steam libraries, GOG) and changes nothing.")},
-        {QStringLiteral("list"), {}, {}, QStringLiteral("list"),
-         QStringLiteral("The mission list: every Original row and mission archive, sorted by title.")},
+        {QStringLiteral("list"),
+         {},
+         {flag({QStringLiteral("analyse")},
+               QStringLiteral("first learn the game and title of every mission not analysed yet")),
+          withValue(QStringLiteral("filter"), QStringLiteral("TEXT"),
+                    QStringLiteral("only the rows whose title, name or folder hold every word of TEXT\n"
+                                   "(letter case and accents ignored); the Original rows always"))},
+         QStringLiteral("list [--analyse] [--filter TEXT]"),
+         QStringLiteral("The mission list: every Original row and mission archive, sorted by title.\n"
+                        "    --analyse first learns the game and title of every mission that was never\n"
+                        "    selected, as the window does in the background, with the progress line.")},
         {QStringLiteral("show"), {QStringLiteral("NAME")}, {}, QStringLiteral("show NAME"),
          QStringLiteral("What the info panel shows for the row whose name column is NAME (any letter case):\n"
                         "    contents, game, title, mission file, language choice, remarks and notes.")},

@@ -2,6 +2,7 @@
 
 #include "catalogue/listformat.h"
 #include "catalogue/missioncolumns.h"
+#include "catalogue/missionfilter.h"
 #include "catalogue/missionmetadata.h"
 #include "cli/cliarguments.h"
 #include "cli/climessageservice.h"
@@ -15,6 +16,7 @@
 #include "core/programfiles.h"
 #include "core/settings.h"
 #include "inspection/analysisstate.h"
+#include "inspection/backgroundanalysis.h"
 #include "inspection/crc32.h"
 #include "inspection/selectioncontroller.h"
 #include "installation/missioninstaller.h"
@@ -24,6 +26,7 @@
 #include "setup/relocatethief1resources.h"
 #include "setup/setupsettings.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -366,31 +369,60 @@ CliOutcome CliCommands::setup()
 
 // ---- list ----
 
+namespace {
+
+// One row of `list --json`: the row's texts as they stand, and typed beside them.
+QJsonObject listRowJson(const QStringList &r, int installed)
+{
+    QJsonObject o;
+    o[QStringLiteral("kind")] = r[MissionColumn::Kind];
+    o[QStringLiteral("title")] = r[MissionColumn::Title];
+    o[QStringLiteral("name")] = r[MissionColumn::Name];
+    o[QStringLiteral("directory")] = r[MissionColumn::Directory];
+    o[QStringLiteral("size")] = r[MissionColumn::Size];
+    o[QStringLiteral("finished")] = r[MissionColumn::Finished] == QLatin1String("F");
+    o[QStringLiteral("date")] = r[MissionColumn::Date];
+    o[QStringLiteral("installedIn")] = installed;
+    o[QStringLiteral("original")] = CliMissionList::isOriginal(r);
+    o[QStringLiteral("archive")] = CliMissionList::isOriginal(r) ? QString() : CliMissionList::archivePath(r);
+    o[QStringLiteral("section")] = MissionSectionName(r);
+    const QString kind = r[MissionColumn::Kind];
+    o[QStringLiteral("game")] = kind.isEmpty() ? 0 : std::clamp(kind.at(0).digitValue(), 0, 2);
+    bool sized = false;
+    const qint64 bytes = r[MissionColumn::Size].toLongLong(&sized);
+    o[QStringLiteral("sizeBytes")] = sized ? QJsonValue(double(bytes)) : QJsonValue(QJsonValue::Null);
+    bool dated = false;
+    const qint64 day = r[MissionColumn::Date].toLongLong(&dated);
+    o[QStringLiteral("lastPlayed")] =
+        dated ? QJsonValue(QDate(1899, 12, 30).addDays(day).toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null);
+    o[QStringLiteral("installed")] = installed != 0;
+    o[QStringLiteral("displayName")] = r[MissionColumn::Name].trimmed();
+    return o;
+}
+
+} // namespace
+
 CliOutcome CliCommands::list()
 {
     requireSetUp();
     m_list = newMissionList();
     m_list->rebuild();
+    if (m_args.has(QStringLiteral("analyse"))) {
+        analyseList();
+        m_list->rebuild();
+    }
+    MissionFilterMatcher filter;
+    MissionFilter words;
+    words.text = m_args.value(QStringLiteral("filter"));
+    filter.setFilter(words);
 
     CliOutcome out;
     // Only the form that was asked for is built: a warm list is mostly this loop.
     if (m_args.json) {
         QJsonArray rows;
-        for (const QStringList &r : m_list->rows()) {
-            QJsonObject o;
-            o[QStringLiteral("kind")] = r[MissionColumn::Kind];
-            o[QStringLiteral("title")] = r[MissionColumn::Title];
-            o[QStringLiteral("name")] = r[MissionColumn::Name];
-            o[QStringLiteral("directory")] = r[MissionColumn::Directory];
-            o[QStringLiteral("size")] = r[MissionColumn::Size];
-            o[QStringLiteral("finished")] = r[MissionColumn::Finished] == QLatin1String("F");
-            o[QStringLiteral("date")] = r[MissionColumn::Date];
-            o[QStringLiteral("installedIn")] = m_list->installedIn(r);
-            o[QStringLiteral("original")] = CliMissionList::isOriginal(r);
-            o[QStringLiteral("archive")] = CliMissionList::isOriginal(r) ? QString() : CliMissionList::archivePath(r);
-            o[QStringLiteral("section")] = MissionSectionName(r);
-            rows.append(o);
-        }
+        for (const QStringList &r : m_list->rows())
+            if (filter.matches(r))
+                rows.append(listRowJson(r, m_list->installedIn(r)));
         out.json[QStringLiteral("rows")] = rows;
         out.json[QStringLiteral("installed")] = m_list->lastRebuild().currentBarText.simplified();
         out.json[QStringLiteral("unreadableArchives")] = toJsonArray(m_list->lastRebuild().unreadableArchives);
@@ -405,6 +437,8 @@ CliOutcome CliCommands::list()
                          h.value(MissionColumn::Finished), h.value(MissionColumn::Date),
                          QStringLiteral("Installed"),      h.value(MissionColumn::Directory)};
     for (const QStringList &r : m_list->rows()) {
+        if (!filter.matches(r))
+            continue;
         const int installed = m_list->installedIn(r);
         lines << QStringList{kindText(r[MissionColumn::Kind]),
                              r[MissionColumn::Title].trimmed(),
@@ -417,6 +451,28 @@ CliOutcome CliCommands::list()
     }
     out.text = table(lines);
     return out;
+}
+
+// The background analysis of the window, waited for, with the progress line.
+void CliCommands::analyseList()
+{
+    QList<BackgroundJob> jobs;
+    for (const QStringList &r : m_list->rows())
+        if (!CliMissionList::isOriginal(r))
+            jobs << BackgroundJob{CliMissionList::archivePath(r), MissionSectionName(r)};
+    BackgroundAnalysis analysis(settings());
+    QObject::connect(&analysis, &BackgroundAnalysis::progress, [this](int done, int total) {
+        m_progress.setStatusText(Lang(Text::BackgroundProgress).arg(done).arg(total));
+        m_progress.setProgressMaximum(total);
+        m_progress.setProgressPosition(done);
+    });
+    if (analysis.start(jobs, m_context.games.GameRecords) == 0)
+        return;
+    m_progress.setProgressVisible(true);
+    analysis.waitForFinished();
+    m_progress.setProgressVisible(false);
+    m_progress.setStatusText(QString());
+    m_progress.clearLine();
 }
 
 // ---- show ----
@@ -649,6 +705,9 @@ CliOutcome CliCommands::status()
         o[QStringLiteral("installed")] = installedText(rec.installedArchive);
         o[QStringLiteral("identity")] = rec.installedIdentity;
         o[QStringLiteral("original")] = rec.installedArchive == OriginalArchiveName;
+        o[QStringLiteral("installedArchive")] = rec.installedArchive == OriginalArchiveName || rec.installedArchive.isEmpty()
+                                                    ? QJsonValue(QJsonValue::Null)
+                                                    : QJsonValue(rec.installedArchive);
         const bool complete = IsInstallationComplete(rec);
         o[QStringLiteral("complete")] = complete;
         out.text += QStringLiteral("%1 (%2): %3\n").arg(gameName(g), rec.gameDir, installedText(rec.installedArchive));

@@ -68,6 +68,7 @@ public:
 
     CliOutcome setup();
     CliOutcome list();
+    void analyseList();
     CliOutcome show();
     CliOutcome install();
     CliOutcome status();

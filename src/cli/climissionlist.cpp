@@ -7,6 +7,7 @@
 #include "core/gamerecords.h"
 #include "core/languagetable.h"
 #include "inspection/crc32.h"
+#include "inspection/installedmark.h"
 #include "platform/messageservice.h"
 
 CliMissionList::CliMissionList(Settings &settings, GameRecordTable &records)
@@ -62,18 +63,4 @@ QString CliMissionList::archivePath(const QStringList &row)
     return MissionArchivePath(row);
 }
 
-int CliMissionList::installedIn(const QStringList &row) const
-{
-    if (isOriginal(row)) {
-        const QString kind = row.value(MissionColumn::Kind);
-        const int g = kind.isEmpty() ? 0 : kind.at(0).digitValue();
-        if (g < 1 || g > 2 || m_records[size_t(g)].gameDir.isEmpty())
-            return 0;
-        return IsInstalledArchive(OriginalArchiveName, m_records, g) ? g : 0;
-    }
-    const QString archive = archivePath(row);
-    for (int g = 1; g <= 2; ++g)
-        if (!m_records[size_t(g)].gameDir.isEmpty() && IsInstalledArchive(archive, m_records, g))
-            return g;
-    return 0;
-}
+int CliMissionList::installedIn(const QStringList &row) const { return InstalledGameOfRow(row, m_records); }

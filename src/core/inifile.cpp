@@ -5,6 +5,7 @@
 #include "core/textcodec.h"
 
 #include <QFileInfo>
+#include <utility>
 
 namespace {
 
@@ -94,6 +95,16 @@ constexpr QByteArrayView kReplacement("\xEF\xBF\xBD"); // U+FFFD in UTF-8
 
 IniFile::IniFile(QString path) : m_path(QFileInfo(path).absoluteFilePath()) {}
 
+std::unique_ptr<IniFile> IniFile::InMemory()
+{
+    std::unique_ptr<IniFile> file(new IniFile(QString()));
+    file->m_inMemory = true;
+    file->m_loaded = true;
+    return file;
+}
+
+std::vector<IniFile::Write> IniFile::takeWrites() { return std::exchange(m_writes, {}); }
+
 IniFile::~IniFile()
 {
     if (m_dirty) {
@@ -175,6 +186,8 @@ void IniFile::clear()
 
 void IniFile::ensureLoaded()
 {
+    if (m_inMemory)
+        return;
     if (m_dirty)
         return; // our own unwritten changes are the truth until the batch ends
     // Inside a batch nobody else writes the file (one instance runs at a time): a scan
@@ -449,6 +462,10 @@ void IniFile::keepBackup()
 
 void IniFile::flush()
 {
+    if (m_inMemory) {
+        m_dirty = false;
+        return;
+    }
     if (!m_damaged.isEmpty())
         keepBackup();
     QByteArray bytes = serialise();
@@ -487,6 +504,8 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
     checkValue(value);
     ensureLoaded();
     checkWritable();
+    if (m_inMemory)
+        m_writes.push_back(Write{section, key, value});
     // The reader trims blanks around a value; quotes keep them.
     const QString stored = hasBlankAtEnds(value) ? u'"' + value + u'"' : value;
     Section &s = sectionForWrite(section);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <QHash>
 #include <QString>
@@ -50,6 +51,20 @@ public:
     IniFile &operator=(const IniFile &) = delete;
 
     const QString &path() const { return m_path; }
+
+    // A copy that lives in memory only: it never reads or writes a file, and it keeps
+    // every write in order, so that the same writes can be made to the real file later
+    // (by the one thread that owns it). Lets work on another thread use code that takes
+    // an IniFile.
+    static std::unique_ptr<IniFile> InMemory();
+    struct Write
+    {
+        QString section;
+        QString key;
+        QString value;
+    };
+    // The writes made since the last call (in-memory copies only).
+    std::vector<Write> takeWrites();
 
     QString ReadString(const QString &section, const QString &key, const QString &def);
     void WriteString(const QString &section, const QString &key, const QString &value);
@@ -171,6 +186,8 @@ private:
     int m_batchDepth = 0;
     bool m_dirty = false;
     LegacyValueDecoder m_legacyValueDecoder;
+    bool m_inMemory = false;
+    std::vector<Write> m_writes;
     // The decoded text of a classic file with every value the decoder reads its own way.
     QString withLegacyValues(const QString &text) const;
 };

@@ -210,6 +210,31 @@ inline constexpr int CliProgramFolderMissing = 197; // %1 folder
 inline constexpr int FirstMessage = UnexpectedError;
 inline constexpr int LastMessage = CliProgramFolderMissing;
 
+// Language slots of the list's background analysis, its filter, the row actions and the
+// status of the last action.
+inline constexpr int BackgroundProgress = 200;       // %1 done, %2 of all (status bar)
+inline constexpr int BackgroundAnalysisOption = 201; // setup dialog check box
+inline constexpr int FilterPlaceholder = 202;        // the filter box when empty
+inline constexpr int FilterHint = 203;               // its hint
+inline constexpr int AllGames = 204;                 // game choice: every game
+inline constexpr int GameThief1 = 205;               // game choice: Thief 1
+inline constexpr int GameThief2 = 206;               // game choice: Thief 2
+inline constexpr int FinishedAny = 207;              // finished choice: all
+inline constexpr int FinishedOnly = 208;             // finished choice: finished
+inline constexpr int NotFinishedOnly = 209;          // finished choice: not finished
+inline constexpr int MissionCount = 210;             // caption: %1 missions
+inline constexpr int MissionsShown = 211;            // caption: %1 shown of %2 missions
+inline constexpr int OpenFolderAction = 212;         // row menu: open the mission's folder
+inline constexpr int CopyPathAction = 213;           // row menu: copy the archive's path
+inline constexpr int GameSubmenu = 214;              // row menu: the game submenu
+inline constexpr int InstalledStatus = 215;          // %1 mission, %2 game, %3 files
+inline constexpr int RemovedStatus = 216;            // %1 game
+inline constexpr int StartedStatus = 217;            // %1 mission, %2 game
+inline constexpr int ReplaceDropped = 218;           // %1 file name, %2 folder
+inline constexpr int DropFailed = 219;               // %1 file name, %2 folder
+inline constexpr int NoMissionFolder = 220;          // a drop without a mission folder
+inline constexpr int EditorStartedStatus = 221;      // %1 mission, %2 game
+
 // The archive formats and readmes missions come with.
 inline constexpr int ReleasedLabel = 250; // before a mission's release date (fm.ini)
 inline constexpr int TagsLabel = 251;     // before its tags (fm.ini)

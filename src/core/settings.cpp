@@ -11,6 +11,7 @@ namespace Section {
 const QString Options = QStringLiteral("options");
 const QString Window = QStringLiteral("window");
 const QString MissionDirectories = QStringLiteral("mission directories");
+const QString ReportedArchives = QStringLiteral("reported archives");
 } // namespace Section
 
 namespace Key {
@@ -22,6 +23,7 @@ const QString Columns = QStringLiteral("columns");
 const QString LastSelection = QStringLiteral("last selection");
 const QString LaunchCommand = QStringLiteral("launch command");
 const QString VoteHost = QStringLiteral("vote host");
+const QString BackgroundAnalysis = QStringLiteral("background analysis");
 
 const QString Top = QStringLiteral("top");
 const QString Left = QStringLiteral("left");
@@ -111,6 +113,14 @@ void Settings::setLastSelection(const QString &rowName)
 {
     m_file.WriteString(Section::Options, Key::LastSelection, rowName);
 }
+
+bool Settings::backgroundAnalysis() { return m_file.ReadBool(Section::Options, Key::BackgroundAnalysis, true); }
+
+void Settings::setBackgroundAnalysis(bool on) { m_file.WriteBool(Section::Options, Key::BackgroundAnalysis, on); }
+
+bool Settings::archiveReported(const QString &key) { return m_file.ValueExists(Section::ReportedArchives, key); }
+
+void Settings::setArchiveReported(const QString &key) { m_file.WriteBool(Section::ReportedArchives, key, true); }
 
 QString Settings::launchCommand() { return m_file.ReadString(Section::Options, Key::LaunchCommand, QString()).trimmed(); }
 

@@ -75,6 +75,13 @@ public:
     // The command that starts the games' Windows executables, trimmed; empty when
     // absent (the caller knows the default).
     QString launchCommand();
+    // Whether the list learns every mission's game and title in the background after a
+    // rebuild; on when absent.
+    bool backgroundAnalysis();
+    void setBackgroundAnalysis(bool on);
+    // Whether a damaged archive (by the key of its name, size and date) was reported once.
+    bool archiveReported(const QString &key);
+    void setArchiveReported(const QString &key);
     // Stores the command, trimmed; an empty one erases the key.
     void setLaunchCommand(const QString &command);
 

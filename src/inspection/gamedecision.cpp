@@ -143,7 +143,7 @@ std::optional<quint8> GameNamed(const QString &text)
 std::optional<quint8> GameDeclaredInReadme(const QString &text)
 {
     // "Game", "Game required", "Required game", "Game version", "For", "Requires" ...
-    static const QRegularExpression label(
+    thread_local const QRegularExpression label(
         QStringLiteral("^\\s*(?:[a-z ]{0,20}\\bgames?\\b[a-z ]{0,20}|for|platform|requires?|required|requirements?)\\s*[:=]"),
         QRegularExpression::CaseInsensitiveOption);
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\\r\\n]")), Qt::SkipEmptyParts);

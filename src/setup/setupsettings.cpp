@@ -47,6 +47,7 @@ SetupFill ReadSetupFill(Settings &settings, IniFile &language, const QString &pr
     f.compressLevel = ClampCompressLevel(settings.compressionLevel());
     f.windowItem = settings.windowGeometryKept() ? 1 : 0;
     f.launchCommand = LaunchCommandSetting(settings);
+    f.backgroundAnalysis = settings.backgroundAnalysis();
     return f;
 }
 

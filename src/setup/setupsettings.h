@@ -18,6 +18,7 @@ struct SetupFill
     int compressLevel = 5;   // 1..9
     int windowItem = 0;      // 0: start maximized; 1: last position and size
     QString launchCommand;   // options/launch command, or the default
+    bool backgroundAnalysis = true; // options/background analysis
 };
 
 // The values of the dialog's controls, in the order the dialog fills them. An empty
@@ -52,3 +53,4 @@ bool CheckSetupEntries(const QStringList &missionDirs, const QString &t1dir, con
 // typed and the compression level. Written in one rewrite of the file.
 void WriteSetupSettings(Settings &settings, const QStringList &missionDirs, const QString &t1dir,
                         const QString &t2dir, int compressLevel);
+

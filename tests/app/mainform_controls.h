@@ -46,7 +46,7 @@ struct MainControls
           installonlybutton(child<QToolButton>(f, "installonlybutton")),
           VoteButton(child<QToolButton>(f, "VoteButton")), SetupButton(child<QToolButton>(f, "SetupButton")),
           AboutButton(child<QToolButton>(f, "AboutButton")), ProgressBar(child<QProgressBar>(f, "ProgressBar")),
-          StatusBar(child<QLabel>(f, "StatusBar")), GameMenu(child<QMenu>(f, "GameMenu")),
+          StatusBar(child<QLabel>(f, "StatusBar")), GameMenu(child<QMenu>(f, "GameMenu")), RowMenu(child<QMenu>(f, "RowMenu")),
           GameMenuThief1(child<QAction>(f, "GameMenuThief1")), GameMenuThief2(child<QAction>(f, "GameMenuThief2"))
     {
     }
@@ -90,8 +90,11 @@ struct MainControls
     QProgressBar *ProgressBar;
     QLabel *StatusBar;
     QMenu *GameMenu;
+    QMenu *RowMenu; // the row's right-click menu; GameMenu is its submenu
     QAction *GameMenuThief1;
     QAction *GameMenuThief2;
+    // The game submenu is offered in the open row menu.
+    bool gameMenuOffered() const { return RowMenu->isVisible() && GameMenu->menuAction()->isVisible(); }
 };
 
 } // namespace UiFixture

@@ -18,6 +18,11 @@
 #include "support/recordingmessageservice.h"
 
 #include <QAction>
+#include <QDrag>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -52,6 +57,27 @@ QPoint rowCentre(TStringGridEx &g, int row)
     g.scrollTo(at);
     return g.viewport()->mapToGlobal(g.visualRect(at).center());
 }
+
+// A window of another program that starts a drag of a file when pressed, as a file
+// manager does.
+class DragSource : public QWidget
+{
+public:
+    explicit DragSource(QString file) : m_file(std::move(file)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent *) override
+    {
+        auto *drag = new QDrag(this);
+        auto *data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(m_file)});
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    }
+
+private:
+    QString m_file;
+};
 
 } // namespace
 
@@ -134,11 +160,14 @@ void TestGameMenuX11::underXvfb()
 
     // A right click opens the menu under the pointer, with the mission's game ticked.
     QVERIFY(pointerClick(rowCentre(*c.QuestGrid, keep), 3));
+    QTRY_VERIFY(c.RowMenu->isVisible());
+    QVERIFY(c.RowMenu->geometry().contains(rowCentre(*c.QuestGrid, keep) + QPoint(2, 2)));
+    // The game is a submenu of the row's menu.
+    QVERIFY(pointerClick(c.RowMenu->mapToGlobal(c.RowMenu->actionGeometry(c.GameMenu->menuAction()).center()), 1));
     QTRY_VERIFY(c.GameMenu->isVisible());
     QVERIFY(c.GameMenuThief2->isChecked());
     QVERIFY(!c.GameMenuThief1->isChecked());
     QCOMPARE(c.GameMenuThief1->text(), QStringLiteral("E82"));
-    QVERIFY(c.GameMenu->geometry().contains(rowCentre(*c.QuestGrid, keep) + QPoint(2, 2)));
 
     // Choosing Thief 1 with the pointer: kept, the row and the panel follow.
     const QPoint item = c.GameMenu->mapToGlobal(c.GameMenu->actionGeometry(c.GameMenuThief1).center());
@@ -149,6 +178,40 @@ void TestGameMenuX11::underXvfb()
     const QString section = "keep." + QString::number(QFileInfo(missions + "keep.zip").size());
     QCOMPARE(program.settings().ReadInteger(section, "chosen game", 0), 1);
     QCOMPARE(c.QuestGrid->Row(), keep);
+
+    // The keyboard: Ctrl+F goes to the filter box, typed words filter, Esc clears.
+    auto *edit = f.findChild<QLineEdit *>("FilterEdit");
+    QVERIFY(pointerClick(rowCentre(*c.QuestGrid, keep), 1));
+    QVERIFY(QProcess::execute(QStringLiteral("xdotool"), {"key", "--delay", "50", "ctrl+f"}) == 0);
+    QTRY_VERIFY(edit->hasFocus());
+    QVERIFY(QProcess::execute(QStringLiteral("xdotool"), {"type", "--delay", "30", "nothing"}) == 0);
+    QTRY_COMPARE(edit->text(), QStringLiteral("nothing"));
+    QTRY_VERIFY(c.QuestGrid->isRowHidden(keep - 1));
+    QVERIFY(QProcess::execute(QStringLiteral("xdotool"), {"key", "Escape"}) == 0);
+    QTRY_VERIFY(edit->text().isEmpty());
+    QVERIFY(!c.QuestGrid->isRowHidden(keep - 1));
+
+    // A drop from another program's window: an archive dragged with the pointer onto the
+    // list is copied into the mission folder and selected.
+    QVERIFY(QDir().mkpath(program.file("downloads")));
+    const QString outside = program.file("downloads") + "/bell.zip";
+    QVERIFY(TestSupport::makeZip(outside, {{"miss20.mis", "x"}}));
+    DragSource source(outside);
+    source.setGeometry(40, 700, 120, 80);
+    source.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&source));
+    QTest::qWait(300);
+    const QPoint from = source.mapToGlobal(source.rect().center());
+    const QPoint to = rowCentre(*c.QuestGrid, keep);
+    const QString drag = QStringLiteral("sleep 0.3; xdotool mousemove --sync %1 %2 mousedown 1 sleep 0.3 "
+                                        "mousemove %3 %4 sleep 0.3 mousemove --sync %5 %6 sleep 0.3 "
+                                        "mousemove %7 %8 sleep 0.5 mouseup 1")
+                             .arg(from.x()).arg(from.y()).arg(from.x() + 30).arg(from.y() - 30)
+                             .arg(to.x()).arg(to.y()).arg(to.x() + 5).arg(to.y() + 2);
+    QVERIFY(QProcess::startDetached(QStringLiteral("sh"), {"-c", drag}));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(missions + "bell.zip"), 15000);
+    QVERIFY(QFileInfo::exists(outside)); // copied, not moved
+    QTRY_COMPARE(c.QuestGrid->Cells(MissionColumn::Name, c.QuestGrid->Row()), QStringLiteral("bell"));
 }
 
 QTEST_MAIN(TestGameMenuX11)

@@ -7,12 +7,15 @@
 
 #include "catalogue/listformat.h"
 #include "catalogue/missioncolumns.h"
+#include "catalogue/missionmetadata.h"
+#include "catalogue/ui/questgriddelegate.h"
 #include "catalogue/ui/tstringgridex.h"
 #include "core/errors.h"
 #include "core/fileaccess.h"
 #include "core/inifile.h"
 #include "app/tmainform.h"
 #include "inspection/analysisstate.h"
+#include "inspection/backgroundanalysis.h"
 #include "installation/gamelaunch.h"
 #include "support/recordinglauncher.h"
 #include "support/recordingmessageservice.h"
@@ -29,10 +32,16 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QClipboard>
+#include <QMimeData>
+#include <QUrl>
+#include <QDragEnterEvent>
 #include <QtTest>
 
 #include <memory>
@@ -75,6 +84,9 @@ struct Library
         s.WriteString("options", "thief2dir", t2);
         s.WriteInteger("options", "compression level", 5);
         s.WriteString("mission directories", missions, "1");
+        // Each test that is about the background analysis turns it on: elsewhere rows
+        // would change while a test looks at them.
+        s.WriteBool("options", "background analysis", false);
     }
 
     IniFile &settings() { return program.settings(); }
@@ -220,6 +232,13 @@ private slots:
     void voteButtonOpensOnlyAConfiguredHost();
     void setupOkRelocatesResourcesAndRebuilds();
     void setupLanguageRecaptionsTheWindow();
+    void filterKeepsMatchingRowsAndOriginals();
+    void doubleClickAndEnterPlay();
+    void rowMenuActsOnItsRow();
+    void installedMissionIsMarkedAndStatusSaysWhatWasDone();
+    void droppedArchiveIsCopiedAndSelected();
+    void backgroundAnalysisUpdatesRowsInPlace();
+    void backgroundAnalysisStopsForCloseAndInstall();
 
     void playInstallsAndTheOriginalRowRestores();
     void installOnlyOnTheInstalledArchiveDoesNothing();
@@ -261,7 +280,7 @@ void TestUiIntegration::startShowsOriginalRowsAndMissions()
 
     const QString blanks(26, u' ');
     QCOMPARE(c.CurrentBar->text(), "E16" + blanks + "Thief 1:  Original" + blanks + "Thief 2:  Original");
-    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + "  -  4 E15");
+    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + " – E210 2"); // the Original rows not counted
 
     // No last selection yet: the last Original row is selected and shown.
     QCOMPARE(currentName(*f), kOriginal2);
@@ -423,7 +442,7 @@ void TestUiIntegration::vanishedArchiveRebuildsTheList()
     QCOMPARE(lib.messages.texts(), QStringList({"E36 " + bank}));
     QCOMPARE(c.QuestGrid->RowCount(), 4);
     QCOMPARE(rowNamed(*c.QuestGrid, "bank"), 0);
-    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + "  -  3 E15");
+    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + " – E210 1");
     // The rebuild selected the last selection without running the handler: the panel
     // still shows what it showed, and the row handled last is the vanished one.
     QCOMPARE(currentName(*f), kOriginal2);
@@ -454,13 +473,13 @@ void TestUiIntegration::rightClickSetsTheGame()
     // The selected mission: the menu ticks its game; choosing the other one is kept and
     // the panel follows at once.
     rightClickRowNamed(*f, "keep");
-    QVERIFY(c.GameMenu->isVisible());
+    QVERIFY(c.gameMenuOffered());
     QCOMPARE(c.GameMenuThief1->text(), QStringLiteral("E82"));
     QVERIFY(!c.GameMenuThief1->isChecked());
     QVERIFY(c.GameMenuThief2->isChecked());
     QCOMPARE(currentName(*f), QStringLiteral("keep")); // a right click selects nothing
     c.GameMenuThief1->trigger();
-    c.GameMenu->hide();
+    c.RowMenu->hide();
     const int keep = rowNamed(*c.QuestGrid, "keep");
     QCOMPARE(c.QuestGrid->Cells(MissionColumn::Kind, keep), QStringLiteral("11"));
     QCOMPARE(lib.games().SelectedGame, quint8(1));
@@ -471,11 +490,11 @@ void TestUiIntegration::rightClickSetsTheGame()
 
     // Another row than the selected one: only its row and its section change.
     rightClickRowNamed(*f, "bank");
-    QVERIFY(c.GameMenu->isVisible());
+    QVERIFY(c.gameMenuOffered());
     // Never analysed yet: no game to tick.
     QVERIFY(!c.GameMenuThief1->isChecked() && !c.GameMenuThief2->isChecked());
     c.GameMenuThief2->trigger();
-    c.GameMenu->hide();
+    c.RowMenu->hide();
     QCOMPARE(c.QuestGrid->Cells(MissionColumn::Kind, rowNamed(*c.QuestGrid, "bank")), QStringLiteral("21"));
     QCOMPARE(currentName(*f), QStringLiteral("keep"));
     QCOMPARE(lib.games().SelectedGame, quint8(1));
@@ -492,15 +511,16 @@ void TestUiIntegration::rightClickSetsTheGame()
 
     // An Original row has no game to change.
     rightClickRowNamed(*f, kOriginal1);
-    QVERIFY(!again.GameMenu->isVisible());
+    QVERIFY(!again.GameMenu->menuAction()->isVisible());
+    again.RowMenu->hide();
 
     // The menu key opens the menu for the current row.
     clickRowNamed(*f, "keep");
     QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), again.QuestGrid->mapToGlobal(QPoint()));
     QApplication::sendEvent(again.QuestGrid->viewport(), &key);
-    QVERIFY(again.GameMenu->isVisible());
+    QVERIFY(again.gameMenuOffered());
     QVERIFY(again.GameMenuThief1->isChecked());
-    again.GameMenu->hide();
+    again.RowMenu->hide();
 }
 
 void TestUiIntegration::finishedBoxWritesSettingAndColumn()
@@ -561,6 +581,306 @@ void TestUiIntegration::headerClickSortsAndKeepsTheSelection()
     QCOMPARE(column(g, MissionColumn::Size), sizes);
     QCOMPARE(currentName(*f), QStringLiteral("keep"));
     QCOMPARE(f->selection().analysisCount(), 1);
+}
+
+void TestUiIntegration::filterKeepsMatchingRowsAndOriginals()
+{
+    Library lib;
+    const auto known = [&](const QString &path, int game, const QString &title, bool finished) {
+        const QString section = QFileInfo(path).completeBaseName() + "." + QString::number(QFileInfo(path).size());
+        lib.settings().WriteInteger(section, "type", game);
+        lib.settings().WriteInteger(section, "game rule", 2);
+        lib.settings().WriteString(section, "title", '"' + title + '"');
+        lib.settings().WriteBool(section, "finished", finished);
+    };
+    known(lib.keep(), 2, "The Keep", true);
+    known(lib.bank(), 1, "First Bank", false);
+    known(lib.archive("burg", {{"miss20.mis", "x"}}), 2, QString::fromUtf8("Die Burg Schönau"), false);
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    TStringGridEx &g = *c.QuestGrid;
+    auto *edit = f->findChild<QLineEdit *>("FilterEdit");
+    auto *game = f->findChild<QComboBox *>("FilterGame");
+    auto *finished = f->findChild<QComboBox *>("FilterFinished");
+    QVERIFY(edit && game && finished);
+    const auto shownNames = [&] {
+        QStringList out;
+        for (int r = 1; r < g.RowCount(); ++r)
+            if (!g.isRowHidden(r - 1))
+                out << g.Cells(MissionColumn::Name, r);
+        out.sort();
+        return out;
+    };
+    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + " – E210 3");
+
+    // Ctrl+F takes the focus to the box; the typed words keep only what they name.
+    QApplication::setActiveWindow(f.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    g.setFocus();
+    QTest::keyClick(f.get(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, "schonau");
+    QCOMPARE(shownNames(), QStringList({kOriginal1, kOriginal2, "burg"}));
+    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + " – E211 1/3");
+    // Sorting keeps the filter on the rows it hides.
+    g.headerReleased(MissionColumn::Name);
+    QCOMPARE(shownNames(), QStringList({kOriginal1, kOriginal2, "burg"}));
+    // Esc empties the box: every row is back.
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QVERIFY(edit->text().isEmpty());
+    QCOMPARE(shownNames().size(), 5);
+    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + " – E210 3");
+
+    // The game and the finished mark.
+    game->setCurrentIndex(2);
+    QCOMPARE(shownNames(), QStringList({kOriginal1, kOriginal2, "burg", "keep"}));
+    finished->setCurrentIndex(1);
+    QCOMPARE(shownNames(), QStringList({kOriginal1, kOriginal2, "keep"}));
+    game->setCurrentIndex(1);
+    QCOMPARE(shownNames(), QStringList({kOriginal1, kOriginal2}));
+    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + " – E211 0/3");
+    finished->setCurrentIndex(2);
+    QCOMPARE(shownNames(), QStringList({kOriginal1, kOriginal2, "bank"}));
+    // A rebuild keeps the filter.
+    f->RebuildMissionList(false);
+    QCOMPARE(shownNames(), QStringList({kOriginal1, kOriginal2, "bank"}));
+    // The choices are as wide as their texts.
+    for (QComboBox *box : {game, finished})
+        for (int i = 0; i < box->count(); ++i)
+            QVERIFY(box->width() >= box->fontMetrics().horizontalAdvance(box->itemText(i)));
+    QVERIFY(edit->geometry().right() < game->geometry().left());
+    QVERIFY(game->geometry().right() < finished->geometry().left());
+}
+
+void TestUiIntegration::doubleClickAndEnterPlay()
+{
+    Library lib;
+    lib.keep();
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    TStringGridEx &g = *c.QuestGrid;
+    // An Original row without a mission installed plays the game.
+    const int keep = rowNamed(g, "keep");
+    const QModelIndex at = g.model()->index(keep - 1, MissionColumn::Name);
+    const QPoint pos = g.visualRect(at).center();
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, pos);
+    QCOMPARE(lib.launcher.starts.size(), 1);
+    QVERIFY(samePath(lib.launcher.starts[0].program, lib.t2 + "thief2.exe"));
+    QVERIFY(samePath(lib.games().GameRecords[2].installedArchive, lib.missions + "keep.zip"));
+    // Enter on the selected row does the same; a right double click does nothing.
+    QTest::keyClick(&g, Qt::Key_Return);
+    QCOMPARE(lib.launcher.starts.size(), 2);
+    QTest::mouseDClick(g.viewport(), Qt::RightButton, {}, pos);
+    QCOMPARE(lib.launcher.starts.size(), 2);
+}
+
+void TestUiIntegration::rowMenuActsOnItsRow()
+{
+    Library lib;
+    lib.keep();
+    lib.bank();
+    QStringList opened;
+    DesktopServices::SetOpener([&](const QString &url) { opened << url; });
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    TStringGridEx &g = *c.QuestGrid;
+    auto *menu = f->findChild<QMenu *>("RowMenu");
+    const auto item = [&](const char *name) { return f->findChild<QAction *>(name); };
+    clickRowNamed(*f, "keep");
+
+    // The selected row: what its buttons offer.
+    rightClickRowNamed(*f, "keep");
+    QVERIFY(menu->isVisible());
+    QCOMPARE(item("RowMenuPlay")->isEnabled(), c.playbutton->isEnabled());
+    QCOMPARE(item("RowMenuDromed")->isEnabled(), c.dromedbutton->isEnabled());
+    QCOMPARE(item("RowMenuInstallOnly")->isEnabled(), c.installonlybutton->isEnabled());
+    QVERIFY(!item("RowMenuFinished")->isChecked());
+    item("RowMenuCopyPath")->trigger();
+    menu->hide();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QDir::toNativeSeparators(lib.missions + "keep.zip"));
+
+    // Another row: its folder, its finished mark, and nothing selected by the menu alone.
+    rightClickRowNamed(*f, "bank");
+    QVERIFY(item("RowMenuDromed")->isEnabled() == false); // its game is not known yet
+    item("RowMenuOpenFolder")->trigger();
+    QCOMPARE(opened, QStringList{QUrl::fromLocalFile(QDir::toNativeSeparators(lib.missions)).toString()});
+    rightClickRowNamed(*f, "bank");
+    QVERIFY(!item("RowMenuFinished")->isChecked());
+    item("RowMenuFinished")->trigger(); // ticks it, as a click on it does
+    menu->hide();
+    QCOMPARE(currentName(*f), QStringLiteral("keep"));
+    const QString bankSection = "bank." + QString::number(QFileInfo(lib.missions + "bank.zip").size());
+    QVERIFY(lib.settings().ReadBool(bankSection, "finished", false));
+    QCOMPARE(g.Cells(MissionColumn::Finished, rowNamed(g, "bank")), QStringLiteral("F"));
+    QVERIFY(!c.finished->isChecked()); // the box shows the selected row's mark
+
+    // Play on another row selects it first, then plays it as the button does.
+    rightClickRowNamed(*f, "bank");
+    item("RowMenuPlay")->trigger();
+    menu->hide();
+    QCOMPARE(currentName(*f), QStringLiteral("bank"));
+    QCOMPARE(lib.launcher.starts.size(), 1);
+    QVERIFY(samePath(lib.launcher.starts[0].program, lib.t1 + "thief.exe"));
+
+    // An Original row: no folder, no path, no game.
+    rightClickRowNamed(*f, kOriginal2);
+    QVERIFY(menu->isVisible());
+    QVERIFY(!item("RowMenuOpenFolder")->isEnabled());
+    QVERIFY(!item("RowMenuCopyPath")->isEnabled());
+    QVERIFY(!c.GameMenu->menuAction()->isVisible());
+    menu->hide();
+}
+
+void TestUiIntegration::installedMissionIsMarkedAndStatusSaysWhatWasDone()
+{
+    Library lib;
+    lib.keep();
+    lib.bank();
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    TStringGridEx &g = *c.QuestGrid;
+    auto *delegate = qobject_cast<QuestGridDelegate *>(g.itemDelegate());
+    QVERIFY(delegate && delegate->RowEmphasised);
+    const auto marked = [&](const QString &name) { return delegate->RowEmphasised(rowNamed(g, name) - 1); };
+    // Nothing installed: the Original rows are what the games hold.
+    QVERIFY(marked(kOriginal1) && marked(kOriginal2));
+    QVERIFY(!marked("keep") && !marked("bank"));
+
+    clickRowNamed(*f, "keep");
+    f->installonlybuttonClick();
+    QVERIFY(marked("keep") && !marked(kOriginal2) && marked(kOriginal1));
+    const int files = int(markerOf(lib.t2).size()) - 2;
+    QVERIFY(files > 0);
+    QCOMPARE(c.StatusBar->text(), QStringLiteral("E215 The Keep 2 %1").arg(files));
+    // The mark moves with the next installation in the same game.
+    SetChosenGame(lib.settings(), "bank." + QString::number(QFileInfo(lib.missions + "bank.zip").size()), 2);
+    f->RebuildMissionList(false);
+    clickRowNamed(*f, "bank");
+    f->playbuttonClick();
+    QVERIFY(marked("bank") && !marked("keep"));
+    QVERIFY(c.StatusBar->text().contains("E217 bank 2"));
+    // The removal.
+    clickRowNamed(*f, kOriginal2);
+    f->installonlybuttonClick();
+    QVERIFY(marked(kOriginal2) && !marked("bank"));
+    QCOMPARE(c.StatusBar->text(), QStringLiteral("E216 2"));
+}
+
+void TestUiIntegration::droppedArchiveIsCopiedAndSelected()
+{
+    Library lib;
+    lib.keep();
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    QVERIFY(f->acceptDrops());
+    const QString downloads = lib.program.file("downloads") + "/";
+    QDir().mkpath(downloads);
+    QVERIFY(makeZip(downloads + "bell.zip", {{"miss20.mis", "x"}}));
+    QVERIFY(makeZip(downloads + "keep.zip", {{"miss20.mis", "new keep"}}));
+    writeFile(downloads + "notes.txt", "not an archive");
+    const auto drop = [&](const QStringList &files) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &file : files)
+            urls << QUrl::fromLocalFile(file);
+        data.setUrls(urls);
+        const QPoint at = f->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(f.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(f.get(), &dropped);
+        QCOMPARE(dropped.dropAction(), Qt::CopyAction);
+    };
+
+    drop({downloads + "bell.zip", downloads + "notes.txt"});
+    QVERIFY(QFileInfo::exists(lib.missions + "bell.zip"));
+    QVERIFY(QFileInfo::exists(downloads + "bell.zip")); // copied, never moved
+    QVERIFY(!QFileInfo::exists(lib.missions + "notes.txt"));
+    QCOMPARE(currentName(*f), QStringLiteral("bell"));
+
+    // A file of the same name: asked first; no keeps it, yes replaces it.
+    lib.messages.answers = {MsgAnswer::No};
+    drop({downloads + "keep.zip"});
+    QCOMPARE(lib.messages.shown.size(), 1);
+    QVERIFY(lib.messages.shown[0].text.startsWith("E218 keep.zip"));
+    QVERIFY(TestSupport::readFile(lib.missions + "keep.zip") != TestSupport::readFile(downloads + "keep.zip"));
+    lib.messages.answers = {MsgAnswer::Yes};
+    drop({downloads + "keep.zip"});
+    QCOMPARE(TestSupport::readFile(lib.missions + "keep.zip"), TestSupport::readFile(downloads + "keep.zip"));
+    QCOMPARE(currentName(*f), QStringLiteral("keep"));
+}
+
+void TestUiIntegration::backgroundAnalysisUpdatesRowsInPlace()
+{
+    Library lib;
+    lib.settings().WriteBool("options", "background analysis", true);
+    lib.keep();
+    lib.bank();
+    // Titles in the reverse order of the names: the title sort changes as they become known.
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        lib.archive(QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0')),
+                    {{"miss20.mis", i % 2 ? "SKYOBJVAR" : "plain"},
+                     {"strings\\titles.str", "title_20: \"T" + QByteArray::number(99 - i) + "\"\r\n"}});
+    }
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    TStringGridEx &g = *c.QuestGrid;
+    BackgroundAnalysis &analysis = f->backgroundAnalysis();
+    QVERIFY(analysis.isRunning());
+    clickRowNamed(*f, "m05");
+    g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum() / 2);
+    const int scroll = g.verticalScrollBar()->value();
+    QVERIFY(scroll > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!analysis.isRunning(), 60000);
+
+    // Every row knows its game and title; the place in the list is the player's still.
+    QCOMPARE(currentName(*f), QStringLiteral("m05"));
+    QCOMPARE(g.selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(g.selectionModel()->selectedRows().first().row() + 1, g.Row());
+    QCOMPARE(g.verticalScrollBar()->value(), scroll);
+    for (int r = 1; r < g.RowCount(); ++r)
+        QVERIFY2(!g.Cells(MissionColumn::Kind, r).startsWith(u'0'), qPrintable(g.Cells(MissionColumn::Name, r)));
+    QCOMPARE(g.Cells(MissionColumn::Title, rowNamed(g, "keep")), QStringLiteral("The Keep"));
+    QCOMPARE(g.Cells(MissionColumn::Kind, rowNamed(g, "m01")), QStringLiteral("21"));
+    QCOMPARE(g.Cells(MissionColumn::Title, rowNamed(g, "m01")), QStringLiteral("T98"));
+    QStringList titles = column(g, MissionColumn::Title);
+    QStringList sorted = titles;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+        return a.toUpper().toLatin1() < b.toUpper().toLatin1();
+    });
+    QCOMPARE(titles, sorted);
+    // The status bar showed the progress and is clear again.
+    QVERIFY(c.StatusBar->text().isEmpty());
+    // A later selection finds everything cached: no extraction, the same title.
+    clickRowNamed(*f, "m07");
+    QCOMPARE(c.Questinfo->text(), QStringLiteral("Thief 2 : \"T92\""));
+}
+
+void TestUiIntegration::backgroundAnalysisStopsForCloseAndInstall()
+{
+    Library lib;
+    lib.settings().WriteBool("options", "background analysis", true);
+    lib.keep();
+    for (int i = 0; i < 30; ++i)
+        lib.archive(QStringLiteral("m%1").arg(i), {{"miss20.mis", QByteArray(200000, 'x')}});
+    {
+        auto f = startWindow(lib);
+        QVERIFY(f->backgroundAnalysis().isRunning());
+        clickRowNamed(*f, "keep");
+        f->installonlybuttonClick();
+        QVERIFY(!f->backgroundAnalysis().isRunning());
+        f->RebuildMissionList(false);
+        QVERIFY(f->backgroundAnalysis().isRunning());
+        f->close();
+        QVERIFY(!f->backgroundAnalysis().isRunning());
+    }
+    // Turned off in the setup: nothing runs after a rebuild.
+    lib.settings().WriteBool("options", "background analysis", false);
+    auto f = startWindow(lib);
+    QVERIFY(!f->backgroundAnalysis().isRunning());
 }
 
 void TestUiIntegration::drawnTextsFitTheirColumns()
@@ -666,7 +986,7 @@ void TestUiIntegration::setupOkRelocatesResourcesAndRebuilds()
     // The OK rebuilt the list in full.
     QCOMPARE(c.QuestGrid->RowCount(), 4);
     QVERIFY(rowNamed(*c.QuestGrid, "keep") > 0);
-    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + "  -  3 E15");
+    QCOMPARE(f->windowTitle(), f->ApplicationTitle() + " – E210 1");
 }
 
 void TestUiIntegration::setupLanguageRecaptionsTheWindow()

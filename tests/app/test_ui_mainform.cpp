@@ -82,8 +82,9 @@ void TestMainForm::controlsCarryTheirNames()
     }
     for (const char *name : {"GameMenuThief1", "GameMenuThief2"})
         QCOMPARE(f.findChildren<QAction *>(QLatin1String(name)).size(), 1);
-    // The list and the info panel live in Panel1; the buttons and the progress bar in Panel2.
-    QCOMPARE(c.QuestGrid->parentWidget(), c.Panel1);
+    // The list (under its filter row) and the info panel live in Panel1; the buttons and
+    // the progress bar in Panel2.
+    QCOMPARE(c.QuestGrid->parentWidget()->parentWidget(), c.Panel1);
     QCOMPARE(c.Panel3->parentWidget(), c.Panel1);
     for (QWidget *b : {static_cast<QWidget *>(c.playbutton), static_cast<QWidget *>(c.AboutButton),
                        static_cast<QWidget *>(c.ProgressBar)})
@@ -536,7 +537,7 @@ void TestMainForm::questGridAndNotesViewerAreTheRealControls()
     auto *grid = qobject_cast<TStringGridEx *>(f.findChild<QWidget *>("QuestGrid"));
     QVERIFY(grid);
     QCOMPARE(c.QuestGrid, grid);
-    QCOMPARE(grid->parentWidget(), c.Panel1);
+    QCOMPARE(grid->parentWidget()->parentWidget(), c.Panel1);
     QCOMPARE(grid->ColCount(), 7);
     QCOMPARE(f.findChildren<QTableView *>().size(), 1);
     auto *memo = qobject_cast<TOLEEdit *>(f.findChild<QWidget *>("questmemo"));

@@ -6,3 +6,4 @@ mb_add_test(test_missioncatalogue SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_mission
 target_link_libraries(test_missioncatalogue PRIVATE mb_testsupport)
 mb_add_test(test_questgrid SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_questgrid.cpp)
 target_link_libraries(test_questgrid PRIVATE mb_testsupport)
+mb_add_test(test_missionfilter SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_missionfilter.cpp LIBRARIES mb_catalogue)

@@ -277,6 +277,19 @@ void TestMissionCatalogue::unreadableArchivesDoNotStopTheScan()
     QCOMPARE(f.messages.shown.size(), 2);
     QVERIFY(f.messages.shown[1].text.contains("new.zip"));
     QVERIFY(!f.messages.shown[1].text.contains("text.zip"));
+
+    // The next start (a new catalogue on the same settings) lists them all without a word:
+    // they were told about by name, size and date.
+    MissionCatalogue nextStart(*f.settings, f.records);
+    QCOMPARE(nextStart.RebuildMissionList(false, f.hooks()).unreadableArchives.size(), 5);
+    QCOMPARE(f.messages.shown.size(), 2);
+    // An archive that changed is told about again.
+    QVERIFY(TestSupport::writeFile(f.fms + "text.zip", "still not an archive, and longer now\n"));
+    MissionCatalogue third(*f.settings, f.records);
+    third.RebuildMissionList(false, f.hooks());
+    QCOMPARE(f.messages.shown.size(), 3);
+    QVERIFY(f.messages.shown[2].text.contains(f.fms + "text.zip"));
+    QVERIFY(!f.messages.shown[2].text.contains("noise.zip"));
 }
 
 // Member lists read on worker threads: the rows, the unreadable archives, the message,

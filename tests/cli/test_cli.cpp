@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <sys/mount.h>
@@ -109,6 +110,7 @@ private slots:
 
     void listAfterFullRebuild();
     void outputTheSameWhateverTheTimeZoneVariable();
+    void listAnalyse();
     void showMission();
     void showRichTextNotesAndLanguageChoice();
     void showOriginalAndUnknownName();
@@ -496,6 +498,71 @@ void TestCli::outputTheSameWhateverTheTimeZoneVariable()
         QCOMPARE(runs[1].err, runs[0].err);
         QCOMPARE(after[1], after[0]);
     }
+}
+
+
+void TestCli::listAnalyse()
+{
+    CliSandbox s;
+    prepareMissions(s);
+    QCOMPARE(s.setupBoth().code, 0);
+    // Every row known before it is printed, as a selection would have made it known.
+    const CliRun r = s.run({"list", "--analyse", "--json"});
+    QCOMPARE(r.code, 0);
+    const QJsonArray rows = r.json.value("rows").toArray();
+    QCOMPARE(rowNamed(rows, "keep").value("kind").toString(), QStringLiteral("21"));
+    QCOMPARE(rowNamed(rows, "keep").value("title").toString(), QStringLiteral("The Keep"));
+    QVERIFY(!rowNamed(rows, "abbey").value("kind").toString().startsWith(u'0'));
+    // The typed fields beside the texts.
+    const QJsonObject keep = rowNamed(rows, "keep");
+    QCOMPARE(keep.value("game").toInt(), 2);
+    QCOMPARE(keep.value("sizeBytes").toDouble(), double(QFileInfo(s.missions + "keep.zip").size()));
+    QVERIFY(keep.value("lastPlayed").isNull());
+    QCOMPARE(keep.value("installed").toBool(), false);
+    QCOMPARE(keep.value("displayName").toString(), QStringLiteral("keep"));
+    const QJsonObject original = rowNamed(rows, " Original (Thief 2)");
+    QCOMPARE(original.value("displayName").toString(), QStringLiteral("Original (Thief 2)"));
+    QVERIFY(original.value("sizeBytes").isNull());
+    QCOMPARE(original.value("installed").toBool(), true);
+    QCOMPARE(original.value("game").toInt(), 2);
+    // The window's filter rule: the Original rows always stay.
+    const QJsonArray filtered = s.run({"list", "--filter", "KÉEP", "--json"}).json.value("rows").toArray();
+    QCOMPARE(names(filtered), (QStringList{" Original (Thief 1)", " Original (Thief 2)", "keep"}));
+    const QJsonArray games = s.run({"status", "--json"}).json.value("games").toArray();
+    QCOMPARE(games.size(), 2);
+    QVERIFY(games[0].toObject().value("installedArchive").isNull());
+    IniFile analysed(s.program + "MSBSetting.ini");
+    const QString section = rowNamed(rows, "keep").value("section").toString();
+    QMap<QString, QString> background;
+    for (const QString &key : analysed.ReadSection(section))
+        background[key] = analysed.ReadString(section, key, QString());
+
+    CliSandbox t;
+    prepareMissions(t);
+    QCOMPARE(t.setupBoth().code, 0);
+    QCOMPARE(t.run({"show", "keep"}).code, 0);
+    IniFile selected(t.program + "MSBSetting.ini");
+    QMap<QString, QString> selection;
+    for (const QString &key : selected.ReadSection(section))
+        selection[key] = selected.ReadString(section, key, QString());
+    QCOMPARE(background, selection);
+
+    // On a terminal the progress line is drawn on standard error, and taken away again.
+    if (QStandardPaths::findExecutable("script").isEmpty())
+        QSKIP("script (bsdutils) is not installed: no terminal to draw the progress line on");
+    CliSandbox u;
+    prepareMissions(u);
+    QCOMPARE(u.setupBoth().code, 0);
+    QProcess p;
+    p.setProcessEnvironment(u.environment());
+    const QString command = QStringLiteral("'%1' --program-dir '%2' list --analyse >/dev/null")
+                                .arg(CliSandbox::executable(), u.program);
+    p.start("script", {"-qec", command, "/dev/null"});
+    QVERIFY(p.waitForFinished(60000));
+    const QString terminal = QString::fromUtf8(p.readAllStandardOutput());
+    const QString before = lang(LanguageSlot::BackgroundProgress).section(QStringLiteral("%1"), 0, 0);
+    QVERIFY(!before.isEmpty());
+    QVERIFY2(terminal.contains(before), qPrintable(terminal));
 }
 
 void TestCli::showMission()
@@ -960,6 +1027,10 @@ void TestCli::installPlayStartsTheGame()
     // A successful start stamps the day of the last play.
     const QJsonObject keep = rowNamed(s.run({"list", "--json"}).json.value("rows").toArray(), "keep");
     QVERIFY(keep.value("date").toString().toInt() > 40000);
+    QCOMPARE(keep.value("lastPlayed").toString(), QDate::currentDate().toString(Qt::ISODate));
+    QCOMPARE(keep.value("installed").toBool(), true);
+    const QJsonArray games = s.run({"status", "--json"}).json.value("games").toArray();
+    QCOMPARE(games[1].toObject().value("installedArchive").toString(), s.missions + "keep.zip");
 
     // A game that cannot be started: the installation stays, the command fails.
     QFile::remove(s.t2 + "thief2.exe");

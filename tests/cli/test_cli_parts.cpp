@@ -53,7 +53,7 @@ const QMap<QString, QStringList> &optionsByCommand()
 {
     static const QMap<QString, QStringList> options{
         {"setup", {"thief1", "thief2", "missions", "compression", "language", "relocate-crfs"}},
-        {"list", {}},
+        {"list", {"analyse", "filter"}},
         {"show", {}},
         {"install", {"language", "play", "editor"}},
         {"status", {}},

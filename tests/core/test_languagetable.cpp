@@ -164,12 +164,13 @@ void TestLanguageTable::shippedFileIsComplete()
     QStringList sections = {"languages"};
     sections += kShippedLanguages;
     QCOMPARE(lang.ReadSections(), sections);
-    // Slots 1 to 83 and the program's own messages, the named slots of the archive formats
-    // and readmes, and the named slots from 300 on; the numbers between are a gap that is
-    // empty in every language.
+    // Slots 1 to 83 and the program's own messages, the named slots of the list from 200,
+    // of the archive formats and readmes from 250, and those from 300 on; the numbers
+    // between are gaps that are empty in every language.
     QList<int> slotNumbers;
     for (int n = 1; n <= LanguageSlotCount; ++n)
-        if (n <= Text::LastMessage || (n >= Text::ReleasedLabel && n <= Text::LastArchiveMessage) || n >= Text::FindButton)
+        if (n <= Text::LastMessage || (n >= Text::BackgroundProgress && n <= Text::EditorStartedStatus)
+            || (n >= Text::ReleasedLabel && n <= Text::LastArchiveMessage) || n >= Text::FindButton)
             slotNumbers << n;
     for (const QString &language : kShippedLanguages) {
         QStringList keys;

@@ -5,6 +5,8 @@
 #include "core/appcontext.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
+
+#include <QHash>
 #include "core/programfiles.h"
 #include "core/settings.h"
 #include "support/testsupport.h"
@@ -24,10 +26,14 @@ inline QByteArray languageFile(const QStringList &extraLanguages = {})
     for (int i = 0; i < extraLanguages.size(); ++i)
         t += QByteArray::number(i + 3) + '=' + extraLanguages[i].toUtf8() + '\n';
     t += "[English]\n";
-    const auto message = [](int n) { return n >= Text::FirstMessage && n <= Text::LastMessage; };
+    // Texts that take values carry their places, so that the values show.
+    const QHash<int, QByteArray> places{{200, " %1/%2"}, {210, " %1"}, {211, " %1/%2"}, {215, " %1 %2 %3"},
+                                        {216, " %1"},    {217, " %1 %2"}, {218, " %1 %2"}, {219, " %1 %2"},
+                                        {221, " %1 %2"}};
+    const auto message = [](int n) { return IsProgramMessage(n); };
     for (int n = 1; n <= LanguageSlotCount; ++n)
         if (!message(n))
-            t += QByteArray::number(n) + "=E" + QByteArray::number(n) + '\n';
+            t += QByteArray::number(n) + "=E" + QByteArray::number(n) + places.value(n) + '\n';
     t += "[Deutsch]\n";
     for (int n = 1; n <= LanguageSlotCount; n += 2)
         if (!message(n))

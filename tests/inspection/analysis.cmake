@@ -2,3 +2,5 @@ mb_add_test(test_archiveanalysis SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_archivea
 target_link_libraries(test_archiveanalysis PRIVATE mb_testsupport)
 mb_add_test(test_selectioncontroller SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_selectioncontroller.cpp)
 target_link_libraries(test_selectioncontroller PRIVATE mb_testsupport)
+mb_add_test(test_backgroundanalysis SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_backgroundanalysis.cpp)
+target_link_libraries(test_backgroundanalysis PRIVATE mb_testsupport)

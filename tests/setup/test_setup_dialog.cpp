@@ -102,9 +102,9 @@ void TestSetupDialog::controlsAndCaptions()
     Harness h(folder);
     TSetupDlg &d = h.dialog;
     QCOMPARE(d.objectName(), QStringLiteral("SetupDlg"));
-    // One row more than designed for the launch command of the Windows executables,
-    // or what the texts need.
-    QCOMPARE(d.size(), QSize(345, 420).expandedTo(d.minimumSizeHint()));
+    // One row more than designed for the launch command of the Windows executables, one
+    // for the background analysis box, or what the texts need.
+    QCOMPARE(d.size(), QSize(345, 444).expandedTo(d.minimumSizeHint()));
     for (const char *name : {"OKBtn", "CancelBtn", "MissionBox", "OptionBox", "compresslevel", "CompressLabel", "AddBtn",
                              "RemoveBtn", "ThiefBox", "Label2", "Label3", "Button3", "Button4", "compressrates", "Window",
                              "missiondirs", "t1dir", "t2dir", "LangBox", "Language", "Find1Btn", "Find2Btn",

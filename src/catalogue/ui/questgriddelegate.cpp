@@ -40,6 +40,8 @@ void QuestGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     QStyleOptionViewItem opt(option);
     // The whole row is the selection; no frame around a single cell.
     opt.state &= ~QStyle::State_HasFocus;
+    if (RowEmphasised && RowEmphasised(index.row()))
+        opt.font.setBold(true);
     QStyledItemDelegate::paint(painter, opt, index);
     painter->save();
     painter->setFont(opt.font);

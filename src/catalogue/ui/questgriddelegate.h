@@ -3,6 +3,7 @@
 #include "catalogue/ui/questgridpictures.h"
 
 #include <QStyledItemDelegate>
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -30,6 +31,9 @@ public:
                                   const QLocale &locale = QLocale());
 
     const QuestGridPictures &pictures() const;
+
+    // Rows drawn in bold (model rows, from 0): the missions installed in the games.
+    std::function<bool(int modelRow)> RowEmphasised;
 
 private:
     mutable std::unique_ptr<QuestGridPictures> m_pictures;

@@ -108,6 +108,29 @@ void TStringGridEx::setDataRows(QList<QStringList> rows)
     const QList<int> widths = currentWidths();
     m_model->setRows(std::move(rows));
     applyWidths(widths);
+    applyRowFilter();
+}
+
+void TStringGridEx::applyRowFilter()
+{
+    const int n = m_model->rowCount();
+    const std::vector<bool> show = RowFilter ? RowFilter(m_model->rows()) : std::vector<bool>();
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
+    for (int r = 0; r < n; ++r) {
+        const bool hide = size_t(r) < show.size() && !show[size_t(r)];
+        if (isRowHidden(r) != hide)
+            setRowHidden(r, hide);
+    }
+    setUpdatesEnabled(updates);
+}
+
+int TStringGridEx::ShownRowCount() const
+{
+    int shown = 0;
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        shown += isRowHidden(r) ? 0 : 1;
+    return shown;
 }
 
 // ---- current row --------------------------------------------------------------------
@@ -178,6 +201,14 @@ void TStringGridEx::currentChanged(const QModelIndex &current, const QModelIndex
 
 void TStringGridEx::keyPressEvent(QKeyEvent *event)
 {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        const int row = Row();
+        if (row > 0 && OnRowActivated && !isRowHidden(row - 1)) {
+            event->accept();
+            runGuarded([&] { OnRowActivated(row); });
+            return;
+        }
+    }
     ++m_operationDepth;
     QTableView::keyPressEvent(event);
     --m_operationDepth;
@@ -233,6 +264,20 @@ void TStringGridEx::contextMenuEvent(QContextMenuEvent *event)
     runGuarded([&] { OnRowContextMenu(row, at); });
 }
 
+void TStringGridEx::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || !at.isValid()) {
+        event->accept();
+        return;
+    }
+    // The press before made the row current (or refused to): act on the current row only.
+    const int row = at.row() + 1;
+    event->accept();
+    if (row == Row() && OnRowActivated)
+        runGuarded([&] { OnRowActivated(row); });
+}
+
 void TStringGridEx::mouseReleaseEvent(QMouseEvent *event)
 {
     QTableView::mouseReleaseEvent(event);
@@ -262,6 +307,9 @@ void TStringGridEx::sortRows(bool notify)
         QScopedValueRollback quiet(m_quiet, true);
         m_model->sortByColumn(SortIndex, SortDirection == Descending);
     }
+    // Hidden rows are hidden by position: the filter follows the rows to their new places.
+    if (RowFilter)
+        applyRowFilter();
     m_header->viewport()->update();
     if (notify && Row() != before && Row() > 0)
         runClick();

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTableView>
 #include <functional>
+#include <vector>
 
 class GridHeaderView;
 class GridSelectionModel;
@@ -89,11 +90,22 @@ public:
     // A right click (or the menu key) on a data row: the row under the pointer (the
     // current row for the key) and where a menu would open. The current row stays.
     std::function<void(int row, const QPoint &globalPos)> OnRowContextMenu;
+    // A double click with the left button, Enter or Return on a data row.
+    std::function<void(int row)> OnRowActivated;
+
+    // Which data rows are shown: given every data row's texts (data row i + 1 at i), true
+    // for each row to show. None: every row. The grid applies it again itself after
+    // replacing or sorting its rows; applyRowFilter after a change of the rule or a row.
+    std::function<std::vector<bool>(const QList<QStringList> &rows)> RowFilter;
+    void applyRowFilter();
+    // Data rows shown (not hidden by RowFilter).
+    int ShownRowCount() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

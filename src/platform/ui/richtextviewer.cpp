@@ -5,6 +5,7 @@
 #include "platform/ui/notestextdocument.h"
 
 #include <QEvent>
+#include <QFontDatabase>
 #include <QIODevice>
 #include <QPalette>
 #include <QTextCharFormat>
@@ -67,6 +68,13 @@ RichTextViewer::Format RichTextViewer::loadFromBytes(const QByteArray &data, boo
         setPlainText(notesLines(data, format));
         break;
     }
+    // Old readmes draw with characters: plain text keeps its columns in a fixed-width font.
+    QFont shown = font();
+    if (format == Format::PlainText) {
+        shown = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        shown.setPointSizeF(font().pointSizeF() > 0 ? font().pointSizeF() : shown.pointSizeF());
+    }
+    document()->setDefaultFont(shown);
     moveCursor(QTextCursor::Start);
     return format;
 }

@@ -15,6 +15,7 @@
 #include "setup/ui/tselectdirdlg.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QInputDialog>
@@ -180,6 +181,7 @@ void TSetupDlg::createOptionBoxes()
     auto *language = new QHBoxLayout(LangBox);
     language->setContentsMargins(8, 2, 8, 6);
     language->addWidget(Language);
+    backgroundanalysis = make<QCheckBox>(this, "backgroundanalysis");
 }
 
 // The boxes top to bottom as designed, OK and Cancel centred under them. The dialog
@@ -201,6 +203,7 @@ void TSetupDlg::arrangeControls()
     column->addWidget(OptionBox);
     column->addWidget(Window);
     column->addWidget(LangBox);
+    column->addWidget(backgroundanalysis);
     column->addSpacing(9);
     column->addLayout(buttons);
     column->setSizeConstraint(QLayout::SetMinimumSize);
@@ -246,7 +249,8 @@ void TSetupDlg::connectControls()
     setTabOrder(compresslevel, WindowItem0);
     setTabOrder(WindowItem0, WindowItem1);
     setTabOrder(WindowItem1, Language);
-    setTabOrder(Language, OKBtn);
+    setTabOrder(Language, backgroundanalysis);
+    setTabOrder(backgroundanalysis, OKBtn);
     setTabOrder(OKBtn, CancelBtn);
 }
 
@@ -280,6 +284,7 @@ void TSetupDlg::FillFromSettings()
     missiondirs->addItems(f.missionDirs);
     compresslevel->setValue(f.compressLevel);
     SetWindowItemIndex(f.windowItem);
+    backgroundanalysis->setChecked(f.backgroundAnalysis);
 }
 
 void TSetupDlg::ApplyCaptions()
@@ -300,6 +305,7 @@ void TSetupDlg::ApplyCaptions()
     WindowItem0->setText(Lang(Text::WindowMaximized));
     WindowItem1->setText(Lang(Text::WindowLastPosition));
     SetWindowItemIndex(item);
+    backgroundanalysis->setText(Lang(Text::BackgroundAnalysisOption));
     for (QPushButton *find : {Find1Btn, Find2Btn}) {
         find->setText(Lang(Text::FindButton));
         find->setToolTip(Lang(Text::FindHint));
@@ -388,6 +394,7 @@ void TSetupDlg::OKBtnClick()
     WriteSetupSettings(m_settings, dirs, t1dir->text(), t2dir->text(), compresslevel->value());
     if (launchwith->isVisibleTo(this))
         WriteLaunchCommandSetting(m_settings, launchwith->text());
+    m_settings.setBackgroundAnalysis(backgroundanalysis->isChecked());
     if (WindowItemIndex() == 0) {
         m_settings.forgetWindowGeometry();
         if (m_callbacks.MaximizeMainWindow)

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -86,6 +87,7 @@ public:
     THEdit *t2dir;
     QGroupBox *LangBox;
     QComboBox *Language;
+    QCheckBox *backgroundanalysis; // learn new missions' games and titles in the background
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
