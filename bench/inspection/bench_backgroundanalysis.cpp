@@ -10,6 +10,7 @@
 #include "catalogue/missionmetadata.h"
 #include "core/gamerecords.h"
 #include "core/inifile.h"
+#include "core/settings.h"
 #include "inspection/backgroundanalysis.h"
 #include "missionarchivegenerator.h"
 
@@ -86,10 +87,11 @@ int main(int argc, char **argv)
     timer.start();
     {
         IniFile settings(settingsPath);
+        Settings typed(settings);
         IniFile::BatchScope batch(settings);
         const std::atomic<bool> never{false};
         for (const BackgroundJob &job : jobs) {
-            const BackgroundResult r = AnalyseDetached(job, TakeSectionSnapshot(settings, job.sectionName), games, never);
+            const BackgroundResult r = AnalyseDetached(job, TakeSectionSnapshot(typed, job.sectionName), games, never);
             for (const IniFile::Write &w : r.writes)
                 settings.WriteString(w.section, w.key, w.value);
         }
@@ -109,7 +111,8 @@ int main(int argc, char **argv)
     int rewrites = 0;
     {
         IniFile settings(settingsPath);
-        BackgroundAnalysis analysis(settings);
+        Settings typed(settings);
+        BackgroundAnalysis analysis(typed);
         if (argc > 3 && QByteArray(argv[3]) == "normal")
             analysis.setThreadPriority(QThread::NormalPriority);
         analysis.start(jobs, games);

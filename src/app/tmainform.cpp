@@ -148,7 +148,7 @@ Tmainform::Tmainform(AppContext &context, QWidget *parent)
                                              [&context](const QString &prefix) {
                                                  context.archiveProgress.progressprefix = prefix;
                                              }}),
-      m_background(context.files.settings())
+      m_background(context.settings)
 {
     createControls();
     connectControls();
@@ -1007,7 +1007,7 @@ void Tmainform::dropEvent(QDropEvent *event)
 
 void Tmainform::DropArchives(const QStringList &files)
 {
-    const MissionDrop drop = PlanMissionDrop(files, settings().ReadSection(QStringLiteral("mission directories")));
+    const MissionDrop drop = PlanMissionDrop(files, settings().missionFolders());
     if (drop.targetDir.isEmpty()) {
         ShowMessage(Lang(Text::NoMissionFolder), MsgIcon::Warning);
         return;

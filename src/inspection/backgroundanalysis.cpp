@@ -3,6 +3,7 @@
 #include "catalogue/missionmetadata.h"
 #include "core/errors.h"
 #include "core/fileaccess.h"
+#include "core/settings.h"
 #include "inspection/archiveanalysis.h"
 #include "inspection/gamedecision.h"
 #include "platform/zipcomponent.h"
@@ -12,11 +13,13 @@
 #include <QScopeGuard>
 #include <QSet>
 
-SectionSnapshot TakeSectionSnapshot(IniFile &settings, const QString &section)
+SectionSnapshot TakeSectionSnapshot(Settings &settings, const QString &section)
 {
+    // The section as it stands, key by key: the worker's copy is the same file text.
+    IniFile &file = settings.file();
     SectionSnapshot snapshot;
-    for (const QString &key : settings.ReadSection(section))
-        snapshot.append({key, settings.ReadString(section, key, QString())});
+    for (const QString &key : file.ReadSection(section))
+        snapshot.append({key, file.ReadString(section, key, QString())});
     return snapshot;
 }
 
@@ -50,7 +53,8 @@ BackgroundResult AnalyseDetached(const BackgroundJob &job, const SectionSnapshot
             return cancel.load() ? QByteArray() : zip.ExtractToMemory(member);
         };
         // No installed-archive test: it only enables a button, and may read the whole archive.
-        const AnalysisContext context{*copy, games, {}, nullptr, {}};
+        Settings copySettings(*copy);
+        const AnalysisContext context{copySettings, games, {}, nullptr, {}};
         AnalyseArchive(request, context);
         if (cancel.load())
             return result;
@@ -63,16 +67,17 @@ BackgroundResult AnalyseDetached(const BackgroundJob &job, const SectionSnapshot
     return result;
 }
 
-bool NeedsBackgroundAnalysis(IniFile &settings, const QString &section)
+bool NeedsBackgroundAnalysis(Settings &settings, const QString &section)
 {
-    const int type = settings.ReadInteger(section, GameTypeKey, 0) & 0xFF;
+    MissionRecord mission = settings.mission(section);
+    const int type = mission.type() & 0xFF;
     if (type != 1 && type != 2)
         return true;
     // The player's choice is final; a game decided by an older rule is decided again.
-    return ChosenGame(settings, section) == 0 && settings.ReadInteger(section, GameRuleKey, 1) < GameRuleVersion;
+    return ChosenGame(settings, section) == 0 && mission.gameRule() < GameRuleVersion;
 }
 
-BackgroundAnalysis::BackgroundAnalysis(IniFile &settings, QObject *parent) : QObject(parent), m_settings(settings)
+BackgroundAnalysis::BackgroundAnalysis(Settings &settings, QObject *parent) : QObject(parent), m_settings(settings)
 {
     m_pool.setMaxThreadCount(QThread::idealThreadCount());
     m_pool.setThreadPriority(QThread::IdlePriority);
@@ -178,10 +183,10 @@ void BackgroundAnalysis::flush()
     std::vector<BackgroundResult> batch = std::exchange(m_pending, {});
     QStringList written;
     {
-        IniFile::BatchScope scope(m_settings);
+        Settings::BatchScope scope(m_settings);
         for (const BackgroundResult &r : batch) {
             for (const IniFile::Write &w : r.writes)
-                m_settings.WriteString(w.section, w.key, w.value);
+                m_settings.file().WriteString(w.section, w.key, w.value);
             written << r.job.archivePath;
         }
         scope.commit();

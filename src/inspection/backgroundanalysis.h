@@ -3,6 +3,8 @@
 #include "core/gamerecords.h"
 #include "core/inifile.h"
 
+class Settings;
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -41,7 +43,7 @@ struct BackgroundResult
 // The keys of a mission's section as the settings file holds them now, read on the
 // thread that owns the file, handed to a worker.
 using SectionSnapshot = QList<QPair<QString, QString>>;
-SectionSnapshot TakeSectionSnapshot(IniFile &settings, const QString &section);
+SectionSnapshot TakeSectionSnapshot(Settings &settings, const QString &section);
 
 // Analyses one archive on the calling thread with objects of its own: its own archive
 // component (which reports nothing to the player), an in-memory copy of the mission's
@@ -54,7 +56,7 @@ BackgroundResult AnalyseDetached(const BackgroundJob &job, const SectionSnapshot
 
 // Whether a mission's section lacks what the list shows about it: a decided game ("type"
 // 1 or 2, from the current rule or the player's choice).
-bool NeedsBackgroundAnalysis(IniFile &settings, const QString &section);
+bool NeedsBackgroundAnalysis(Settings &settings, const QString &section);
 
 // Learns the game and title of every mission not analysed yet, on worker threads (as
 // many as there are cores, at the lowest priority), with the same analysis and the same
@@ -66,7 +68,7 @@ class BackgroundAnalysis : public QObject
 {
     Q_OBJECT
 public:
-    explicit BackgroundAnalysis(IniFile &settings, QObject *parent = nullptr);
+    explicit BackgroundAnalysis(Settings &settings, QObject *parent = nullptr);
     ~BackgroundAnalysis() override;
 
     // Cancels a run that is under way, then starts one over the jobs whose section needs
@@ -104,7 +106,7 @@ private:
     void scheduleFlush();
     void end(bool cancelled);
 
-    IniFile &m_settings;
+    Settings &m_settings;
     QThreadPool m_pool;
     std::shared_ptr<std::atomic<bool>> m_cancel;
     quint64 m_generation = 0;

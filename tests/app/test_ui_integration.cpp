@@ -754,7 +754,7 @@ void TestUiIntegration::installedMissionIsMarkedAndStatusSaysWhatWasDone()
     QVERIFY(files > 0);
     QCOMPARE(c.StatusBar->text(), QStringLiteral("E215 The Keep 2 %1").arg(files));
     // The mark moves with the next installation in the same game.
-    SetChosenGame(lib.settings(), "bank." + QString::number(QFileInfo(lib.missions + "bank.zip").size()), 2);
+    SetChosenGame(lib.program.typedSettings(), "bank." + QString::number(QFileInfo(lib.missions + "bank.zip").size()), 2);
     f->RebuildMissionList(false);
     clickRowNamed(*f, "bank");
     f->playbuttonClick();

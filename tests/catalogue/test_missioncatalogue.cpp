@@ -280,12 +280,12 @@ void TestMissionCatalogue::unreadableArchivesDoNotStopTheScan()
 
     // The next start (a new catalogue on the same settings) lists them all without a word:
     // they were told about by name, size and date.
-    MissionCatalogue nextStart(*f.settings, f.records);
+    MissionCatalogue nextStart(*f.typed, f.records);
     QCOMPARE(nextStart.RebuildMissionList(false, f.hooks()).unreadableArchives.size(), 5);
     QCOMPARE(f.messages.shown.size(), 2);
     // An archive that changed is told about again.
     QVERIFY(TestSupport::writeFile(f.fms + "text.zip", "still not an archive, and longer now\n"));
-    MissionCatalogue third(*f.settings, f.records);
+    MissionCatalogue third(*f.typed, f.records);
     third.RebuildMissionList(false, f.hooks());
     QCOMPARE(f.messages.shown.size(), 3);
     QVERIFY(f.messages.shown[2].text.contains(f.fms + "text.zip"));

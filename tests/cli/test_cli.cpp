@@ -560,7 +560,7 @@ void TestCli::listAnalyse()
     p.start("script", {"-qec", command, "/dev/null"});
     QVERIFY(p.waitForFinished(60000));
     const QString terminal = QString::fromUtf8(p.readAllStandardOutput());
-    const QString before = lang(LanguageSlot::BackgroundProgress).section(QStringLiteral("%1"), 0, 0);
+    const QString before = lang(Text::BackgroundProgress).section(QStringLiteral("%1"), 0, 0);
     QVERIFY(!before.isEmpty());
     QVERIFY2(terminal.contains(before), qPrintable(terminal));
 }

@@ -4,6 +4,7 @@
 #include "core/fileaccess.h"
 #include "core/gamerecords.h"
 #include "core/inifile.h"
+#include "core/settings.h"
 #include "core/languagetable.h"
 #include "inspection/backgroundanalysis.h"
 #include "inspection/selectioncontroller.h"
@@ -127,7 +128,8 @@ QByteArray TestBackgroundAnalysis::selectionReference(const QList<BackgroundJob>
     IniFile settings(path);
     ZipComponent zip;
     GameState games = m_games;
-    SelectionController controller(zip, settings, games, {});
+    Settings typed(settings);
+    SelectionController controller(zip, typed, games, {});
     for (const BackgroundJob &job : jobs) {
         GridRowInfo row;
         row.row = 1;
@@ -158,7 +160,8 @@ void TestBackgroundAnalysis::resultsEqualSelectionAnalysis()
     const QByteArray reference = selectionReference(jobs, fileBytes(path));
 
     IniFile settings(path);
-    BackgroundAnalysis analysis(settings);
+    Settings analysisSettings(settings);
+    BackgroundAnalysis analysis(analysisSettings);
     analysis.setThreadPriority(QThread::NormalPriority);
     QSignalSpy finished(&analysis, &BackgroundAnalysis::finished);
     QCOMPARE(analysis.start(jobs, m_games.GameRecords), 24);
@@ -179,7 +182,8 @@ void TestBackgroundAnalysis::analysedMissionsAreNotStartedAgain()
     const QString path = m_root + "MSBSetting.ini";
     const QList<BackgroundJob> jobs = makeMissions(6, path);
     IniFile settings(path);
-    BackgroundAnalysis analysis(settings);
+    Settings analysisSettings(settings);
+    BackgroundAnalysis analysis(analysisSettings);
     analysis.setThreadPriority(QThread::NormalPriority);
     QCOMPARE(analysis.start(jobs, m_games.GameRecords), 6);
     analysis.waitForFinished();
@@ -189,7 +193,8 @@ void TestBackgroundAnalysis::analysedMissionsAreNotStartedAgain()
     QList<BackgroundJob> twice = makeMissions(1, m_root + "other.ini");
     twice << twice.first();
     IniFile other(m_root + "other.ini");
-    BackgroundAnalysis second(other);
+    Settings secondSettings(other);
+    BackgroundAnalysis second(secondSettings);
     QCOMPARE(second.start(twice, m_games.GameRecords), 1);
     second.waitForFinished();
 }
@@ -207,7 +212,8 @@ void TestBackgroundAnalysis::cancelMidwayLeavesConsistentFile()
 
     {
         IniFile settings(path);
-        BackgroundAnalysis analysis(settings);
+        Settings analysisSettings(settings);
+        BackgroundAnalysis analysis(analysisSettings);
         analysis.setThreadCount(1);
         analysis.setThreadPriority(QThread::NormalPriority);
         QSignalSpy finished(&analysis, &BackgroundAnalysis::finished);
@@ -241,7 +247,8 @@ void TestBackgroundAnalysis::newRunCancelsTheRunningOne()
     const QList<BackgroundJob> jobs = makeMissions(30, path);
     const QByteArray reference = selectionReference(jobs, fileBytes(path));
     IniFile settings(path);
-    BackgroundAnalysis analysis(settings);
+    Settings analysisSettings(settings);
+    BackgroundAnalysis analysis(analysisSettings);
     analysis.setThreadCount(1);
     analysis.setThreadPriority(QThread::NormalPriority);
     QSignalSpy finished(&analysis, &BackgroundAnalysis::finished);
@@ -266,7 +273,8 @@ void TestBackgroundAnalysis::vanishedArchiveWritesNothing()
     const QString path = m_root + "MSBSetting.ini";
     const QList<BackgroundJob> jobs = makeMissions(12, path);
     IniFile settings(path);
-    BackgroundAnalysis analysis(settings);
+    Settings analysisSettings(settings);
+    BackgroundAnalysis analysis(analysisSettings);
     analysis.setThreadCount(1);
     analysis.setThreadPriority(QThread::NormalPriority);
     QSignalSpy written(&analysis, &BackgroundAnalysis::sectionsWritten);
@@ -290,7 +298,8 @@ void TestBackgroundAnalysis::writesAreBatched()
     const QList<BackgroundJob> jobs = makeMissions(20, path);
     const QByteArray before = fileBytes(path);
     IniFile settings(path);
-    BackgroundAnalysis analysis(settings);
+    Settings analysisSettings(settings);
+    BackgroundAnalysis analysis(analysisSettings);
     analysis.setThreadPriority(QThread::NormalPriority);
     // Within one interval nothing reaches the file until the run ends; then one rewrite.
     analysis.setFlushInterval(3600 * 1000);
@@ -307,7 +316,8 @@ void TestBackgroundAnalysis::writesAreBatched()
     // With a short interval a long run writes several times, each a whole file.
     const QList<BackgroundJob> more = makeMissions(30, m_root + "second.ini");
     IniFile second(m_root + "second.ini");
-    BackgroundAnalysis slow(second);
+    Settings slowSettings(second);
+    BackgroundAnalysis slow(slowSettings);
     slow.setThreadCount(1);
     slow.setThreadPriority(QThread::NormalPriority);
     slow.setFlushInterval(0);

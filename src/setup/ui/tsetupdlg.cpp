@@ -210,7 +210,7 @@ void TSetupDlg::arrangeControls()
 #ifdef Q_OS_WIN
     resize(DesignedWidth, 396);
 #else
-    resize(DesignedWidth, 420); // one row more for the launch command
+    resize(DesignedWidth, 444); // one row more for the launch command, one for the background analysis
 #endif
     fitToTexts();
 }
