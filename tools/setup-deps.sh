@@ -16,7 +16,7 @@ packages=(
   zip unzip lame mpg123 hyperfine python3
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth openbox xdotool
-  tzdata time ccache
+  tzdata time ccache clang-format
   # The real Wine starts a stand-in game built with the MinGW cross compiler; the test's
   # Russian row compiles a locale of its own from locales' sources.
   wine gcc-mingw-w64-x86-64 locales
