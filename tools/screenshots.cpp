@@ -68,14 +68,16 @@ int main(int argc, char **argv)
         Tmainform mainform(context);
         mainform.LoadLanguageTable();
         mainform.resize(900, 640);
-        control<QLabel>(mainform, "CurrentBar")->setText(Lang(Text::InstalledLabel) + QStringLiteral("                          Thief 1:  Original"));
+        control<QLabel>(mainform, "CurrentBar")
+            ->setText(Lang(Text::InstalledLabel) + QStringLiteral("                          Thief 1:  Original"));
         control<QLabel>(mainform, "StatusBar")->setText(Lang(Text::Done));
         control<QLabel>(mainform, "Questinfo")->setText(QStringLiteral("Thief 1 : \"The Sample Mission\""));
         for (const char *box : {"goalscheck", "mapcheck", "soundscheck"})
             control<QCheckBox>(mainform, box)->setChecked(true);
         control<QLabel>(mainform, "noteslabel")->setText(QStringLiteral("日本語の表示 — Japanese text renders here."));
         control<QLabel>(mainform, "NotesCaption")->show();
-        control<QTextEdit>(mainform, "questmemo")->setPlainText(QStringLiteral("Mission notes appear here.\nミッションの説明"));
+        control<QTextEdit>(mainform, "questmemo")
+            ->setPlainText(QStringLiteral("Mission notes appear here.\nミッションの説明"));
         ok &= save(mainform, out, QStringLiteral("mainform") + suffix);
 
         TSelectDirDlg picker;

@@ -59,7 +59,8 @@ QByteArray makeWav(int seconds)
         const int beat = int(t * 2);
         double l = 0, r = 0;
         for (int v = 0; v < 3; ++v) {
-            const double f = notes[(beat * (v + 3) + v * 2) % 8] * (v + 1) * (1.0 + 0.004 * std::sin(2 * M_PI * 5.5 * t));
+            const double f =
+                notes[(beat * (v + 3) + v * 2) % 8] * (v + 1) * (1.0 + 0.004 * std::sin(2 * M_PI * 5.5 * t));
             phase[v] += 2 * M_PI * f / rate;
             const double env = 0.5 + 0.5 * std::cos(2 * M_PI * (t * 2 - beat));
             const double s = 6000.0 / (v + 1) * env * std::sin(phase[v]);
@@ -151,8 +152,18 @@ public:
 
 // The machine is shared: many short repetitions, interleaved at random between the two,
 // and the ratio of the medians.
-BENCHMARK(BM_ConvertMp3ToWav)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(21)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Mpg123Cli)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(21)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ConvertMp3ToWav)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(21)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Mpg123Cli)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(21)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char **argv)
 {
@@ -186,7 +197,8 @@ int main(int argc, char **argv)
             return 1;
     }
     std::fprintf(stderr, "Encoding %d s of stereo with lame...\n", seconds);
-    if (!run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("192"), source, g_mp3}))
+    if (!run(QStringLiteral("lame"),
+             {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("192"), source, g_mp3}))
         return 1;
     QFile::remove(source);
     std::fprintf(stderr, "mp3: %.1f MiB\n", double(QFile(g_mp3).size()) / (1024.0 * 1024.0));

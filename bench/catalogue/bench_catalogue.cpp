@@ -241,7 +241,9 @@ QList<QStringList> makeSortRows(int n)
     const char *const kinds[] = {"01", "11", "21"};
     for (int i = 0; i < n; ++i) {
         const QString title = MissionLibrary::missionTitle(quint32(i));
-        rows << QStringList{QString::fromLatin1(kinds[rng.bounded(3)]), title, title + QString::number(i),
+        rows << QStringList{QString::fromLatin1(kinds[rng.bounded(3)]),
+                            title,
+                            title + QString::number(i),
                             QStringLiteral("/home/player/missions%1/").arg(i % 3 + 1),
                             QString::number(100000 + rng.bounded(200000000)),
                             rng.bounded(3) == 0 ? QStringLiteral("F") : QString(),
@@ -262,8 +264,14 @@ void sortModel(benchmark::State &state, int column)
     state.counters["rows"] = double(g_env->sortRows.size());
 }
 
-void BM_SortModel20k_Title(benchmark::State &state) { sortModel(state, MissionColumn::Title); }
-void BM_SortModel20k_Size(benchmark::State &state) { sortModel(state, MissionColumn::Size); }
+void BM_SortModel20k_Title(benchmark::State &state)
+{
+    sortModel(state, MissionColumn::Title);
+}
+void BM_SortModel20k_Size(benchmark::State &state)
+{
+    sortModel(state, MissionColumn::Size);
+}
 
 // Through the grid: the view follows the moved rows and keeps the current row.
 void sortGrid(benchmark::State &state, int column)
@@ -281,8 +289,14 @@ void sortGrid(benchmark::State &state, int column)
     state.counters["rows"] = double(g_env->sortRows.size());
 }
 
-void BM_SortGrid20k_Title(benchmark::State &state) { sortGrid(state, MissionColumn::Title); }
-void BM_SortGrid20k_Size(benchmark::State &state) { sortGrid(state, MissionColumn::Size); }
+void BM_SortGrid20k_Title(benchmark::State &state)
+{
+    sortGrid(state, MissionColumn::Title);
+}
+void BM_SortGrid20k_Size(benchmark::State &state)
+{
+    sortGrid(state, MissionColumn::Size);
+}
 
 class CollectingReporter : public benchmark::ConsoleReporter
 {
@@ -290,8 +304,7 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs)
-            if (r.aggregate_name.empty())
-            {
+            if (r.aggregate_name.empty()) {
                 ms[r.run_name.function_name] = r.GetAdjustedRealTime() * unitToMs(r.time_unit);
                 cpu[r.run_name.function_name] = r.GetAdjustedCPUTime() * unitToMs(r.time_unit);
             }
@@ -300,10 +313,14 @@ public:
     static double unitToMs(benchmark::TimeUnit u)
     {
         switch (u) {
-        case benchmark::kNanosecond: return 1e-6;
-        case benchmark::kMicrosecond: return 1e-3;
-        case benchmark::kMillisecond: return 1.0;
-        case benchmark::kSecond: return 1e3;
+        case benchmark::kNanosecond:
+            return 1e-6;
+        case benchmark::kMicrosecond:
+            return 1e-3;
+        case benchmark::kMillisecond:
+            return 1.0;
+        case benchmark::kSecond:
+            return 1e3;
         }
         return 1.0;
     }
@@ -334,7 +351,8 @@ int main(int argc, char **argv)
 
     Environment env;
     g_env = &env;
-    const int count = qEnvironmentVariableIsSet("MB_BENCH_ARCHIVES") ? qEnvironmentVariableIntValue("MB_BENCH_ARCHIVES") : 2000;
+    const int count =
+        qEnvironmentVariableIsSet("MB_BENCH_ARCHIVES") ? qEnvironmentVariableIntValue("MB_BENCH_ARCHIVES") : 2000;
     const QString kept = qEnvironmentVariable("MB_BENCH_LIBRARY");
     const QString root = kept.isEmpty() ? env.tmp.path() + QStringLiteral("/library") : kept;
     if (!kept.isEmpty() && QFile::exists(root + QStringLiteral("/missions1"))) {

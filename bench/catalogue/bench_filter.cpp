@@ -17,9 +17,13 @@ int main(int argc, char **argv)
     rows << QStringList{"10", " Original (Thief 1)", " Original (Thief 1)", "", "", "", ""};
     for (int i = 0; i < count; ++i) {
         const QString n = QString::number(i);
-        rows << QStringList{i % 3 ? "21" : "11", QString::fromUtf8("Die Bürg %1 Schönau of the Ancients").arg(i),
-                            "mission_" + n, "/home/player/Games/Thief/fms/collection" + QString::number(i % 7) + "/",
-                            QString::number(1000000 + i), i % 5 ? "" : "F", ""};
+        rows << QStringList{i % 3 ? "21" : "11",
+                            QString::fromUtf8("Die Bürg %1 Schönau of the Ancients").arg(i),
+                            "mission_" + n,
+                            "/home/player/Games/Thief/fms/collection" + QString::number(i % 7) + "/",
+                            QString::number(1000000 + i),
+                            i % 5 ? "" : "F",
+                            ""};
     }
     const QString typed = QStringLiteral("schonau 19");
     MissionFilterMatcher cached;

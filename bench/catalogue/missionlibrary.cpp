@@ -12,11 +12,11 @@ namespace MissionLibrary {
 
 namespace {
 
-const char *const kWords[] = {"Cold",   "Feet",    "Into",   "the",      "Maw",     "Heist",  "Night",   "Keeper",
-                              "Tower",  "Ashes",   "Return", "Cathedral", "Thieves", "Guild",  "Rumble",  "Lost",
-                              "City",   "Bonehoard", "Down",  "Docks",    "Mage",    "Escape", "Shadow",  "Of",
-                              "Glass",  "Hammer",  "Pagan",  "Well",     "Sorrow",  "Blind",  "Silence", "Baron",
-                              "Manor",  "Crypt",   "Lord",   "Ring",     "Iron",    "Clock",  "Whisper", "Vault"};
+const char *const kWords[] = {"Cold",  "Feet",      "Into",   "the",       "Maw",     "Heist",  "Night",   "Keeper",
+                              "Tower", "Ashes",     "Return", "Cathedral", "Thieves", "Guild",  "Rumble",  "Lost",
+                              "City",  "Bonehoard", "Down",   "Docks",     "Mage",    "Escape", "Shadow",  "Of",
+                              "Glass", "Hammer",    "Pagan",  "Well",      "Sorrow",  "Blind",  "Silence", "Baron",
+                              "Manor", "Crypt",     "Lord",   "Ring",      "Iron",    "Clock",  "Whisper", "Vault"};
 const char *const kSounds[] = {"door", "step", "guard", "ambient", "bell", "drip", "wind", "scream", "lever", "coin"};
 
 void add(zip_t *z, const QByteArray &name, QRandomGenerator &rng, qint64 &bytes)
@@ -59,8 +59,11 @@ QList<QByteArray> missionMembers(QRandomGenerator &rng)
         m << "mesh/ai" + QByteArray::number(i) + ".bin";
     if (rng.bounded(4) == 0)
         m << "movies/intro.avi";
-    m << "intrface/miss" + mn + "/english/goals.str" << "intrface/miss" + mn + "/page001.pcx"
-      << "intrface/miss" + mn + "/map000.pcx" << "strings/english/titles.str" << "strings/missflag.str"
+    m << "intrface/miss" + mn + "/english/goals.str"
+      << "intrface/miss" + mn + "/page001.pcx"
+      << "intrface/miss" + mn + "/map000.pcx"
+      << "strings/english/titles.str"
+      << "strings/missflag.str"
       << "dbmods/miss" + mn + ".gam.dml";
     // The mission file somewhere in the list: packers sort in different ways.
     m.insert(qsizetype(rng.bounded(quint32(m.size() + 1))), "miss" + mn + ".mis");
@@ -94,7 +97,8 @@ Library generate(const QString &root, int count, int directoryCount, quint32 see
         lib.directories << dir;
     }
     for (int i = 0; i < count; ++i) {
-        const QString path = lib.directories[i % directoryCount] + missionTitle(quint32(i)) + QStringLiteral(" %1.zip").arg(i);
+        const QString path =
+            lib.directories[i % directoryCount] + missionTitle(quint32(i)) + QStringLiteral(" %1.zip").arg(i);
         int err = 0;
         zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
         if (!z)

@@ -49,10 +49,8 @@ QByteArray missionFile(qint64 bytes)
     }
     QByteArray gam("dark.gam");
     gam.append(QByteArray(256 - gam.size(), '\0'));
-    const QList<QPair<QByteArray, QByteArray>> chunks{{"FILE_TYPE", le32(0x31900)},
-                                                      {"GAM_FILE", gam},
-                                                      {"BRLIST", filler},
-                                                      {"SKYOBJVAR", QByteArray(124, '\0')}};
+    const QList<QPair<QByteArray, QByteArray>> chunks{
+        {"FILE_TYPE", le32(0x31900)}, {"GAM_FILE", gam}, {"BRLIST", filler}, {"SKYOBJVAR", QByteArray(124, '\0')}};
     QByteArray body;
     QByteArray table = le32(quint32(chunks.size()));
     const int headerSize = 272;
@@ -85,10 +83,10 @@ int bigMission(const QString &path, int megabytes)
     zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!z)
         return 1;
-    const bool ok = add(z, "miss20.mis", missionFile(qint64(megabytes) * 1024 * 1024))
-                    && add(z, "strings/titles.str", "title_20: \"The Heavy One\"\r\n")
-                    && add(z, "intrface/miss20/goals.str", "goal_0: \"Steal it\"\r\n")
-                    && add(z, "readme.txt", "A mission with a large mission file.\r\n");
+    const bool ok = add(z, "miss20.mis", missionFile(qint64(megabytes) * 1024 * 1024)) &&
+                    add(z, "strings/titles.str", "title_20: \"The Heavy One\"\r\n") &&
+                    add(z, "intrface/miss20/goals.str", "goal_0: \"Steal it\"\r\n") &&
+                    add(z, "readme.txt", "A mission with a large mission file.\r\n");
     if (!ok || zip_close(z) != 0) {
         zip_discard(z);
         return 1;

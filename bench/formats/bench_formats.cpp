@@ -37,7 +37,10 @@
 
 namespace {
 
-int envInt(const char *name, int def) { return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : def; }
+int envInt(const char *name, int def)
+{
+    return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : def;
+}
 
 QString benchRoot()
 {
@@ -74,8 +77,8 @@ struct Member
 bool write7z(const QString &path, const QList<Member> &members)
 {
     archive *a = archive_write_new();
-    bool ok = archive_write_set_format_7zip(a) == ARCHIVE_OK
-              && archive_write_open_filename(a, QFile::encodeName(path + ".tmp").constData()) == ARCHIVE_OK;
+    bool ok = archive_write_set_format_7zip(a) == ARCHIVE_OK &&
+              archive_write_open_filename(a, QFile::encodeName(path + ".tmp").constData()) == ARCHIVE_OK;
     for (const Member &m : members) {
         archive_entry *e = archive_entry_new();
         archive_entry_copy_pathname(e, m.name.toUtf8().constData());
@@ -83,8 +86,8 @@ bool write7z(const QString &path, const QList<Member> &members)
         archive_entry_set_perm(e, 0644);
         archive_entry_set_mtime(e, 1700000000, 0);
         archive_entry_set_size(e, m.data.size());
-        ok = ok && archive_write_header(a, e) == ARCHIVE_OK
-             && archive_write_data(a, m.data.constData(), size_t(m.data.size())) == m.data.size();
+        ok = ok && archive_write_header(a, e) == ARCHIVE_OK &&
+             archive_write_data(a, m.data.constData(), size_t(m.data.size())) == m.data.size();
         archive_entry_free(e);
     }
     ok = archive_write_close(a) == ARCHIVE_OK && ok;
@@ -105,11 +108,12 @@ QStringList manyMissions()
             if (QFile::exists(path))
                 continue;
             QRandomGenerator rng{quint32(i)};
-            QList<Member> members{{"miss20.mis", payload(rng, 60000) + "SKYOBJVAR"},
-                                  {"strings/titles.str", QByteArray("title_20: \"Mission ") + QByteArray::number(i) + "\"\r\n"},
-                                  {QStringLiteral("mission%1.txt").arg(i), "Notes of the mission.\r\n"},
-                                  {"intrface/miss20/goals.str", "goal_0: \"Steal\""},
-                                  {"intrface/miss20/page001.pcx", payload(rng, 4000)}};
+            QList<Member> members{
+                {"miss20.mis", payload(rng, 60000) + "SKYOBJVAR"},
+                {"strings/titles.str", QByteArray("title_20: \"Mission ") + QByteArray::number(i) + "\"\r\n"},
+                {QStringLiteral("mission%1.txt").arg(i), "Notes of the mission.\r\n"},
+                {"intrface/miss20/goals.str", "goal_0: \"Steal\""},
+                {"intrface/miss20/page001.pcx", payload(rng, 4000)}};
             for (int t = 0; t < 30; ++t)
                 members.append({QStringLiteral("fam/m%1/t%2.pcx").arg(i).arg(t), payload(rng, 3000)});
             if (!write7z(path, members))
@@ -120,7 +124,10 @@ QStringList manyMissions()
     return list;
 }
 
-QString bigMission() { return benchRoot() + QStringLiteral("/Big Mission %1MB.7z").arg(envInt("MB_BENCH_MB", 300)); }
+QString bigMission()
+{
+    return benchRoot() + QStringLiteral("/Big Mission %1MB.7z").arg(envInt("MB_BENCH_MB", 300));
+}
 
 void generateBig()
 {
@@ -130,7 +137,8 @@ void generateBig()
     const int count = 3000;
     QRandomGenerator rng(7);
     QList<Member> members;
-    static const char *const folders[] = {"fam/stone", "fam/wood", "obj", "mesh", "snd/amb", "snd/voice", "books", "intrface", "movies"};
+    static const char *const folders[] = {"fam/stone", "fam/wood", "obj",      "mesh",  "snd/amb",
+                                          "snd/voice", "books",    "intrface", "movies"};
     for (int i = 0; i < count; ++i)
         members.append({i == 0 ? QStringLiteral("miss20.mis")
                                : QStringLiteral("%1/f%2.bin").arg(QLatin1String(folders[i % 9])).arg(i),

@@ -67,7 +67,8 @@ int main(int argc, char **argv)
     GameRecordTable games;
     for (int g = 1; g <= 2; ++g) {
         QDir().mkpath(dir.path() + QStringLiteral("/thief%1").arg(g));
-        games[size_t(g)] = thiefdata{OriginalArchiveName, NoMarkerIdentity, dir.path() + QStringLiteral("/thief%1/").arg(g), 1};
+        games[size_t(g)] =
+            thiefdata{OriginalArchiveName, NoMarkerIdentity, dir.path() + QStringLiteral("/thief%1/").arg(g), 1};
     }
     std::fprintf(stderr, "writing %d archives of %d members...\n", missions, members);
     QList<BackgroundJob> jobs;

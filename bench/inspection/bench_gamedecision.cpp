@@ -60,7 +60,8 @@ struct Mission
         mis.append({"SKYOBJVAR", QByteArray(124, '\0')});
         for (int i = 0; i < 3000; ++i)
             members << QStringLiteral("fam\\set%1\\tex%2.pcx").arg(i % 40).arg(i);
-        members << "miss20.mis" << "fm.gam";
+        members << "miss20.mis"
+                << "fm.gam";
         bytes.insert("miss20.mis", taggedFile(mis));
         bytes.insert("fm.gam", taggedFile(gam));
     }

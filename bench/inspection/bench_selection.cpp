@@ -37,8 +37,8 @@ struct Setup
         QDir().mkpath(missions);
         for (int g = 1; g <= 2; ++g) {
             QDir().mkpath(dir.path() + QStringLiteral("/thief%1").arg(g));
-            games.GameRecords[g] = thiefdata{OriginalArchiveName, NoMarkerIdentity,
-                                       dir.path() + QStringLiteral("/thief%1/").arg(g), 1};
+            games.GameRecords[g] =
+                thiefdata{OriginalArchiveName, NoMarkerIdentity, dir.path() + QStringLiteral("/thief%1/").arg(g), 1};
         }
         settings = std::make_unique<IniFile>(dir.path() + "/MSBSetting.ini");
         typed = std::make_unique<Settings>(*settings);

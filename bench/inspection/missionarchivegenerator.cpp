@@ -35,14 +35,20 @@ bool writeMissionArchive(const QString &path, int memberCount)
     if (!z)
         return false;
     const QString base = path.section(u'/', -1).chopped(4);
-    QStringList fixed = {"miss20.mis", "strings/missflag.str", "strings/english/titles.str",
-                         "intrface/miss20/english/goals.str", "intrface/miss20/page001.pcx",
-                         "intrface/miss20/ra.bin", "dark.gam", "scripts/custom.osm", base + ".txt"};
+    QStringList fixed = {"miss20.mis",
+                         "strings/missflag.str",
+                         "strings/english/titles.str",
+                         "intrface/miss20/english/goals.str",
+                         "intrface/miss20/page001.pcx",
+                         "intrface/miss20/ra.bin",
+                         "dark.gam",
+                         "scripts/custom.osm",
+                         base + ".txt"};
     bool ok = true;
     for (const QString &f : fixed)
         ok = ok && addMember(z, f, f == base + ".txt" ? QByteArray(4000, 'n') : QByteArray("data"));
-    static const char *const folders[] = {"fam/stone/", "obj/", "mesh/", "snd/ambient/", "books/english/",
-                                          "obj/txt16/", "fam/wood/full/", "snd/voices/"};
+    static const char *const folders[] = {"fam/stone/",     "obj/",       "mesh/",          "snd/ambient/",
+                                          "books/english/", "obj/txt16/", "fam/wood/full/", "snd/voices/"};
     static const char *const exts[] = {".pcx", ".bin", ".bin", ".wav", ".str", ".gif", ".pcx", ".mp3"};
     for (int i = 0; ok && i + fixed.size() < memberCount; ++i) {
         const int k = i % 8;

@@ -31,7 +31,10 @@
 
 namespace {
 
-int envInt(const char *name, int def) { return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : def; }
+int envInt(const char *name, int def)
+{
+    return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : def;
+}
 
 QString benchRoot()
 {
@@ -41,10 +44,15 @@ QString benchRoot()
 
 QString missionArchive()
 {
-    return benchRoot() + QStringLiteral("/fms/Big Mission %1x%2.zip").arg(envInt("MB_BENCH_MEMBERS", 5000)).arg(envInt("MB_BENCH_MB", 300));
+    return benchRoot() + QStringLiteral("/fms/Big Mission %1x%2.zip")
+                             .arg(envInt("MB_BENCH_MEMBERS", 5000))
+                             .arg(envInt("MB_BENCH_MB", 300));
 }
 
-QString gameSource() { return benchRoot() + QStringLiteral("/game-source"); }
+QString gameSource()
+{
+    return benchRoot() + QStringLiteral("/game-source");
+}
 
 // Bytes that compress about as well as mission data does (textures, meshes, sounds).
 QByteArray payload(QRandomGenerator &rng, qint64 size)
@@ -61,8 +69,8 @@ QByteArray payload(QRandomGenerator &rng, qint64 size)
 
 QString memberPath(int i)
 {
-    static const char *const folders[] = {"fam\\stone", "fam\\wood", "obj", "mesh", "snd\\amb", "snd\\voice",
-                                          "books", "intrface", "strings", "movies"};
+    static const char *const folders[] = {"fam\\stone", "fam\\wood", "obj",      "mesh",    "snd\\amb",
+                                          "snd\\voice", "books",     "intrface", "strings", "movies"};
     return QStringLiteral("%1\\f%2.bin").arg(QLatin1String(folders[i % 10])).arg(i);
 }
 
@@ -110,8 +118,10 @@ void generate()
     qint64 written = 0;
     for (int i = 0; i < members; ++i) {
         const qint64 left = total - written;
-        const qint64 size = i == members - 1 ? left : std::max<qint64>(1, (left / (members - i)) * (50 + rng.bounded(100)) / 100);
-        const QString path = staging + "/" + QString(i == 0 ? QStringLiteral("miss20.mis") : memberPath(i)).replace('\\', '/');
+        const qint64 size =
+            i == members - 1 ? left : std::max<qint64>(1, (left / (members - i)) * (50 + rng.bounded(100)) / 100);
+        const QString path =
+            staging + "/" + QString(i == 0 ? QStringLiteral("miss20.mis") : memberPath(i)).replace('\\', '/');
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile f(path);
         f.open(QIODevice::WriteOnly);

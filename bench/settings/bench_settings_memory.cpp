@@ -42,7 +42,8 @@ qint64 peakOfChild(const std::function<void()> &work)
         std::_Exit(0);
     }
     int status = 0;
-    struct rusage usage{};
+    struct rusage usage
+    {};
     if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
     return qint64(usage.ru_maxrss) * 1024;
@@ -67,7 +68,8 @@ qint64 peakOfProgram(const QString &program, const QStringList &arguments)
         std::_Exit(127);
     }
     int status = 0;
-    struct rusage usage{};
+    struct rusage usage
+    {};
     if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status))
         return -1;
     if (WEXITSTATUS(status) != 0)
@@ -130,10 +132,10 @@ int main(int argc, char **argv)
     if (QFile::exists(cli)) {
         for (const QString &folder : {dir.filePath(QStringLiteral("big")), dir.filePath(QStringLiteral("small"))})
             QFile::copy(QStringLiteral(MB_LANGUAGE_FILE), folder + QStringLiteral("/Mslanguage.dat"));
-        const qint64 smallPeak = peakOfProgram(cli, {QStringLiteral("--program-dir"), dir.filePath(QStringLiteral("small")),
-                                                     QStringLiteral("list")});
-        const qint64 bigPeak = peakOfProgram(cli, {QStringLiteral("--program-dir"), dir.filePath(QStringLiteral("big")),
-                                                   QStringLiteral("list")});
+        const qint64 smallPeak = peakOfProgram(
+            cli, {QStringLiteral("--program-dir"), dir.filePath(QStringLiteral("small")), QStringLiteral("list")});
+        const qint64 bigPeak = peakOfProgram(
+            cli, {QStringLiteral("--program-dir"), dir.filePath(QStringLiteral("big")), QStringLiteral("list")});
         std::printf("cli small  peak %8.1f MiB (mossbarrow-cli list, a settings file of 10 sections)\n",
                     double(smallPeak) / 1048576.0);
         report("cli list", bigPeak, smallPeak, size);

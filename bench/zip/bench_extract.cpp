@@ -91,8 +91,7 @@ void ExtractUnzip(benchmark::State &state)
         double childCpu = 0;
         if (BenchData::runChild(QStringLiteral("unzip"),
                                 {QStringLiteral("-o"), QStringLiteral("-q"), archive, QStringLiteral("-d"), target},
-                                nullptr, &childCpu)
-            != 0)
+                                nullptr, &childCpu) != 0)
             state.SkipWithError("unzip failed");
         cpu += childCpu;
     }

@@ -165,8 +165,8 @@ bool makeBigMemberArchive(const QString &path, qint64 size)
 
 QStringList makeManyArchives(const QString &dir, int count, int membersEach)
 {
-    static const char *const folders[] = {"intrface/", "intrface/miss20/", "obj/", "obj/txt16/", "snd/", "strings/",
-                                          "books/", "fam/custom/", "mesh/", ""};
+    static const char *const folders[] = {"intrface/", "intrface/miss20/", "obj/",        "obj/txt16/", "snd/",
+                                          "strings/",  "books/",           "fam/custom/", "mesh/",      ""};
     QStringList out;
     QDir().mkpath(dir);
     for (int a = 0; a < count; ++a) {
@@ -234,19 +234,22 @@ int runChild(const QString &program, const QStringList &args, long *peakKiB, dou
     if (peakKiB)
         *peakKiB = usage.ru_maxrss;
     if (cpuSeconds)
-        *cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-                      + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        *cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void settleDisk() { ::sync(); }
+void settleDisk()
+{
+    ::sync();
+}
 
 double processCpuSeconds()
 {
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace BenchData

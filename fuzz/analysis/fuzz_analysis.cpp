@@ -91,7 +91,8 @@ Input parse(const uint8_t *bytes, size_t size)
 
 void checkSearch(const QByteArray &hay, const QByteArray &needle)
 {
-    const bool expected = !needle.isEmpty() && std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
+    const bool expected =
+        !needle.isEmpty() && std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
     if (StreamContains(needle, hay) != expected)
         fail("StreamContains in memory");
     QByteArray copy = hay;
@@ -113,8 +114,9 @@ void checkContent(const QStringList &paths, const AnalysisResult &r)
             if (p.contains(u'\\' + GameLanguageNames[k] + u'\\'))
                 e.languageflags[k] = true;
         const QString ext = ExtractFileExt(p);
-        const bool texture = ext == QLatin1String(".pcx") || ext == QLatin1String(".gif") || ext == QLatin1String(".png")
-                             || ext == QLatin1String(".dds") || ext == QLatin1String(".tga") || ext == QLatin1String(".bmp");
+        const bool texture = ext == QLatin1String(".pcx") || ext == QLatin1String(".gif") ||
+                             ext == QLatin1String(".png") || ext == QLatin1String(".dds") ||
+                             ext == QLatin1String(".tga") || ext == QLatin1String(".bmp");
         e.script = e.script || has(".osm") || (has("sq_scripts\\") && ext == QLatin1String(".nut"));
         e.goals = e.goals || has("goals.str");
         e.map = e.map || (has("intrface\\") && has(".pcx"));
@@ -136,14 +138,14 @@ void checkContent(const QStringList &paths, const AnalysisResult &r)
     }
     const int language = g_records[r.game].gameLanguage <= 4 ? g_records[r.game].gameLanguage : 0;
     e.titlesfile = OrderByLanguage(titles, u"strings", language).value(0);
-    if (e.languageflags != r.languageflags || e.script != r.script || e.goals != r.goals || e.map != r.map
-        || e.automap != r.automap || e.booksCount != r.booksCount || e.texturesCount != r.texturesCount
-        || e.creaturesCount != r.creaturesCount || e.objectsCount != r.objectsCount
-        || e.moviesCount != r.moviesCount || e.soundsCount != r.soundsCount || e.gamesys != r.gamesys
-        || e.hasmissflag != r.hasmissflag || e.titlesfile != r.titlesfile || e.misfile != r.misfile)
+    if (e.languageflags != r.languageflags || e.script != r.script || e.goals != r.goals || e.map != r.map ||
+        e.automap != r.automap || e.booksCount != r.booksCount || e.texturesCount != r.texturesCount ||
+        e.creaturesCount != r.creaturesCount || e.objectsCount != r.objectsCount || e.moviesCount != r.moviesCount ||
+        e.soundsCount != r.soundsCount || e.gamesys != r.gamesys || e.hasmissflag != r.hasmissflag ||
+        e.titlesfile != r.titlesfile || e.misfile != r.misfile)
         fail("content tests agree with plain substring tests");
-    if (r.books != (r.booksCount > 0) || r.textures != (r.texturesCount > 0) || r.creatures != (r.creaturesCount > 0)
-        || r.objects != (r.objectsCount > 0) || r.movies != (r.moviesCount > 0) || r.sounds != (r.soundsCount > 0))
+    if (r.books != (r.booksCount > 0) || r.textures != (r.texturesCount > 0) || r.creatures != (r.creaturesCount > 0) ||
+        r.objects != (r.objectsCount > 0) || r.movies != (r.moviesCount > 0) || r.sounds != (r.soundsCount > 0))
         fail("check boxes follow the counters");
 }
 
@@ -200,8 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     };
     const bool installed = in.header.value(QStringLiteral("installed")) == QLatin1String("1");
     NullProgressView progress;
-    const AnalysisContext context{*g_settings, g_records,
-                                  [installed](const QString &, int) { return installed; }, &progress, {}};
+    const AnalysisContext context{
+        *g_settings, g_records, [installed](const QString &, int) { return installed; }, &progress, {}};
 
     AnalysisResult r;
     try {
@@ -219,8 +221,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     if (r.languageItems.isEmpty() != (r.languageIndex == -1) || r.languageIndex > 0)
         fail("language selection");
     for (int i = 1; i < r.languageItems.size(); ++i)
-        if (GameLanguageNames.end() - std::find(GameLanguageNames.begin(), GameLanguageNames.end(), r.languageItems[i])
-            >= GameLanguageNames.end() - std::find(GameLanguageNames.begin(), GameLanguageNames.end(), r.languageItems[i - 1]))
+        if (GameLanguageNames.end() -
+                std::find(GameLanguageNames.begin(), GameLanguageNames.end(), r.languageItems[i]) >=
+            GameLanguageNames.end() -
+                std::find(GameLanguageNames.begin(), GameLanguageNames.end(), r.languageItems[i - 1]))
             fail("language items in table order");
     if (r.languageComboVisible && (r.languageItems.size() < 2 || !configured))
         fail("combo shown only with a choice");
@@ -241,8 +245,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         if (r.title.size() > MaxTitleLength)
             fail("title length");
         // Not cached only when none was found under a number the archive did not give.
-        if (g_settings->ReadString(Section, QStringLiteral("title"), QStringLiteral("_")) == QLatin1String("_")
-            && r.title != QLatin1String("\"_\"") && r.title != QLatin1String("\"\""))
+        if (g_settings->ReadString(Section, QStringLiteral("title"), QStringLiteral("_")) == QLatin1String("_") &&
+            r.title != QLatin1String("\"_\"") && r.title != QLatin1String("\"\""))
             fail("title cached");
     }
     if (!configured && (r.playEnabled || r.installOnlyEnabled || r.dromedEnabled))

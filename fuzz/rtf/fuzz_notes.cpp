@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QTextDocument doc;
         fillTextDocument(&doc, reader.document());
         const QString plain = reader.plainText();
-        if (plain != doc.toPlainText() || plain.size() > RtfReader::MaxTextLength
-            || doc.blockCount() > RtfReader::MaxParagraphs) {
+        if (plain != doc.toPlainText() || plain.size() > RtfReader::MaxTextLength ||
+            doc.blockCount() > RtfReader::MaxParagraphs) {
             std::fprintf(stderr, "document text differs from plain text\n");
             std::abort();
         }

@@ -465,14 +465,26 @@ ESInt ES_CALL ESGetPlayerMode(ESHandle h)
     return in ? in->mode.load() : -1;
 }
 
-ESInt ES_CALL ESGetVersion(void) { return kVersion; }
-ESBool ES_CALL ESGetAbout(char *buffer, ESInt *size) { return copyText(kAbout, buffer, size); }
-ESBool ES_CALL ESGetName(char *buffer, ESInt *size) { return copyText(kName, buffer, size); }
-ESBool ES_CALL ESGetExts(char *buffer, ESInt *size) { return copyText(kExtensions, buffer, size); }
+ESInt ES_CALL ESGetVersion(void)
+{
+    return kVersion;
+}
+ESBool ES_CALL ESGetAbout(char *buffer, ESInt *size)
+{
+    return copyText(kAbout, buffer, size);
+}
+ESBool ES_CALL ESGetName(char *buffer, ESInt *size)
+{
+    return copyText(kName, buffer, size);
+}
+ESBool ES_CALL ESGetExts(char *buffer, ESInt *size)
+{
+    return copyText(kExtensions, buffer, size);
+}
 
-#define INSTANCE_OR_FAIL                                                                                     \
-    Instance *in = lookup(h);                                                                                \
-    if (!in)                                                                                                 \
+#define INSTANCE_OR_FAIL                                                                                               \
+    Instance *in = lookup(h);                                                                                          \
+    if (!in)                                                                                                           \
         return 0;
 
 ESBool ES_CALL ESSetInputMode(ESHandle h, ESInt mode)
@@ -523,7 +535,10 @@ ESBool ES_CALL ESSetDevNum(ESHandle h, ESInt device)
     return 1;
 }
 
-ESBool ES_CALL ESSetOutputDev(ESHandle h, ESInt device) { return ESSetDevNum(h, device); }
+ESBool ES_CALL ESSetOutputDev(ESHandle h, ESInt device)
+{
+    return ESSetDevNum(h, device);
+}
 
 ESBool ES_CALL ESSetBuffers(ESHandle h, ESInt count, ESInt size)
 {
@@ -567,8 +582,8 @@ ESBool ES_CALL ESSetOutCB(ESHandle h, ESOutDataProc data, ESOutActionProc action
     return 1;
 }
 
-ESBool ES_CALL ESSetInCB(ESHandle h, ESInOpenProc open, ESInCloseProc close, ESInGetSizeProc getSize,
-                         ESInSeekProc seek, ESInReadProc read, void *user)
+ESBool ES_CALL ESSetInCB(ESHandle h, ESInOpenProc open, ESInCloseProc close, ESInGetSizeProc getSize, ESInSeekProc seek,
+                         ESInReadProc read, void *user)
 {
     INSTANCE_OR_FAIL
     if (busy(in) || in->inputOpen)
@@ -626,8 +641,8 @@ ESBool ES_CALL ESOpen(ESHandle h)
         in->inputSeekable = seekable != 0;
         in->callbackInput = true;
         ESInt size = 0;
-        if (mpg123_replace_reader_handle(in->mh, &readThroughCallback, &seekThroughCallback, nullptr) != MPG123_OK
-            || mpg123_open_handle(in->mh, in) != MPG123_OK) {
+        if (mpg123_replace_reader_handle(in->mh, &readThroughCallback, &seekThroughCallback, nullptr) != MPG123_OK ||
+            mpg123_open_handle(in->mh, in) != MPG123_OK) {
             in->inClose(in->inUser, in->inputHandle);
             in->callbackInput = false;
             return fail(in, ES_ERR_INPUT);
@@ -640,8 +655,8 @@ ESBool ES_CALL ESOpen(ESHandle h)
     // The first frame tells the format; nothing decodable means a broken input.
     long rate = 0;
     int channels = 0, encoding = 0;
-    if (mpg123_getformat(in->mh, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 || channels < 1
-        || channels > 2 || encoding != MPG123_ENC_SIGNED_16) {
+    if (mpg123_getformat(in->mh, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 || channels < 1 ||
+        channels > 2 || encoding != MPG123_ENC_SIGNED_16) {
         mpg123_close(in->mh);
         if (in->callbackInput)
             in->inClose(in->inUser, in->inputHandle);
@@ -887,8 +902,8 @@ ESBool ES_CALL ESGetInfo2(ESHandle h, char *buffer, ESInt *size)
             if (v2 && v2->title && v2->title->fill)
                 text += (text.empty() ? "" : " - ") + std::string(v2->title->p);
             if (text.empty() && v1)
-                text = std::string(v1->artist, strnlen(v1->artist, 30)) + " - "
-                       + std::string(v1->title, strnlen(v1->title, 30));
+                text = std::string(v1->artist, strnlen(v1->artist, 30)) + " - " +
+                       std::string(v1->title, strnlen(v1->title, 30));
         }
     }
     return copyText(text.c_str(), buffer, size);

@@ -13,7 +13,10 @@
 #include <memory>
 
 namespace {
-bool setUp(Settings &settings) { return settings.hasCompressionLevel(); }
+bool setUp(Settings &settings)
+{
+    return settings.hasCompressionLevel();
+}
 
 // The window as the player left it: maximized unless a position and size were kept,
 // its captions in the player's language.

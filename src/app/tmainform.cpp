@@ -140,14 +140,11 @@ private:
 };
 
 Tmainform::Tmainform(AppContext &context, QWidget *parent)
-    : QWidget(parent), VersionInfo(this), m_context(context),
-      m_catalogue(context.settings, context.games.GameRecords),
-      m_selection(Zip, context.settings, context.games,
-                  SelectionController::Hooks{{},
-                                             this,
-                                             [&context](const QString &prefix) {
-                                                 context.archiveProgress.progressprefix = prefix;
-                                             }}),
+    : QWidget(parent), VersionInfo(this), m_context(context), m_catalogue(context.settings, context.games.GameRecords),
+      m_selection(
+          Zip, context.settings, context.games,
+          SelectionController::Hooks{
+              {}, this, [&context](const QString &prefix) { context.archiveProgress.progressprefix = prefix; }}),
       m_background(context.settings)
 {
     createControls();
@@ -158,9 +155,15 @@ Tmainform::Tmainform(AppContext &context, QWidget *parent)
 
 Tmainform::~Tmainform() = default;
 
-Settings &Tmainform::settings() const { return m_context.settings; }
+Settings &Tmainform::settings() const
+{
+    return m_context.settings;
+}
 
-int Tmainform::compressionLevel() const { return settings().compressionLevel(); }
+int Tmainform::compressionLevel() const
+{
+    return settings().compressionLevel();
+}
 
 void Tmainform::createControls()
 {
@@ -397,8 +400,8 @@ void Tmainform::connectControls()
 
 QList<QCheckBox *> Tmainform::contentChecks() const
 {
-    return {gamesyscheck, goalscheck,     mapcheck,  automapcheck, texturecheck, soundscheck,
-            objectscheck, creaturescheck, bookscheck, moviescheck, scriptcheck};
+    return {gamesyscheck, goalscheck,     mapcheck,   automapcheck, texturecheck, soundscheck,
+            objectscheck, creaturescheck, bookscheck, moviescheck,  scriptcheck};
 }
 
 void Tmainform::FormCreate()
@@ -439,7 +442,8 @@ void Tmainform::FormResize()
           std::tuple{installonlybutton, MainFormLayout::InstallOnlyButtonLeft, 110, l.setupButtonLeft}}) {
         left = std::max(left, designedLeft);
         const int room = nextLeft - left - 3;
-        const int width = std::max({designedWidth, std::min(b->sizeHint().width(), room), captionWidth(b, designedWidth)});
+        const int width =
+            std::max({designedWidth, std::min(b->sizeHint().width(), room), captionWidth(b, designedWidth)});
         b->setGeometry(left, b->y(), width, b->height());
         left = b->geometry().right() + 3;
     }
@@ -458,7 +462,8 @@ void Tmainform::keepRoomForFinished()
 {
     // (A spacer gets no spacing before it.)
     auto *info = static_cast<QVBoxLayout *>(Panel3->layout());
-    const int columnBottom = Panel3->mapTo(this, QPoint(0, Panel3->height() - 1)).y() - info->contentsMargins().bottom();
+    const int columnBottom =
+        Panel3->mapTo(this, QPoint(0, Panel3->height() - 1)).y() - info->contentsMargins().bottom();
     const int room = std::max(0, columnBottom - finished->y() + 2);
     if (m_finishedRoom->sizeHint().height() != room) {
         m_finishedRoom->changeSize(0, room, QSizePolicy::Minimum, QSizePolicy::Fixed);
@@ -552,8 +557,7 @@ void Tmainform::LoadLanguageTable()
     FilterEdit->setPlaceholderText(Lang(Text::FilterPlaceholder));
     FilterEdit->setToolTip(Lang(Text::FilterHint));
     const QStringList games{Lang(Text::AllGames), Lang(Text::GameThief1), Lang(Text::GameThief2)};
-    const QStringList marks{Lang(Text::FinishedAny), Lang(Text::FinishedOnly),
-                            Lang(Text::NotFinishedOnly)};
+    const QStringList marks{Lang(Text::FinishedAny), Lang(Text::FinishedOnly), Lang(Text::NotFinishedOnly)};
     for (int i = 0; i < 3; ++i) {
         FilterGame->setItemText(i, games[i]);
         FilterFinished->setItemText(i, marks[i]);
@@ -686,7 +690,10 @@ void Tmainform::FilterShortcut()
     FilterEdit->selectAll();
 }
 
-void Tmainform::FilterClear() { FilterEdit->clear(); }
+void Tmainform::FilterClear()
+{
+    FilterEdit->clear();
+}
 
 void Tmainform::UpdateCaption()
 {
@@ -738,7 +745,8 @@ void Tmainform::BackgroundSectionsWritten(const QStringList &archivePaths)
     bool any = false;
     for (int row = 1; row < QuestGrid->RowCount(); ++row) {
         const QString dir = QuestGrid->Cells(MissionColumn::Directory, row);
-        if (!dir.isEmpty() && written.contains(dir + QuestGrid->Cells(MissionColumn::Name, row) + QStringLiteral(".zip"))) {
+        if (!dir.isEmpty() &&
+            written.contains(dir + QuestGrid->Cells(MissionColumn::Name, row) + QStringLiteral(".zip"))) {
             LoadRowMetadata(row);
             any = true;
         }
@@ -758,14 +766,20 @@ bool Tmainform::IsMissionArchive(const QString &dir, const QString &fileName)
     return m_catalogue.IsMissionArchive(dir, fileName);
 }
 
-QString Tmainform::QuestGridColumnVisibilityText() const { return QuestGrid->ColumnVisibilityText(); }
+QString Tmainform::QuestGridColumnVisibilityText() const
+{
+    return QuestGrid->ColumnVisibilityText();
+}
 
 QString Tmainform::MissionSectionName(int row) const
 {
     return MissionListPresenter::MissionSectionName(*QuestGrid, row);
 }
 
-void Tmainform::LoadRowMetadata(int row) { MissionListPresenter::LoadRowMetadata(*QuestGrid, row, settings()); }
+void Tmainform::LoadRowMetadata(int row)
+{
+    MissionListPresenter::LoadRowMetadata(*QuestGrid, row, settings());
+}
 
 // ---- setup ----
 
@@ -775,7 +789,9 @@ void Tmainform::ShowSetupDialog()
     StopBackgroundAnalysis();
     SetupCallbacks callbacks;
     callbacks.SaveWindowGeometry = [this] { SaveWindowGeometry(); };
-    callbacks.MaximizeMainWindow = [this] { setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized); };
+    callbacks.MaximizeMainWindow = [this] {
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    };
     callbacks.RebuildMissionList = [this](bool refreshOnly) { RebuildMissionList(refreshOnly); };
     callbacks.RelocateThief1Resources = [](const QString &dir) {
         RelocateThief1Resources(dir, [] { return std::make_shared<CursorGuard>(); });
@@ -859,10 +875,9 @@ void Tmainform::showOriginal(const SelectionOutcome &outcome)
 void Tmainform::showAnalysis(const AnalysisResult &a)
 {
     const QList<QPair<QCheckBox *, bool>> ticks = {
-        {goalscheck, a.goals},         {mapcheck, a.map},       {automapcheck, a.automap},
-        {texturecheck, a.textures},    {soundscheck, a.sounds}, {objectscheck, a.objects},
-        {creaturescheck, a.creatures}, {bookscheck, a.books},   {moviescheck, a.movies},
-        {scriptcheck, a.script},       {gamesyscheck, a.gamesys}};
+        {goalscheck, a.goals},   {mapcheck, a.map},         {automapcheck, a.automap},     {texturecheck, a.textures},
+        {soundscheck, a.sounds}, {objectscheck, a.objects}, {creaturescheck, a.creatures}, {bookscheck, a.books},
+        {moviescheck, a.movies}, {scriptcheck, a.script},   {gamesyscheck, a.gamesys}};
     for (const auto &[box, ticked] : ticks)
         box->setChecked(ticked);
     const QString facts = a.missionFacts();
@@ -885,7 +900,10 @@ void Tmainform::showAnalysis(const AnalysisResult &a)
     installonlybutton->setEnabled(a.installOnlyEnabled);
 }
 
-void Tmainform::LanguageComboChange(int index) { m_selection.setLanguageIndex(index); }
+void Tmainform::LanguageComboChange(int index)
+{
+    m_selection.setLanguageIndex(index);
+}
 
 void Tmainform::QuestGridContextMenu(int row, const QPoint &globalPos)
 {
@@ -923,8 +941,8 @@ void Tmainform::QuestGridContextMenu(int row, const QPoint &globalPos)
 // 7z or RAR archive.
 QString Tmainform::rowKey(int row) const
 {
-    return QuestGrid->Cells(MissionColumn::Directory, row) + QuestGrid->Cells(MissionColumn::Name, row)
-           + QuestGrid->Cells(MissionColumn::Extension, row);
+    return QuestGrid->Cells(MissionColumn::Directory, row) + QuestGrid->Cells(MissionColumn::Name, row) +
+           QuestGrid->Cells(MissionColumn::Extension, row);
 }
 
 int Tmainform::findRowByKey(const QString &key) const
@@ -952,7 +970,8 @@ void Tmainform::RowMenuAction(const QString &action)
         return;
     }
     if (action == QLatin1String("finished")) {
-        const QString mark = SelectionController::finishedClick(settings(), MissionSectionName(row), RowMenuFinished->isChecked());
+        const QString mark =
+            SelectionController::finishedClick(settings(), MissionSectionName(row), RowMenuFinished->isChecked());
         QuestGrid->setCells(MissionColumn::Finished, row, mark);
         if (row == QuestGrid->Row()) {
             const QSignalBlocker quiet(finished);
@@ -986,7 +1005,8 @@ void Tmainform::UpdateInstalledMarks()
 void Tmainform::dragEnterEvent(QDragEnterEvent *event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
-    const bool files = !urls.isEmpty() && std::all_of(urls.cbegin(), urls.cend(), [](const QUrl &u) { return u.isLocalFile(); });
+    const bool files =
+        !urls.isEmpty() && std::all_of(urls.cbegin(), urls.cend(), [](const QUrl &u) { return u.isLocalFile(); });
     if (files && isEnabled())
         event->acceptProposedAction();
     else
@@ -1015,12 +1035,13 @@ void Tmainform::DropArchives(const QStringList &files)
     if (drop.items.isEmpty())
         return;
     const MissionDropResult result = CopyDroppedArchives(drop, [](const QString &name, const QString &dir) {
-        return ShowMessage(Lang(Text::ReplaceDropped).arg(name, QDir::toNativeSeparators(dir)),
-                           MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes;
+        return ShowMessage(Lang(Text::ReplaceDropped).arg(name, QDir::toNativeSeparators(dir)), MsgIcon::Question,
+                           MsgButtons::YesNo) == MsgAnswer::Yes;
     });
     for (const QString &failed : result.failed)
-        ShowMessage(Lang(Text::DropFailed).arg(QDir::toNativeSeparators(failed), QDir::toNativeSeparators(drop.targetDir)),
-                    MsgIcon::Error);
+        ShowMessage(
+            Lang(Text::DropFailed).arg(QDir::toNativeSeparators(failed), QDir::toNativeSeparators(drop.targetDir)),
+            MsgIcon::Error);
     if (result.copied.isEmpty())
         return;
     RebuildMissionList(false);
@@ -1200,7 +1221,10 @@ void Tmainform::installonlybuttonClick()
     InstallAndLaunch();
 }
 
-void Tmainform::SetupButtonClick() { ShowSetupDialog(); }
+void Tmainform::SetupButtonClick()
+{
+    ShowSetupDialog();
+}
 
 void Tmainform::AboutButtonClick()
 {
@@ -1218,13 +1242,22 @@ void Tmainform::VoteButtonClick()
         DesktopServices::OpenUrl(page.toString());
 }
 
-void Tmainform::Button1Click() { close(); }
+void Tmainform::Button1Click()
+{
+    close();
+}
 
 // ---- progress display ----
 
-void Tmainform::setStatusText(const QString &text) { StatusBar->setText(text); }
+void Tmainform::setStatusText(const QString &text)
+{
+    StatusBar->setText(text);
+}
 
-QString Tmainform::statusText() const { return StatusBar->text(); }
+QString Tmainform::statusText() const
+{
+    return StatusBar->text();
+}
 
 void Tmainform::setProgressVisible(bool visible)
 {
@@ -1235,7 +1268,10 @@ void Tmainform::setProgressVisible(bool visible)
     ProgressBar->setVisible(visible);
 }
 
-bool Tmainform::progressVisible() const { return ProgressBar->isVisibleTo(const_cast<Tmainform *>(this)); }
+bool Tmainform::progressVisible() const
+{
+    return ProgressBar->isVisibleTo(const_cast<Tmainform *>(this));
+}
 
 void Tmainform::setProgressPosition(qint64 position)
 {
@@ -1243,7 +1279,10 @@ void Tmainform::setProgressPosition(qint64 position)
     updateProgressBar();
 }
 
-qint64 Tmainform::progressPosition() const { return m_progressPosition; }
+qint64 Tmainform::progressPosition() const
+{
+    return m_progressPosition;
+}
 
 void Tmainform::setProgressMaximum(qint64 maximum)
 {
@@ -1251,7 +1290,10 @@ void Tmainform::setProgressMaximum(qint64 maximum)
     updateProgressBar();
 }
 
-qint64 Tmainform::progressMaximum() const { return m_progressMaximum; }
+qint64 Tmainform::progressMaximum() const
+{
+    return m_progressMaximum;
+}
 
 void Tmainform::updateProgressBar()
 {
@@ -1266,4 +1308,7 @@ void Tmainform::updateProgressBar()
     ProgressBar->setValue(int(pos));
 }
 
-void Tmainform::processEvents() { QCoreApplication::processEvents(); }
+void Tmainform::processEvents()
+{
+    QCoreApplication::processEvents();
+}

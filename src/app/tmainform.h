@@ -190,7 +190,7 @@ private:
     QLineEdit *FilterEdit;     // words to find in title, name or folder
     QComboBox *FilterGame;     // all games, Thief 1, Thief 2
     QComboBox *FilterFinished; // all, finished, not finished
-    TStringGridEx *QuestGrid; // the mission list
+    TStringGridEx *QuestGrid;  // the mission list
     QFrame *Panel3;
     QLabel *Questinfo;
     QCheckBox *gamesyscheck;

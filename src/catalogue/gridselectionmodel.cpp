@@ -1,9 +1,7 @@
 #include "catalogue/gridselectionmodel.h"
 
-GridSelectionModel::GridSelectionModel(QAbstractItemModel *model, QObject *parent)
-    : QItemSelectionModel(model, parent)
-{
-}
+GridSelectionModel::GridSelectionModel(QAbstractItemModel *model, QObject *parent) : QItemSelectionModel(model, parent)
+{}
 
 bool GridSelectionModel::allowed(int targetRow) const
 {

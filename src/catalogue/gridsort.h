@@ -27,7 +27,6 @@ QByteArray TextKey(const QString &text);
 
 // The new order of the rows: result[p] is the index (before the sort) of the row that
 // goes to position p.
-QList<int> SortedOrder(const QList<QStringList> &rows, int column, bool descending,
-                       const QLocale &locale = QLocale());
+QList<int> SortedOrder(const QList<QStringList> &rows, int column, bool descending, const QLocale &locale = QLocale());
 
 } // namespace GridSort

@@ -39,7 +39,10 @@ QString digitsOf(u128 v)
 }
 
 // Rounds num / den to the nearest whole number, halves away from zero.
-u128 roundDiv(u128 num, u128 den) { return (num * 2 + den) / (den * 2); }
+u128 roundDiv(u128 num, u128 den)
+{
+    return (num * 2 + den) / (den * 2);
+}
 
 bool wholeNumber(const QString &text, qint64 &value)
 {
@@ -106,9 +109,15 @@ std::optional<QString> FormatMegabytes(const QString &sizeText, const QLocale &l
     return MegabytesText(bytes, locale) + QStringLiteral(" MB");
 }
 
-QDate DayNumberToDate(qint64 day) { return kDayZero.addDays(day); }
+QDate DayNumberToDate(qint64 day)
+{
+    return kDayZero.addDays(day);
+}
 
-qint64 DateToDayNumber(const QDate &date) { return kDayZero.daysTo(date); }
+qint64 DateToDayNumber(const QDate &date)
+{
+    return kDayZero.daysTo(date);
+}
 
 std::optional<QString> FormatDayNumber(const QString &dayText, const QLocale &locale)
 {

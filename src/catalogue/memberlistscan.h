@@ -10,8 +10,8 @@ class ZipComponent;
 // What the scan learns from one archive's member list.
 struct MemberListVerdict
 {
-    bool opened = false;     // the member list was asked for
-    QString error;           // why it could not be read (naming the archive); empty: it was read
+    bool opened = false;           // the member list was asked for
+    QString error;                 // why it could not be read (naming the archive); empty: it was read
     bool holdsMissionFile = false; // a member path holds ".mis" in any letter case
 };
 

@@ -25,7 +25,10 @@ const QString kBarGap = QStringLiteral("                          Thief "); // 2
 // The archives of one message; more would make the box taller than a screen.
 constexpr int MaxListedArchives = 20;
 
-QString originalRowName(int g) { return QStringLiteral(" Original (Thief %1)").arg(g); }
+QString originalRowName(int g)
+{
+    return QStringLiteral(" Original (Thief %1)").arg(g);
+}
 
 QStringList headerRow()
 {
@@ -55,8 +58,7 @@ MissionCatalogue::~MissionCatalogue() = default;
 
 QString MissionCatalogue::UnknownLanguageMessage(const QString &value)
 {
-    return Lang(Text::UnknownGameLanguage)
-        .arg(value, ContactAddress);
+    return Lang(Text::UnknownGameLanguage).arg(value, ContactAddress);
 }
 
 quint8 MissionCatalogue::GameLanguageFromInstallCfg(const QStringList &lines, quint8 current,
@@ -172,8 +174,8 @@ void MissionCatalogue::readAhead(const QList<ScanCandidate> &candidates)
 QString MissionCatalogue::ReportedArchiveKey(const QString &fileName, qint64 size, qint64 modifiedNs)
 {
     // A digest, not the name itself: a file name may hold what a key cannot ("=", "[").
-    const QByteArray identity = fileName.toUtf8() + '\n' + QByteArray::number(size) + '\n' +
-                                QByteArray::number(modifiedNs / 1000000000);
+    const QByteArray identity =
+        fileName.toUtf8() + '\n' + QByteArray::number(size) + '\n' + QByteArray::number(modifiedNs / 1000000000);
     return QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex());
 }
 
@@ -203,9 +205,9 @@ void MissionCatalogue::reportUnreadable(const QStringList &found)
     } catch (const std::exception &) {
         // Not remembered: told again at the next start, which costs nothing else.
     }
-    QString text = (fresh.size() == 1 ? Lang(Text::UnreadableArchive)
-                                      : Lang(Text::UnreadableArchives).arg(fresh.size()))
-                   + QStringLiteral("\n\n");
+    QString text =
+        (fresh.size() == 1 ? Lang(Text::UnreadableArchive) : Lang(Text::UnreadableArchives).arg(fresh.size())) +
+        QStringLiteral("\n\n");
     for (int i = 0; i < fresh.size() && i < MaxListedArchives; ++i)
         text += fresh[i] + u'\n';
     if (fresh.size() > MaxListedArchives)
@@ -217,8 +219,8 @@ void MissionCatalogue::reportUnreadable(const QStringList &found)
 void MissionCatalogue::addInstalledMission(int g, MissionListRebuild &result)
 {
     ReadInstalledMission(m_records, g);
-    result.currentBarText += kBarGap + QString::number(g) + QStringLiteral(": ")
-                             + ExtractFileName(m_records[size_t(g)].installedArchive);
+    result.currentBarText +=
+        kBarGap + QString::number(g) + QStringLiteral(": ") + ExtractFileName(m_records[size_t(g)].installedArchive);
 }
 
 // One full rebuild, step by step. Every settings write of it lands in one rewrite of the
@@ -290,10 +292,9 @@ private:
         thiefdata &rec = m_catalogue.m_records[size_t(g)];
         const QString cfg = rec.gameDir + QStringLiteral("install.cfg");
         if (FileAccess::fileExists(cfg)) {
-            rec.gameLanguage = GameLanguageFromInstallCfg(FileAccess::readTextLines(cfg), rec.gameLanguage,
-                                                          [](const QString &value) {
-                                                              ShowMessage(UnknownLanguageMessage(value));
-                                                          });
+            rec.gameLanguage =
+                GameLanguageFromInstallCfg(FileAccess::readTextLines(cfg), rec.gameLanguage,
+                                           [](const QString &value) { ShowMessage(UnknownLanguageMessage(value)); });
             return true;
         }
         if (!m_hooks.showSetupDialog)
@@ -358,8 +359,8 @@ private:
     {
         m_result.headers = headerRow();
         m_result.columnsText = m_settings.columns();
-        m_result.caption = m_hooks.applicationTitle + QStringLiteral("  -  ") + QString::number(m_result.rows.size())
-                           + u' ' + Lang(Text::MissionsWord);
+        m_result.caption = m_hooks.applicationTitle + QStringLiteral("  -  ") + QString::number(m_result.rows.size()) +
+                           u' ' + Lang(Text::MissionsWord);
         if (!m_settings.lastSelection())
             m_settings.setLastSelection(m_result.lastOriginalName);
         m_result.lastSelection = m_settings.lastSelection().value_or(kAbsent);

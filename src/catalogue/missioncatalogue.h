@@ -28,13 +28,14 @@ struct MissionListRebuild
     QString currentBarText;
 
     // Full mode only.
-    QList<QStringList> rows;        // data rows, seven texts each, in scan order
-    QStringList headers;            // the header row, seven captions
-    QString columnsText;            // the column visibility text to apply
-    QString lastSelection;          // the name column of the row to select
-    QString lastOriginalName;       // name of the last Original row added; empty: none
-    QString caption;                // the main window's caption
-    QStringList unreadableArchives; // for each archive whose member list could not be read: the reason, naming its path once
+    QList<QStringList> rows;  // data rows, seven texts each, in scan order
+    QStringList headers;      // the header row, seven captions
+    QString columnsText;      // the column visibility text to apply
+    QString lastSelection;    // the name column of the row to select
+    QString lastOriginalName; // name of the last Original row added; empty: none
+    QString caption;          // the main window's caption
+    QStringList
+        unreadableArchives; // for each archive whose member list could not be read: the reason, naming its path once
 };
 
 // Builds the mission list: one Original row per configured game and one row per mission
@@ -131,7 +132,7 @@ private:
     // The full rebuilds begun so far. A rebuild that opened the setup dialog sees from it
     // whether the dialog ran a full rebuild of its own meanwhile.
     int m_fullRebuilds = 0;
-    QStringList m_unreadable;  // of the rebuild running now
+    QStringList m_unreadable;     // of the rebuild running now
     QStringList m_unreadableKeys; // ReportedArchiveKey of each, in the same order
-    QSet<QString> m_reported;  // archives the player was told about in this run
+    QSet<QString> m_reported;     // archives the player was told about in this run
 };

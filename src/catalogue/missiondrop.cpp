@@ -33,8 +33,8 @@ MissionDrop PlanMissionDrop(const QStringList &droppedFiles, const QStringList &
     return drop;
 }
 
-MissionDropResult CopyDroppedArchives(const MissionDrop &drop,
-                                      const std::function<bool(const QString &fileName, const QString &dir)> &confirmReplace)
+MissionDropResult CopyDroppedArchives(
+    const MissionDrop &drop, const std::function<bool(const QString &fileName, const QString &dir)> &confirmReplace)
 {
     MissionDropResult result;
     for (const MissionDrop::Item &item : drop.items) {

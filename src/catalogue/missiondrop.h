@@ -33,5 +33,5 @@ struct MissionDropResult
 // Copies the planned archives; before replacing a file asks confirmReplace(file name,
 // folder), and keeps it when the answer is no. A copy is complete before it takes the
 // target's name, so a failed one leaves the folder as it was.
-MissionDropResult CopyDroppedArchives(const MissionDrop &drop,
-                                      const std::function<bool(const QString &fileName, const QString &dir)> &confirmReplace);
+MissionDropResult CopyDroppedArchives(
+    const MissionDrop &drop, const std::function<bool(const QString &fileName, const QString &dir)> &confirmReplace);

@@ -95,7 +95,7 @@ std::vector<bool> MissionFilterMatcher::matchAll(const QList<QStringList> &rows)
 
 QString MissionListCaption(const QString &applicationTitle, int missions, int shown, bool filterActive)
 {
-    const QString count = filterActive ? Lang(Text::MissionsShown).arg(shown).arg(missions)
-                                       : Lang(Text::MissionCount).arg(missions);
+    const QString count =
+        filterActive ? Lang(Text::MissionsShown).arg(shown).arg(missions) : Lang(Text::MissionCount).arg(missions);
     return applicationTitle + QStringLiteral(" \u2013 ") + count;
 }

@@ -9,8 +9,8 @@
 struct MissionFilter
 {
     enum class Finished { Any, Only, Not };
-    QString text;  // words, separated by blanks
-    int game = 0;  // 0: every game, 1: Thief 1, 2: Thief 2
+    QString text; // words, separated by blanks
+    int game = 0; // 0: every game, 1: Thief 1, 2: Thief 2
     Finished finished = Finished::Any;
 
     // Whether the filter can hide a row at all.

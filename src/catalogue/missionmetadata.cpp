@@ -32,7 +32,10 @@ void SetChosenGame(Settings &settings, const QString &section, int game)
     settings.mission(section).setChosenGame(game);
 }
 
-int ChosenGame(Settings &settings, const QString &section) { return settings.mission(section).chosenGame(); }
+int ChosenGame(Settings &settings, const QString &section)
+{
+    return settings.mission(section).chosenGame();
+}
 
 QString ArchiveSectionName(const QString &name, const QString &sizeText)
 {
@@ -103,7 +106,10 @@ void LoadRowMetadata(Settings &settings, QStringList &row)
     row[MissionColumn::Date] = mission.dateText();
 }
 
-void ReadLegacyTitlesAsMissionText(Settings &settings) { settings.setLegacyTitleDecoder(DecodeMissionText); }
+void ReadLegacyTitlesAsMissionText(Settings &settings)
+{
+    settings.setLegacyTitleDecoder(DecodeMissionText);
+}
 
 QByteArray DosUmlautsToAnsi(const QByteArray &bytes)
 {

@@ -35,7 +35,10 @@ struct CommandSpec
     QString description;
 };
 
-OptionSpec flag(const QStringList &names, const QString &description) { return {QCommandLineOption(names, description), false}; }
+OptionSpec flag(const QStringList &names, const QString &description)
+{
+    return {QCommandLineOption(names, description), false};
+}
 
 OptionSpec withValue(const QString &name, const QString &valueName, const QString &description, bool many = false)
 {
@@ -59,8 +62,10 @@ const QList<CommandSpec> &commands()
     static const QList<CommandSpec> specs{
         {QStringLiteral("setup"),
          {},
-         {withValue(QStringLiteral("thief1"), QStringLiteral("DIR"), QStringLiteral("the Thief 1 folder; \"\" clears it")),
-          withValue(QStringLiteral("thief2"), QStringLiteral("DIR"), QStringLiteral("the Thief 2 folder; \"\" clears it")),
+         {withValue(QStringLiteral("thief1"), QStringLiteral("DIR"),
+                    QStringLiteral("the Thief 1 folder; \"\" clears it")),
+          withValue(QStringLiteral("thief2"), QStringLiteral("DIR"),
+                    QStringLiteral("the Thief 2 folder; \"\" clears it")),
           withValue(QStringLiteral("missions"), QStringLiteral("DIR..."),
                     QStringLiteral("the mission folders, in place of the present ones: every folder\n"
                                    "up to the next option"),
@@ -98,7 +103,10 @@ const QList<CommandSpec> &commands()
          QStringLiteral("The mission list: every Original row and mission archive, sorted by title.\n"
                         "    --analyse first learns the game and title of every mission that was never\n"
                         "    selected, as the window does in the background, with the progress line.")},
-        {QStringLiteral("show"), {QStringLiteral("NAME")}, {}, QStringLiteral("show NAME"),
+        {QStringLiteral("show"),
+         {QStringLiteral("NAME")},
+         {},
+         QStringLiteral("show NAME"),
          QStringLiteral("What the info panel shows for the row whose name column is NAME (any letter case):\n"
                         "    contents, game, title, mission file, language choice, remarks and notes.")},
         {QStringLiteral("install"),
@@ -112,11 +120,19 @@ const QList<CommandSpec> &commands()
                         "    button), then starts the game (--play) or DromEd (--editor). \"Original (Thief 2)\"\n"
                         "    takes the installed mission out of Thief 2. --language picks the language folder\n"
                         "    when the mission offers a choice.")},
-        {QStringLiteral("status"), {}, {}, QStringLiteral("status"),
+        {QStringLiteral("status"),
+         {},
+         {},
+         QStringLiteral("status"),
          QStringLiteral("The mission installed in each configured game, and where the settings file is.")},
-        {QStringLiteral("finished"), {QStringLiteral("NAME"), QStringLiteral("yes|no")}, {},
-         QStringLiteral("finished NAME yes|no"), QStringLiteral("Sets or clears the finished mark of row NAME.")},
-        {QStringLiteral("setgame"), {QStringLiteral("NAME"), QStringLiteral("1|2")}, {},
+        {QStringLiteral("finished"),
+         {QStringLiteral("NAME"), QStringLiteral("yes|no")},
+         {},
+         QStringLiteral("finished NAME yes|no"),
+         QStringLiteral("Sets or clears the finished mark of row NAME.")},
+        {QStringLiteral("setgame"),
+         {QStringLiteral("NAME"), QStringLiteral("1|2")},
+         {},
          QStringLiteral("setgame NAME 1|2"),
          QStringLiteral("Says that the mission of row NAME is for Thief 1 or Thief 2, as the list's right-click\n"
                         "    menu does. The choice wins over what the analysis decides and is kept.")},
@@ -151,7 +167,10 @@ const OptionSpec *findOption(const QList<OptionSpec> &options, const QString &na
     return nullptr;
 }
 
-bool looksLikeOption(const QString &word) { return word.startsWith(QLatin1String("--")) || word == QLatin1String("-h"); }
+bool looksLikeOption(const QString &word)
+{
+    return word.startsWith(QLatin1String("--")) || word == QLatin1String("-h");
+}
 
 // The words of a command line sorted for the command's parser. QCommandLineParser takes
 // the word after an option as its value even when it is another option, has no option
@@ -270,7 +289,10 @@ QString optionTable(const QList<OptionSpec> &options)
     return table;
 }
 
-QString globalOptionsText() { return QStringLiteral("Options for every command:\n") + optionTable(globalOptions()); }
+QString globalOptionsText()
+{
+    return QStringLiteral("Options for every command:\n") + optionTable(globalOptions());
+}
 
 } // namespace
 
@@ -286,9 +308,15 @@ QString CliArguments::value(const QString &option) const
     return v.isEmpty() ? QString() : v.last();
 }
 
-QStringList CliArguments::values(const QString &option) const { return m_options.value(option); }
+QStringList CliArguments::values(const QString &option) const
+{
+    return m_options.value(option);
+}
 
-bool CliArguments::isCommand(const QString &name) { return findCommand(name) != nullptr; }
+bool CliArguments::isCommand(const QString &name)
+{
+    return findCommand(name) != nullptr;
+}
 
 QString CliArguments::usage(const QString &command)
 {
@@ -304,12 +332,11 @@ QString CliArguments::usage(const QString &command)
 
 QString CliArguments::usage()
 {
-    QString text = QStringLiteral(
-        "usage: mossbarrow-cli [--program-dir DIR] [--json] COMMAND [ARGUMENTS]\n"
-        "\n"
-        "Works on the settings and missions of Mossbarrow without opening a window.\n"
-        "\n"
-        "Commands:\n");
+    QString text = QStringLiteral("usage: mossbarrow-cli [--program-dir DIR] [--json] COMMAND [ARGUMENTS]\n"
+                                  "\n"
+                                  "Works on the settings and missions of Mossbarrow without opening a window.\n"
+                                  "\n"
+                                  "Commands:\n");
     for (const CommandSpec &c : commands())
         text += QStringLiteral("  ") + c.synopsis + QStringLiteral("\n    ") + c.description + u'\n';
     text += u'\n' + globalOptionsText() +

@@ -16,11 +16,11 @@ public:
     // option, a missing value, a wrong number of arguments) leaves error() set.
     static CliArguments parse(const QStringList &arguments);
 
-    QString command;       // empty when none was given
+    QString command;        // empty when none was given
     QStringList positional; // the command's arguments, in order
     bool json = false;
     bool help = false;
-    QString programDir;    // --program-dir; empty: the executable's folder
+    QString programDir; // --program-dir; empty: the executable's folder
     bool programDirGiven = false;
 
     const QString &error() const { return m_error; }

@@ -35,7 +35,6 @@
 
 namespace {
 
-
 QJsonArray toJsonArray(const QStringList &list)
 {
     QJsonArray a;
@@ -103,7 +102,10 @@ QString table(const QList<QStringList> &rows)
     return out;
 }
 
-QString gameName(int g) { return QStringLiteral("Thief %1").arg(g); }
+QString gameName(int g)
+{
+    return QStringLiteral("Thief %1").arg(g);
+}
 
 // The installed archive of a game record as the commands report it: the path, or
 // "Original" when no fan mission is installed.
@@ -118,9 +120,7 @@ CliCommands::CliCommands(const CliArguments &args, CliMessageService &messages, 
                          AppContext &context)
     : m_args(args), m_messages(messages), m_progress(progress), m_context(context),
       m_selection(m_zip, context.settings, context.games,
-                  SelectionController::Hooks{{},
-                                             &progress,
-                                             [&context](const QString &prefix) {
+                  SelectionController::Hooks{{}, &progress, [&context](const QString &prefix) {
                                                  context.archiveProgress.progressprefix = prefix;
                                              }})
 {
@@ -132,7 +132,10 @@ CliCommands::CliCommands(const CliArguments &args, CliMessageService &messages, 
     };
 }
 
-Settings &CliCommands::settings() const { return m_context.settings; }
+Settings &CliCommands::settings() const
+{
+    return m_context.settings;
+}
 
 std::unique_ptr<CliMissionList> CliCommands::newMissionList() const
 {
@@ -174,8 +177,7 @@ void CliCommands::requireSetUp() const
 {
     // The window would open the setup dialog first and go no further without it.
     if (!settings().hasCompressionLevel())
-        throw CliFailure(Lang(Text::CliNotSetUp)
-                             .arg(QDir::toNativeSeparators(settings().path())));
+        throw CliFailure(Lang(Text::CliNotSetUp).arg(QDir::toNativeSeparators(settings().path())));
 }
 
 int CliCommands::rowOfName(const QString &name)
@@ -186,8 +188,7 @@ int CliCommands::rowOfName(const QString &name)
     m_list->rebuild();
     const int r = m_list->find(name);
     if (r < 0)
-        throw CliFailure(Lang(Text::CliNoSuchRow)
-                             .arg(name));
+        throw CliFailure(Lang(Text::CliNoSuchRow).arg(name));
     return r;
 }
 
@@ -259,10 +260,10 @@ CliOutcome CliCommands::setup()
     const SetupFill fill = ReadSetupFill(settings, m_context.files.language(), m_context.files.programDir());
 
     // What the dialog would hold when OK is pressed: the settings, changed by the options.
-    QString t1 = m_args.has(QStringLiteral("thief1")) ? absoluteFolder(m_args.value(QStringLiteral("thief1")))
-                                                      : fill.t1dir;
-    QString t2 = m_args.has(QStringLiteral("thief2")) ? absoluteFolder(m_args.value(QStringLiteral("thief2")))
-                                                      : fill.t2dir;
+    QString t1 =
+        m_args.has(QStringLiteral("thief1")) ? absoluteFolder(m_args.value(QStringLiteral("thief1"))) : fill.t1dir;
+    QString t2 =
+        m_args.has(QStringLiteral("thief2")) ? absoluteFolder(m_args.value(QStringLiteral("thief2"))) : fill.t2dir;
     QStringList dirs = fill.missionDirs;
     if (m_args.has(QStringLiteral("missions"))) {
         dirs.clear();
@@ -300,8 +301,9 @@ CliOutcome CliCommands::setup()
             QStringList offered;
             for (int i = 0; i < fill.languages.size(); ++i)
                 offered << QStringLiteral("%1 %2").arg(i + 1).arg(fill.languages[i]);
-            throw CliFailure(Lang(Text::CliNoSuchLanguage)
-                                 .arg(wanted, offered.isEmpty() ? Lang(Text::CliNone) : offered.join(QStringLiteral(", "))));
+            throw CliFailure(
+                Lang(Text::CliNoSuchLanguage)
+                    .arg(wanted, offered.isEmpty() ? Lang(Text::CliNone) : offered.join(QStringLiteral(", "))));
         }
     }
 
@@ -432,10 +434,9 @@ CliOutcome CliCommands::list()
     QList<QStringList> lines;
     lines.reserve(m_list->rows().size() + 1);
     const QStringList &h = m_list->lastRebuild().headers;
-    lines << QStringList{h.value(MissionColumn::Kind),     h.value(MissionColumn::Title),
-                         h.value(MissionColumn::Name),     h.value(MissionColumn::Size),
-                         h.value(MissionColumn::Finished), h.value(MissionColumn::Date),
-                         QStringLiteral("Installed"),      h.value(MissionColumn::Directory)};
+    lines << QStringList{h.value(MissionColumn::Kind), h.value(MissionColumn::Title),    h.value(MissionColumn::Name),
+                         h.value(MissionColumn::Size), h.value(MissionColumn::Finished), h.value(MissionColumn::Date),
+                         QStringLiteral("Installed"),  h.value(MissionColumn::Directory)};
     for (const QStringList &r : m_list->rows()) {
         if (!filter.matches(r))
             continue;
@@ -507,16 +508,16 @@ CliOutcome CliCommands::show()
     j[QStringLiteral("tags")] = toJsonArray(a.tags);
     QJsonObject contents;
     const std::pair<const char *, bool> flags[] = {
-        {"goals", a.goals},         {"map", a.map},       {"automap", a.automap},     {"textures", a.textures},
-        {"sounds", a.sounds},       {"objects", a.objects}, {"creatures", a.creatures}, {"books", a.books},
-        {"movies", a.movies},       {"scripts", a.script}, {"gamesys", a.gamesys}};
+        {"goals", a.goals},   {"map", a.map},         {"automap", a.automap},     {"textures", a.textures},
+        {"sounds", a.sounds}, {"objects", a.objects}, {"creatures", a.creatures}, {"books", a.books},
+        {"movies", a.movies}, {"scripts", a.script},  {"gamesys", a.gamesys}};
     for (const auto &[key, on] : flags)
         contents[QLatin1String(key)] = on;
     j[QStringLiteral("contents")] = contents;
     QJsonObject counts;
-    const std::pair<const char *, int> numbers[] = {{"books", a.booksCount},     {"textures", a.texturesCount},
+    const std::pair<const char *, int> numbers[] = {{"books", a.booksCount},      {"textures", a.texturesCount},
                                                     {"meshes", a.creaturesCount}, {"objects", a.objectsCount},
-                                                    {"movies", a.moviesCount},   {"sounds", a.soundsCount}};
+                                                    {"movies", a.moviesCount},    {"sounds", a.soundsCount}};
     for (const auto &[key, n] : numbers)
         counts[QLatin1String(key)] = n;
     j[QStringLiteral("counts")] = counts;
@@ -537,8 +538,9 @@ CliOutcome CliCommands::show()
     QString &t = out.text;
     if (original) {
         t += title.trimmed() + u'\n';
-        t += QStringLiteral("Installed: %1\n").arg(installed ? QStringLiteral("yes, no fan mission is in the game")
-                                                             : QStringLiteral("no, a fan mission is in the game"));
+        t += QStringLiteral("Installed: %1\n")
+                 .arg(installed ? QStringLiteral("yes, no fan mission is in the game")
+                                : QStringLiteral("no, a fan mission is in the game"));
         t += u'\n' + notes + u'\n';
         return out;
     }
@@ -548,10 +550,10 @@ CliOutcome CliCommands::show()
     t += QStringLiteral("Archive: %1\n").arg(archive);
     // The captions of the eleven check boxes, in the order of their language slots.
     const std::pair<int, bool> boxes[] = {
-        {Text::GamesysCheck, a.gamesys},   {Text::GoalsCheck, a.goals},     {Text::MapCheck, a.map},
-        {Text::AutomapCheck, a.automap},   {Text::TexturesCheck, a.textures}, {Text::SoundsCheck, a.sounds},
-        {Text::ObjectsCheck, a.objects},   {Text::CreaturesCheck, a.creatures}, {Text::BooksCheck, a.books},
-        {Text::MoviesCheck, a.movies},     {Text::ScriptsCheck, a.script}};
+        {Text::GamesysCheck, a.gamesys}, {Text::GoalsCheck, a.goals},         {Text::MapCheck, a.map},
+        {Text::AutomapCheck, a.automap}, {Text::TexturesCheck, a.textures},   {Text::SoundsCheck, a.sounds},
+        {Text::ObjectsCheck, a.objects}, {Text::CreaturesCheck, a.creatures}, {Text::BooksCheck, a.books},
+        {Text::MoviesCheck, a.movies},   {Text::ScriptsCheck, a.script}};
     QStringList ticked;
     for (const auto &[slot, on] : boxes)
         ticked << (on ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + Lang(slot);
@@ -597,9 +599,7 @@ CliOutcome CliCommands::install()
 
     // What keeps the window's buttons disabled stops the command, with the reason.
     if (record.gameDir.isEmpty())
-        throw CliFailure(Lang(Text::CliNoGameFolder)
-                             .arg(row[MissionColumn::Name].trimmed())
-                             .arg(game));
+        throw CliFailure(Lang(Text::CliNoGameFolder).arg(row[MissionColumn::Name].trimmed()).arg(game));
     if (editor && !outcome.dromedEnabled)
         throw CliFailure(Lang(Text::CliNoDromEd).arg(game).arg(record.gameDir));
 
@@ -613,8 +613,9 @@ CliOutcome CliCommands::install()
                 if (items[i].compare(wanted, Qt::CaseInsensitive) == 0)
                     index = i;
             if (index < 0)
-                throw CliFailure(Lang(Text::CliNoSuchMissionLanguage)
-                                     .arg(row[MissionColumn::Name].trimmed(), wanted, items.join(QStringLiteral(", "))));
+                throw CliFailure(
+                    Lang(Text::CliNoSuchMissionLanguage)
+                        .arg(row[MissionColumn::Name].trimmed(), wanted, items.join(QStringLiteral(", "))));
             m_selection.setLanguageIndex(index);
         } else {
             const QString own = record.gameLanguage >= 1 && record.gameLanguage <= 4
@@ -679,9 +680,8 @@ CliOutcome CliCommands::install()
         out.text += QStringLiteral("Started %1\n").arg(result.launch.executable);
 
     if (result.launchAttempted && !result.launch.started)
-        throw CliFailure(result.launch.failureText.isEmpty() ? Lang(result.launch.failureSlot)
-                                                             : result.launch.failureText,
-                         true, j);
+        throw CliFailure(
+            result.launch.failureText.isEmpty() ? Lang(result.launch.failureSlot) : result.launch.failureText, true, j);
     return out;
 }
 
@@ -705,9 +705,10 @@ CliOutcome CliCommands::status()
         o[QStringLiteral("installed")] = installedText(rec.installedArchive);
         o[QStringLiteral("identity")] = rec.installedIdentity;
         o[QStringLiteral("original")] = rec.installedArchive == OriginalArchiveName;
-        o[QStringLiteral("installedArchive")] = rec.installedArchive == OriginalArchiveName || rec.installedArchive.isEmpty()
-                                                    ? QJsonValue(QJsonValue::Null)
-                                                    : QJsonValue(rec.installedArchive);
+        o[QStringLiteral("installedArchive")] =
+            rec.installedArchive == OriginalArchiveName || rec.installedArchive.isEmpty()
+                ? QJsonValue(QJsonValue::Null)
+                : QJsonValue(rec.installedArchive);
         const bool complete = IsInstallationComplete(rec);
         o[QStringLiteral("complete")] = complete;
         out.text += QStringLiteral("%1 (%2): %3\n").arg(gameName(g), rec.gameDir, installedText(rec.installedArchive));
@@ -743,8 +744,8 @@ CliOutcome CliCommands::finished()
 {
     const auto ticked = yesNo(m_args.positional.value(1));
     if (!ticked)
-        throw CliUsageError(QStringLiteral("finished takes yes or no after the name, not \"%1\"")
-                                .arg(m_args.positional.value(1)));
+        throw CliUsageError(
+            QStringLiteral("finished takes yes or no after the name, not \"%1\"").arg(m_args.positional.value(1)));
     const int r = rowOfName(m_args.positional.value(0));
     const QStringList row = m_list->rows()[r];
     const QString section = MissionSectionName(row);
@@ -755,8 +756,8 @@ CliOutcome CliCommands::finished()
     out.json[QStringLiteral("finished")] = column == QLatin1String("F");
     out.json[QStringLiteral("section")] = section;
     out.text = QStringLiteral("%1 is %2.\n")
-                   .arg(row[MissionColumn::Name].trimmed(),
-                        *ticked ? QStringLiteral("marked as finished") : QStringLiteral("no longer marked as finished"));
+                   .arg(row[MissionColumn::Name].trimmed(), *ticked ? QStringLiteral("marked as finished")
+                                                                    : QStringLiteral("no longer marked as finished"));
     return out;
 }
 
@@ -766,14 +767,13 @@ CliOutcome CliCommands::setgame()
 {
     const QString gameText = m_args.positional.value(1).trimmed();
     if (gameText != QLatin1String("1") && gameText != QLatin1String("2"))
-        throw CliUsageError(QStringLiteral("setgame takes 1 or 2 after the name, not \"%1\"")
-                                .arg(m_args.positional.value(1)));
+        throw CliUsageError(
+            QStringLiteral("setgame takes 1 or 2 after the name, not \"%1\"").arg(m_args.positional.value(1)));
     const int game = gameText.toInt();
     const int r = rowOfName(m_args.positional.value(0));
     const QStringList row = m_list->rows()[r];
     if (CliMissionList::isOriginal(row))
-        throw CliFailure(Lang(Text::CliNotAMission)
-                             .arg(row[MissionColumn::Name].trimmed()));
+        throw CliFailure(Lang(Text::CliNotAMission).arg(row[MissionColumn::Name].trimmed()));
     const QString section = MissionSectionName(row);
     SetChosenGame(settings(), section, game);
 

@@ -29,8 +29,7 @@ class CliFailure : public MbError
 public:
     explicit CliFailure(QString text, bool shown = false, QJsonObject details = {})
         : MbError(std::move(text)), m_shown(shown), m_details(std::move(details))
-    {
-    }
+    {}
     bool shown() const { return m_shown; }
     // What was done before the failure (the JSON document gets these fields as well).
     const QJsonObject &details() const { return m_details; }

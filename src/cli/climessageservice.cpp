@@ -5,8 +5,7 @@
 
 CliMessageService::CliMessageService(std::FILE *stream, TerminalProgressView *progress)
     : m_stream(stream), m_progress(progress)
-{
-}
+{}
 
 void CliMessageService::setQuestionAnswer(std::optional<bool> yes, const QString &option)
 {
@@ -32,9 +31,8 @@ MsgAnswer CliMessageService::show(MsgIcon icon, const QString &title, const QStr
     const bool question = buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel;
     if (question && !m_answer) {
         // Nothing was asked yet: the command stops before the step the question guards.
-        const QString how = m_answerOption.isEmpty()
-                                ? Lang(Text::CliCannotAnswer)
-                                : Lang(Text::CliAnswerWith).arg(m_answerOption);
+        const QString how =
+            m_answerOption.isEmpty() ? Lang(Text::CliCannotAnswer) : Lang(Text::CliAnswerWith).arg(m_answerOption);
         throw UnansweredQuestionError(Lang(Text::CliAsks).arg(text) + u'\n' + how);
     }
     m_shown.append({icon, text});
@@ -42,8 +40,8 @@ MsgAnswer CliMessageService::show(MsgIcon icon, const QString &title, const QStr
         m_progress->clearLine();
     QString out = format(icon, title, text);
     if (question)
-        out += QStringLiteral("\n(answered %1 by %2)").arg(*m_answer ? QStringLiteral("yes") : QStringLiteral("no"),
-                                                           m_answerOption);
+        out += QStringLiteral("\n(answered %1 by %2)")
+                   .arg(*m_answer ? QStringLiteral("yes") : QStringLiteral("no"), m_answerOption);
     const QByteArray bytes = out.toLocal8Bit() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_stream);
     std::fflush(m_stream);

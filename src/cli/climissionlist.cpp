@@ -21,10 +21,7 @@ CliMissionList::CliMissionList(Settings &settings, GameRecordTable &records)
                 FileAccess::fileExists(dir + QStringLiteral("install.cfg")))
                 continue;
             m_reportedGameDirs << dir;
-            ShowMessage(Lang(Text::CliNoInstallCfg)
-                            .arg(g)
-                            .arg(dir),
-                        MsgIcon::Warning);
+            ShowMessage(Lang(Text::CliNoInstallCfg).arg(g).arg(dir), MsgIcon::Warning);
             return;
         }
     };
@@ -43,7 +40,10 @@ void CliMissionList::rebuild()
     m_rows = std::move(sorted);
 }
 
-void CliMissionList::refresh() { m_catalogue.RebuildMissionList(true, m_hooks); }
+void CliMissionList::refresh()
+{
+    m_catalogue.RebuildMissionList(true, m_hooks);
+}
 
 int CliMissionList::find(const QString &name) const
 {
@@ -54,7 +54,10 @@ int CliMissionList::find(const QString &name) const
     return -1;
 }
 
-bool CliMissionList::isOriginal(const QStringList &row) { return row.value(MissionColumn::Directory).isEmpty(); }
+bool CliMissionList::isOriginal(const QStringList &row)
+{
+    return row.value(MissionColumn::Directory).isEmpty();
+}
 
 QString CliMissionList::archivePath(const QStringList &row)
 {
@@ -63,4 +66,7 @@ QString CliMissionList::archivePath(const QStringList &row)
     return MissionArchivePath(row);
 }
 
-int CliMissionList::installedIn(const QStringList &row) const { return InstalledGameOfRow(row, m_records); }
+int CliMissionList::installedIn(const QStringList &row) const
+{
+    return InstalledGameOfRow(row, m_records);
+}

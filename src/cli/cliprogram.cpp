@@ -44,8 +44,9 @@ QJsonArray messagesOf(const CliMessageService &messages)
 
 int usageError(const CliArguments &args, const QString &what)
 {
-    write(stderr, QStringLiteral("mossbarrow-cli: %1\n\n").arg(what) +
-                      (CliArguments::isCommand(args.command) ? CliArguments::usage(args.command) : CliArguments::usage()));
+    write(stderr,
+          QStringLiteral("mossbarrow-cli: %1\n\n").arg(what) +
+              (CliArguments::isCommand(args.command) ? CliArguments::usage(args.command) : CliArguments::usage()));
     if (args.json)
         writeJson(QJsonObject{{QStringLiteral("error"), what}, {QStringLiteral("usage"), true}});
     return 2;
@@ -70,7 +71,8 @@ int RunCli(const QStringList &arguments, const QString &defaultProgramDir)
 {
     const CliArguments args = CliArguments::parse(arguments);
     if (args.help) {
-        write(stdout, CliArguments::isCommand(args.command) ? CliArguments::usage(args.command) : CliArguments::usage());
+        write(stdout,
+              CliArguments::isCommand(args.command) ? CliArguments::usage(args.command) : CliArguments::usage());
         return 0;
     }
     if (!args.error().isEmpty())
@@ -86,8 +88,7 @@ int RunCli(const QStringList &arguments, const QString &defaultProgramDir)
     if (args.programDirGiven) {
         const QFileInfo fi(args.programDir);
         if (!fi.isDir())
-            return failure(args, messages, Lang(Text::CliProgramFolderMissing).arg(args.programDir),
-                           false);
+            return failure(args, messages, Lang(Text::CliProgramFolderMissing).arg(args.programDir), false);
         programDir = fi.absoluteFilePath();
     }
 
@@ -100,10 +101,7 @@ int RunCli(const QStringList &arguments, const QString &defaultProgramDir)
         const QString settings = SettingsDirFor(programDir) + QLatin1String(SettingsFileName);
         sole = std::make_unique<SingleInstance>(settings, 2000);
         if (sole->anotherInstanceRunning())
-            return failure(args, messages,
-                           Lang(Text::CliSettingsBusy)
-                               .arg(QDir::toNativeSeparators(settings)),
-                           false);
+            return failure(args, messages, Lang(Text::CliSettingsBusy).arg(QDir::toNativeSeparators(settings)), false);
     }
 
     try {

@@ -48,7 +48,10 @@ TerminalProgressView::TerminalProgressView(std::FILE *stream, int terminal)
         m_columns = terminalColumns(stream);
 }
 
-TerminalProgressView::~TerminalProgressView() { clearLine(); }
+TerminalProgressView::~TerminalProgressView()
+{
+    clearLine();
+}
 
 int TerminalProgressView::percent() const
 {

@@ -8,8 +8,8 @@ void ArchiveProgress::apply(ProgressView &view, int kind, qint64 size, const QSt
 {
     switch (kind) {
     case 0:
-        view.setStatusText(progressprefix + QLatin1Char(' ') + Lang(verbSlot) + QLatin1Char(' ') + name
-                           + QLatin1String("..."));
+        view.setStatusText(progressprefix + QLatin1Char(' ') + Lang(verbSlot) + QLatin1Char(' ') + name +
+                           QLatin1String("..."));
         break;
     case 1:
         view.setProgressPosition(view.progressPosition() + size);

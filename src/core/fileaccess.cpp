@@ -66,11 +66,23 @@ void syncFolderOf(const QString &native)
 
 } // namespace
 
-void setFaultInjector(FaultInjector f) { g_fault = f; }
-void setReadFaultInjector(FaultInjector f) { g_readFault = f; }
-bool injectedFault(const QString &nativePath) { return g_fault && g_fault(nativePath); }
+void setFaultInjector(FaultInjector f)
+{
+    g_fault = f;
+}
+void setReadFaultInjector(FaultInjector f)
+{
+    g_readFault = f;
+}
+bool injectedFault(const QString &nativePath)
+{
+    return g_fault && g_fault(nativePath);
+}
 
-QString nameKey(const QString &name) { return name.toCaseFolded(); }
+QString nameKey(const QString &name)
+{
+    return name.toCaseFolded();
+}
 
 QString chooseSpelling(const QString &wanted, const QStringList &names)
 {
@@ -169,7 +181,10 @@ QString nativePath(const QString &path)
 #endif
 }
 
-bool exists(const QString &path) { return !path.isEmpty() && lexists(nativePath(path)); }
+bool exists(const QString &path)
+{
+    return !path.isEmpty() && lexists(nativePath(path));
+}
 
 bool fileExists(const QString &path)
 {
@@ -186,7 +201,10 @@ bool dirExists(const QString &path)
     return QFileInfo(nativePath(path)).isDir();
 }
 
-bool isSymLink(const QString &path) { return !path.isEmpty() && QFileInfo(nativePath(path)).isSymLink(); }
+bool isSymLink(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(nativePath(path)).isSymLink();
+}
 
 QString canonicalPath(const QString &path)
 {
@@ -246,7 +264,10 @@ FileStamp fileStamp(const QString &path)
     return st;
 }
 
-bool wildcardMatch(const QString &pattern, const QString &name) { return WildcardPattern(pattern).matches(name); }
+bool wildcardMatch(const QString &pattern, const QString &name)
+{
+    return WildcardPattern(pattern).matches(name);
+}
 
 QStringList entries(const QString &dir, const QString &pattern, int kinds)
 {
@@ -429,8 +450,8 @@ quint32 toDosDateTime(const QDateTime &t0)
     if (d.year() < 1980)
         return (1u << 21) | (1u << 16); // 1980-01-01 00:00:00
     const quint32 year = quint32(std::min(d.year() - 1980, 127));
-    return (year << 25) | (quint32(d.month()) << 21) | (quint32(d.day()) << 16) | (quint32(tm.hour()) << 11)
-           | (quint32(tm.minute()) << 5) | quint32(tm.second() / 2);
+    return (year << 25) | (quint32(d.month()) << 21) | (quint32(d.day()) << 16) | (quint32(tm.hour()) << 11) |
+           (quint32(tm.minute()) << 5) | quint32(tm.second() / 2);
 }
 
 qint64 dosDateTime(const QString &path)
@@ -517,7 +538,10 @@ namespace {
 FreeSpaceProbe g_freeSpace = nullptr;
 } // namespace
 
-void setFreeSpaceProbe(FreeSpaceProbe probe) { g_freeSpace = probe; }
+void setFreeSpaceProbe(FreeSpaceProbe probe)
+{
+    g_freeSpace = probe;
+}
 
 qint64 freeSpace(const QString &path)
 {
@@ -552,10 +576,19 @@ int maxPathBytes(const QString &dir)
 #endif
 }
 
-int nameBytes(const QString &name) { return int(QFile::encodeName(name).size()); }
+int nameBytes(const QString &name)
+{
+    return int(QFile::encodeName(name).size());
+}
 
-QString currentDir() { return QDir::currentPath(); }
+QString currentDir()
+{
+    return QDir::currentPath();
+}
 
-bool setCurrentDir(const QString &path) { return QDir::setCurrent(nativePath(path)); }
+bool setCurrentDir(const QString &path)
+{
+    return QDir::setCurrent(nativePath(path));
+}
 
 } // namespace FileAccess

@@ -44,7 +44,7 @@ public:
 
 private:
     QSet<QString> m_exact;
-    QHash<QString, QString> m_lowest; // case-folded name -> lowest spelling
+    QHash<QString, QString> m_lowest;    // case-folded name -> lowest spelling
     QMultiHash<QString, QString> m_keys; // case-folded name -> every spelling
 };
 
@@ -54,10 +54,10 @@ private:
 // extractor writes exactly there.
 QString normalRelativePath(const QString &path);
 
-bool exists(const QString &path);      // any kind of entry
-bool fileExists(const QString &path);  // a file (not a folder)
-bool dirExists(const QString &path);   // a folder
-qint64 fileSize(const QString &path);  // -1 when there is no such file
+bool exists(const QString &path);     // any kind of entry
+bool fileExists(const QString &path); // a file (not a folder)
+bool dirExists(const QString &path);  // a folder
+qint64 fileSize(const QString &path); // -1 when there is no such file
 // The entry itself is a symbolic link (whether or not its target exists).
 bool isSymLink(const QString &path);
 // The absolute path with every link, "." and ".." resolved; empty when nothing is there.
@@ -70,8 +70,8 @@ bool isReadOnly(const QString &path);
 // replaced by a rename or touched shows a different stamp.
 struct FileStamp
 {
-    bool exists = false;  // an entry of any kind is there
-    bool isFile = false;  // ... and it is a regular file (or a link to one)
+    bool exists = false; // an entry of any kind is there
+    bool isFile = false; // ... and it is a regular file (or a link to one)
     qint64 size = -1;
     qint64 modifiedNs = 0;
     qint64 changedNs = 0;
@@ -91,10 +91,8 @@ struct DirEntry
     bool isDir = false;
 };
 // The same listing with each entry's size and kind, read in the one pass.
-QList<DirEntry> listEntries(const QString &dir, const QString &pattern = QStringLiteral("*"),
-                            int kinds = AllEntries);
-QStringList entries(const QString &dir, const QString &pattern = QStringLiteral("*"),
-                    int kinds = AllEntries);
+QList<DirEntry> listEntries(const QString &dir, const QString &pattern = QStringLiteral("*"), int kinds = AllEntries);
+QStringList entries(const QString &dir, const QString &pattern = QStringLiteral("*"), int kinds = AllEntries);
 // Does the file name match the Windows-style wildcard pattern (case-insensitive)? The
 // program's one matcher, WildcardPattern, which the listings above use too.
 bool wildcardMatch(const QString &pattern, const QString &name);
@@ -102,8 +100,8 @@ bool wildcardMatch(const QString &pattern, const QString &name);
 // File operations whose failures the callers ignore return false.
 bool removeFile(const QString &path);
 bool removeEmptyDir(const QString &path);
-bool makeDir(const QString &path);   // one level
-bool makePath(const QString &path);  // with every missing parent
+bool makeDir(const QString &path);  // one level
+bool makePath(const QString &path); // with every missing parent
 // One level, named exactly as given (a native path whose parent exists), also where a
 // folder of another spelling exists beside it.
 bool makeDirAsSpelt(const QString &nativePath);

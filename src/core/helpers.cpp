@@ -49,9 +49,15 @@ static qsizetype lastSeparator(const QString &path)
     return std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
 }
 
-QString ExtractFileName(const QString &path) { return path.mid(lastSeparator(path) + 1); }
+QString ExtractFileName(const QString &path)
+{
+    return path.mid(lastSeparator(path) + 1);
+}
 
-QString ExtractFilePath(const QString &path) { return path.left(lastSeparator(path) + 1); }
+QString ExtractFilePath(const QString &path)
+{
+    return path.left(lastSeparator(path) + 1);
+}
 
 QString ExtractFileExt(const QString &path)
 {

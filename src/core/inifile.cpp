@@ -68,9 +68,11 @@ QString shown(const QString &s)
     return out;
 }
 
-
 // Blanks at the ends of a piece of ASCII, as QChar::isSpace counts them.
-bool isAsciiBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isAsciiBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 QByteArrayView trimmedAscii(QByteArrayView v)
 {
@@ -103,7 +105,10 @@ std::unique_ptr<IniFile> IniFile::InMemory()
     return file;
 }
 
-std::vector<IniFile::Write> IniFile::takeWrites() { return std::exchange(m_writes, {}); }
+std::vector<IniFile::Write> IniFile::takeWrites()
+{
+    return std::exchange(m_writes, {});
+}
 
 IniFile::~IniFile()
 {
@@ -394,8 +399,8 @@ const IniFile::Line *IniFile::findEntry(const QString &section, const QString &k
 
 void IniFile::refuse(const QString &what, const QString &text, const QString &why) const
 {
-    throw SettingsValueError(QStringLiteral("The %1 \"%2\" cannot be stored in %3: %4.")
-                                 .arg(what, shown(text), m_path, why));
+    throw SettingsValueError(
+        QStringLiteral("The %1 \"%2\" cannot be stored in %3: %4.").arg(what, shown(text), m_path, why));
 }
 
 void IniFile::checkSectionName(const QString &name) const
@@ -454,8 +459,7 @@ void IniFile::keepBackup()
     } catch (const IoError &) {
         m_dirty = false;
         m_loaded = false;
-        throw SettingsWriteError(Lang(Text::DamagedSettingsNoCopy)
-                                     .arg(m_path, backup));
+        throw SettingsWriteError(Lang(Text::DamagedSettingsNoCopy).arg(m_path, backup));
     }
     m_damaged.clear();
 }

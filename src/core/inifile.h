@@ -123,9 +123,9 @@ private:
     {
         static constexpr quint32 Added = 0x80000000u;
         static constexpr quint32 NoKey = 0xFFFFFFFFu;
-        quint32 start = 0;      // with Added set: in m_added
+        quint32 start = 0; // with Added set: in m_added
         quint32 length = 0;
-        quint32 eq = NoKey;     // where "=" is in a key line; NoKey: a line kept as it was
+        quint32 eq = NoKey; // where "=" is in a key line; NoKey: a line kept as it was
         bool isKey() const { return eq != NoKey; }
     };
     struct Section
@@ -169,20 +169,20 @@ private:
     static QString fold(const QString &s) { return s.trimmed().toCaseFolded(); }
 
     QString m_path;
-    QByteArray m_text;                  // the file as loaded, as UTF-8
-    QByteArray m_added;                 // lines written since
-    std::vector<Line> m_preamble;       // lines before the first section
+    QByteArray m_text;            // the file as loaded, as UTF-8
+    QByteArray m_added;           // lines written since
+    std::vector<Line> m_preamble; // lines before the first section
     std::vector<Section> m_sections;
     // Hash of the folded name -> the first section of that name. Two names of one hash
     // are told apart by a scan (findSection), which no real file will ever need.
     QHash<size_t, int> m_sectionIndex;
-    QString m_lookupName;               // the last section looked up, as spelt by the caller
+    QString m_lookupName; // the last section looked up, as spelt by the caller
     int m_lookupIndex = -1;
     bool m_lookupValid = false;
     bool m_loaded = false;
-    bool m_unreadable = false;          // the file is there but could not be read
-    QByteArray m_damaged;               // the bytes of a file with damaged lines, until kept as .bak
-    FileAccess::FileStamp m_stamp;      // the version of the file the copy in memory is
+    bool m_unreadable = false;     // the file is there but could not be read
+    QByteArray m_damaged;          // the bytes of a file with damaged lines, until kept as .bak
+    FileAccess::FileStamp m_stamp; // the version of the file the copy in memory is
     int m_batchDepth = 0;
     bool m_dirty = false;
     LegacyValueDecoder m_legacyValueDecoder;

@@ -20,7 +20,8 @@ static_assert(std::size(g_builtinMessages) == Text::LastMessage - Text::FirstMes
 const char16_t *const g_builtinArchiveMessages[] = {
     u"The archive %1 is protected by a password and cannot be read (%2).",
     u"The member \"%1\" of the archive %2 is a link or a special file, not a plain file.",
-    u"The member \"%1\" of the archive %2 cannot be unpacked: it is damaged, or packed with a method that cannot be unpacked (%3).",
+    u"The member \"%1\" of the archive %2 cannot be unpacked: it is damaged, or packed with a method that cannot be "
+    u"unpacked (%3).",
 };
 static_assert(std::size(g_builtinArchiveMessages) == Text::LastArchiveMessage - Text::FirstArchiveMessage + 1,
               "one built-in text for each message of the archive formats");
@@ -55,8 +56,8 @@ QString Lang(int n)
 
 bool IsProgramMessage(int n)
 {
-    return (n >= Text::FirstMessage && n <= Text::LastMessage)
-           || (n >= Text::FirstArchiveMessage && n <= Text::LastArchiveMessage);
+    return (n >= Text::FirstMessage && n <= Text::LastMessage) ||
+           (n >= Text::FirstArchiveMessage && n <= Text::LastArchiveMessage);
 }
 
 QString BuiltinMessage(int n)

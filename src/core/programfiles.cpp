@@ -18,8 +18,7 @@ ProgramFiles::ProgramFiles(const QString &programDir, const QString &settingsDir
       m_settingsDir(settingsDir.isEmpty() ? m_programDir : WithTrailingBackslash(settingsDir)),
       m_settings(std::make_unique<IniFile>(m_settingsDir + QLatin1String(SettingsFileName))),
       m_language(std::make_unique<IniFile>(m_programDir + QLatin1String(LanguageFileName)))
-{
-}
+{}
 
 ProgramFiles::~ProgramFiles()
 {
@@ -40,7 +39,10 @@ bool ProgramDirWritable(const QString &dir)
     return fi.isDir() && fi.isWritable() && (fi.permissions() & anyWrite);
 }
 
-void SetProgramDirWritableCheck(WritableCheck check) { g_writableCheck = check; }
+void SetProgramDirWritableCheck(WritableCheck check)
+{
+    g_writableCheck = check;
+}
 
 QString UserSettingsDir()
 {

@@ -36,9 +36,9 @@ const QString ChosenGame = QStringLiteral("chosen game");
 const QString Title = QStringLiteral("title");
 const QString Finished = QStringLiteral("finished");
 const QString Date = QStringLiteral("date");
-const std::array<QString, 6> Counters = {QStringLiteral("books"),   QStringLiteral("textures"),
-                                         QStringLiteral("meshes"),  QStringLiteral("objects"),
-                                         QStringLiteral("movies"),  QStringLiteral("sounds")};
+const std::array<QString, 6> Counters = {QStringLiteral("books"),  QStringLiteral("textures"),
+                                         QStringLiteral("meshes"), QStringLiteral("objects"),
+                                         QStringLiteral("movies"), QStringLiteral("sounds")};
 } // namespace Key
 
 // Defaults that mark a key as absent: a stored value equal to one counts as absent.
@@ -51,7 +51,10 @@ constexpr int DefaultCompressionLevel = 5;
 constexpr int DefaultLanguage = 1; // stored from 1
 constexpr int FirstGameRule = 1;
 
-const QString &gameFolderKey(int game) { return game == 2 ? Key::Thief2Dir : Key::Thief1Dir; }
+const QString &gameFolderKey(int game)
+{
+    return game == 2 ? Key::Thief2Dir : Key::Thief1Dir;
+}
 
 } // namespace
 
@@ -84,7 +87,10 @@ void Settings::setCompressionLevel(int level)
     m_file.WriteInteger(Section::Options, Key::CompressionLevel, std::clamp(level, 1, 9));
 }
 
-int Settings::languageIndex() { return m_file.ReadInteger(Section::Options, Key::Language, DefaultLanguage) - 1; }
+int Settings::languageIndex()
+{
+    return m_file.ReadInteger(Section::Options, Key::Language, DefaultLanguage) - 1;
+}
 
 void Settings::setLanguageIndex(int index)
 {
@@ -94,7 +100,10 @@ void Settings::setLanguageIndex(int index)
         emit languageChanged();
 }
 
-QString Settings::columns() { return m_file.ReadString(Section::Options, Key::Columns, QString()); }
+QString Settings::columns()
+{
+    return m_file.ReadString(Section::Options, Key::Columns, QString());
+}
 
 void Settings::setColumns(const QString &visibility)
 {
@@ -114,15 +123,30 @@ void Settings::setLastSelection(const QString &rowName)
     m_file.WriteString(Section::Options, Key::LastSelection, rowName);
 }
 
-bool Settings::backgroundAnalysis() { return m_file.ReadBool(Section::Options, Key::BackgroundAnalysis, true); }
+bool Settings::backgroundAnalysis()
+{
+    return m_file.ReadBool(Section::Options, Key::BackgroundAnalysis, true);
+}
 
-void Settings::setBackgroundAnalysis(bool on) { m_file.WriteBool(Section::Options, Key::BackgroundAnalysis, on); }
+void Settings::setBackgroundAnalysis(bool on)
+{
+    m_file.WriteBool(Section::Options, Key::BackgroundAnalysis, on);
+}
 
-bool Settings::archiveReported(const QString &key) { return m_file.ValueExists(Section::ReportedArchives, key); }
+bool Settings::archiveReported(const QString &key)
+{
+    return m_file.ValueExists(Section::ReportedArchives, key);
+}
 
-void Settings::setArchiveReported(const QString &key) { m_file.WriteBool(Section::ReportedArchives, key, true); }
+void Settings::setArchiveReported(const QString &key)
+{
+    m_file.WriteBool(Section::ReportedArchives, key, true);
+}
 
-QString Settings::launchCommand() { return m_file.ReadString(Section::Options, Key::LaunchCommand, QString()).trimmed(); }
+QString Settings::launchCommand()
+{
+    return m_file.ReadString(Section::Options, Key::LaunchCommand, QString()).trimmed();
+}
 
 void Settings::setLaunchCommand(const QString &command)
 {
@@ -133,7 +157,10 @@ void Settings::setLaunchCommand(const QString &command)
         m_file.DeleteKey(Section::Options, Key::LaunchCommand);
 }
 
-QString Settings::voteHost() { return m_file.ReadString(Section::Options, Key::VoteHost, QString()); }
+QString Settings::voteHost()
+{
+    return m_file.ReadString(Section::Options, Key::VoteHost, QString());
+}
 
 bool Settings::windowGeometryKept()
 {
@@ -160,9 +187,15 @@ void Settings::setWindowGeometry(const QRect &outer)
     batch.commit();
 }
 
-void Settings::forgetWindowGeometry() { m_file.EraseSection(Section::Window); }
+void Settings::forgetWindowGeometry()
+{
+    m_file.EraseSection(Section::Window);
+}
 
-QStringList Settings::missionFolders() { return m_file.ReadSection(Section::MissionDirectories); }
+QStringList Settings::missionFolders()
+{
+    return m_file.ReadSection(Section::MissionDirectories);
+}
 
 void Settings::setMissionFolders(const QStringList &folders)
 {
@@ -188,7 +221,10 @@ void Settings::setMissionFolders(const QStringList &folders)
         emit missionFoldersChanged();
 }
 
-MissionRecord Settings::mission(const QString &section) { return MissionRecord(*this, section); }
+MissionRecord Settings::mission(const QString &section)
+{
+    return MissionRecord(*this, section);
+}
 
 void Settings::setLegacyTitleDecoder(std::function<QString(const QByteArray &raw)> decode)
 {
@@ -206,20 +242,37 @@ const QString MissionRecord::NotLookedUp = QStringLiteral("_");
 
 MissionRecord::MissionRecord(Settings &settings, QString section)
     : m_file(settings.m_file), m_section(std::move(section))
+{}
+
+bool MissionRecord::isKnownMission()
 {
+    return m_file.ReadInteger(m_section, Key::Type, AbsentType) != AbsentType;
 }
 
-bool MissionRecord::isKnownMission() { return m_file.ReadInteger(m_section, Key::Type, AbsentType) != AbsentType; }
+QString MissionRecord::typeText()
+{
+    return m_file.ReadString(m_section, Key::Type, QStringLiteral("0"));
+}
 
-QString MissionRecord::typeText() { return m_file.ReadString(m_section, Key::Type, QStringLiteral("0")); }
+int MissionRecord::type()
+{
+    return m_file.ReadInteger(m_section, Key::Type, 0);
+}
 
-int MissionRecord::type() { return m_file.ReadInteger(m_section, Key::Type, 0); }
+void MissionRecord::setType(int game)
+{
+    m_file.WriteInteger(m_section, Key::Type, game);
+}
 
-void MissionRecord::setType(int game) { m_file.WriteInteger(m_section, Key::Type, game); }
+int MissionRecord::gameRule()
+{
+    return m_file.ReadInteger(m_section, Key::GameRule, FirstGameRule);
+}
 
-int MissionRecord::gameRule() { return m_file.ReadInteger(m_section, Key::GameRule, FirstGameRule); }
-
-void MissionRecord::setGameRule(int version) { m_file.WriteInteger(m_section, Key::GameRule, version); }
+void MissionRecord::setGameRule(int version)
+{
+    m_file.WriteInteger(m_section, Key::GameRule, version);
+}
 
 int MissionRecord::chosenGame()
 {
@@ -234,19 +287,40 @@ void MissionRecord::setChosenGame(int game)
     m_file.WriteInteger(m_section, Key::Type, game);
 }
 
-QString MissionRecord::title() { return m_file.ReadString(m_section, Key::Title, QString()); }
+QString MissionRecord::title()
+{
+    return m_file.ReadString(m_section, Key::Title, QString());
+}
 
-QString MissionRecord::cachedTitle() { return m_file.ReadString(m_section, Key::Title, NotLookedUp); }
+QString MissionRecord::cachedTitle()
+{
+    return m_file.ReadString(m_section, Key::Title, NotLookedUp);
+}
 
-void MissionRecord::setTitle(const QString &stored) { m_file.WriteString(m_section, Key::Title, stored); }
+void MissionRecord::setTitle(const QString &stored)
+{
+    m_file.WriteString(m_section, Key::Title, stored);
+}
 
-bool MissionRecord::finished() { return m_file.ReadBool(m_section, Key::Finished, false); }
+bool MissionRecord::finished()
+{
+    return m_file.ReadBool(m_section, Key::Finished, false);
+}
 
-void MissionRecord::setFinished(bool finished) { m_file.WriteBool(m_section, Key::Finished, finished); }
+void MissionRecord::setFinished(bool finished)
+{
+    m_file.WriteBool(m_section, Key::Finished, finished);
+}
 
-QString MissionRecord::dateText() { return m_file.ReadString(m_section, Key::Date, QString()); }
+QString MissionRecord::dateText()
+{
+    return m_file.ReadString(m_section, Key::Date, QString());
+}
 
-void MissionRecord::setDate(int dayNumber) { m_file.WriteInteger(m_section, Key::Date, dayNumber); }
+void MissionRecord::setDate(int dayNumber)
+{
+    m_file.WriteInteger(m_section, Key::Date, dayNumber);
+}
 
 int MissionRecord::count(Content content)
 {

@@ -12,8 +12,7 @@ qsizetype characterLength(QStringView text, qsizetype i)
 
 WildcardPattern::WildcardPattern(const QString &pattern)
     : m_folded(pattern.toCaseFolded()), m_all(pattern == QLatin1String("*") || pattern == QLatin1String("*.*"))
-{
-}
+{}
 
 // Both texts are case-folded. The last "*" met is the only one that ever needs to take
 // more characters: one pass with one point to come back to, no recursion.

@@ -27,7 +27,6 @@ struct AnalysisState
     // The language folder installation should use, or empty for the game's own.
     QString selectedLanguage() const
     {
-        return languageIndex >= 0 && languageIndex < languageItems.size() ? languageItems.at(languageIndex)
-                                                                          : QString();
+        return languageIndex >= 0 && languageIndex < languageItems.size() ? languageItems.at(languageIndex) : QString();
     }
 };

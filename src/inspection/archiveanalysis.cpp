@@ -103,8 +103,8 @@ struct Walk
         for (const QString &member : request.members) {
             const QStringView ext = extensionOf(member);
             if (std::none_of(exts.begin(), exts.end(),
-                             [&](const char *e) { return ext.compare(QLatin1String(e), Qt::CaseInsensitive) == 0; })
-                || NotesPlaceOf(lowerCase(member, lower)) != place)
+                             [&](const char *e) { return ext.compare(QLatin1String(e), Qt::CaseInsensitive) == 0; }) ||
+                NotesPlaceOf(lowerCase(member, lower)) != place)
                 continue;
             loadNotes(member);
             if (!r.notes.isEmpty())
@@ -186,8 +186,8 @@ QStringList membersToRead(const QStringList &members)
         if (ext == u".mis") {
             if (installable(member))
                 lastMission = member;
-        } else if (ext == u".txt" || ext == u".rtf" || ext == u".wri" || ext == u".htm" || ext == u".html"
-                   || ext == u".gam" || f == u"fm.ini" || f == u"titles.str" || f == u"newgame.str") {
+        } else if (ext == u".txt" || ext == u".rtf" || ext == u".wri" || ext == u".htm" || ext == u".html" ||
+                   ext == u".gam" || f == u"fm.ini" || f == u"titles.str" || f == u"newgame.str") {
             out << member;
         }
     }
@@ -202,10 +202,8 @@ class Analysis
 public:
     Analysis(const AnalysisRequest &request, const AnalysisContext &context)
         : m_request(request), m_context(context), m_settings(context.settings),
-          m_mission(context.settings.mission(request.sectionName)),
-          m_walk{request, context, r}
-    {
-    }
+          m_mission(context.settings.mission(request.sectionName)), m_walk{request, context, r}
+    {}
 
     AnalysisResult run()
     {
@@ -367,8 +365,9 @@ private:
     {
         using Content = MissionRecord::Content;
         const std::pair<Content, int> counters[] = {
-            {Content::Books, r.booksCount},     {Content::Textures, r.texturesCount}, {Content::Meshes, r.creaturesCount},
-            {Content::Objects, r.objectsCount}, {Content::Movies, r.moviesCount},     {Content::Sounds, r.soundsCount}};
+            {Content::Books, r.booksCount},      {Content::Textures, r.texturesCount},
+            {Content::Meshes, r.creaturesCount}, {Content::Objects, r.objectsCount},
+            {Content::Movies, r.moviesCount},    {Content::Sounds, r.soundsCount}};
         for (const auto &[content, value] : counters)
             if (value > 0)
                 m_mission.setCount(content, value);
@@ -400,9 +399,8 @@ private:
                 game = stored;
             } else {
                 // 0 (undecided), a value no version of the program writes, or an older rule.
-                const GameDecision decision =
-                    DecideGame(GameEvidence{m_request.members, r.misfile, m_request.readMember,
-                                          m_request.readMemberInBlocks});
+                const GameDecision decision = DecideGame(
+                    GameEvidence{m_request.members, r.misfile, m_request.readMember, m_request.readMemberInBlocks});
                 game = decision.game;
                 m_mission.setType(game);
                 r.metadataChanged = game != stored;
@@ -427,8 +425,8 @@ private:
         r.titlesfile = titlesOrder.value(0);
         const QString storedTitle = m_mission.cachedTitle();
         QString title = u'"' + storedTitle + u'"';
-        const bool lookUp = storedTitle == MissionRecord::NotLookedUp
-                            || (m_staleRule && (storedTitle.isEmpty() || titlesOrder.size() > 1));
+        const bool lookUp = storedTitle == MissionRecord::NotLookedUp ||
+                            (m_staleRule && (storedTitle.isEmpty() || titlesOrder.size() > 1));
         if (lookUp && !titlesOrder.isEmpty())
             title = lookUpTitle(titlesOrder, storedTitle);
         // The cached game and title are now those of the current rule.
@@ -499,7 +497,8 @@ private:
     void chooseLanguageFolder()
     {
         const QChar lf = u'\n';
-        const bool anyFolder = std::any_of(r.languageflags.begin() + 1, r.languageflags.end(), [](bool b) { return b; });
+        const bool anyFolder =
+            std::any_of(r.languageflags.begin() + 1, r.languageflags.end(), [](bool b) { return b; });
         const bool ownFolder = m_ownLanguage != 0 && r.languageflags[m_ownLanguage];
         if (!ownFolder && anyFolder) {
             r.remarks += Lang(Text::NoFilesForGameLanguage) + lf;
@@ -525,7 +524,8 @@ private:
         r.dromedEnabled = EditorAvailable(m_record->gameDir);
         // A game that is not configured can neither be played nor receive the mission.
         if (m_record->gameDir.isEmpty()) {
-            r.remarks = Lang(Text::NoGameFolderBefore) + u' ' + QString::number(r.game) + u' ' + Lang(Text::NoGameFolderAfter);
+            r.remarks =
+                Lang(Text::NoGameFolderBefore) + u' ' + QString::number(r.game) + u' ' + Lang(Text::NoGameFolderAfter);
             r.notesCaptionVisible = true;
             r.languageComboVisible = false;
             r.playEnabled = false;

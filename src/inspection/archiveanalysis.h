@@ -29,9 +29,9 @@ using InstalledArchiveTest = std::function<bool(const QString &archivePath, int 
 // The archive as the zip component lists it.
 struct AnalysisRequest
 {
-    QString zipFileName;    // full path of the archive (the Zip's ZipFileName)
-    QString sectionName;    // the mission's settings section (MissionSectionName of the row)
-    QStringList members;    // member paths as delivered, "\" between folders, list order
+    QString zipFileName; // full path of the archive (the Zip's ZipFileName)
+    QString sectionName; // the mission's settings section (MissionSectionName of the row)
+    QStringList members; // member paths as delivered, "\" between folders, list order
     MemberReader readMember;
     MemberBlockReader readMemberInBlocks; // none: members are read whole
     // Told, before the first read, every member the analysis may read: an archive read
@@ -44,8 +44,8 @@ struct AnalysisContext
 {
     Settings &settings;
     const std::array<thiefdata, 3> &games;
-    InstalledArchiveTest isInstalledArchive;        // none: never installed
-    ProgressView *progress = nullptr;               // status text, pending events
+    InstalledArchiveTest isInstalledArchive;                // none: never installed
+    ProgressView *progress = nullptr;                       // status text, pending events
     std::function<void(const QString &)> setProgressPrefix; // phase text of the extractions
 };
 

@@ -23,8 +23,8 @@ SectionSnapshot TakeSectionSnapshot(Settings &settings, const QString &section)
     return snapshot;
 }
 
-BackgroundResult AnalyseDetached(const BackgroundJob &job, const SectionSnapshot &section,
-                                 const GameRecordTable &games, const std::atomic<bool> &cancel)
+BackgroundResult AnalyseDetached(const BackgroundJob &job, const SectionSnapshot &section, const GameRecordTable &games,
+                                 const std::atomic<bool> &cancel)
 {
     BackgroundResult result;
     result.job = job;
@@ -107,7 +107,10 @@ BackgroundAnalysis::~BackgroundAnalysis()
     }
 }
 
-void BackgroundAnalysis::setThreadCount(int threads) { m_pool.setMaxThreadCount(std::max(1, threads)); }
+void BackgroundAnalysis::setThreadCount(int threads)
+{
+    m_pool.setMaxThreadCount(std::max(1, threads));
+}
 
 int BackgroundAnalysis::start(const QList<BackgroundJob> &jobs, const GameRecordTable &games)
 {
@@ -135,12 +138,14 @@ int BackgroundAnalysis::start(const QList<BackgroundJob> &jobs, const GameRecord
         SectionSnapshot snapshot = TakeSectionSnapshot(m_settings, job.sectionName);
         const quint64 generation = m_generation;
         std::shared_ptr<std::atomic<bool>> cancelFlag = m_cancel;
-        m_pool.start(QRunnable::create([this, job, snapshot = std::move(snapshot), sharedGames, cancelFlag, generation] {
+        m_pool.start(QRunnable::create([this, job, snapshot = std::move(snapshot), sharedGames, cancelFlag,
+                                        generation] {
             BackgroundResult result = AnalyseDetached(job, snapshot, *sharedGames, *cancelFlag);
             if (cancelFlag->load())
                 return;
             QMetaObject::invokeMethod(
-                this, [this, generation, result = std::move(result)]() mutable { deliver(generation, std::move(result)); },
+                this,
+                [this, generation, result = std::move(result)]() mutable { deliver(generation, std::move(result)); },
                 Qt::QueuedConnection);
         }));
     }

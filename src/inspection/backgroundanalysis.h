@@ -51,8 +51,8 @@ SectionSnapshot TakeSectionSnapshot(Settings &settings, const QString &section);
 // but the language table, which it only reads. The writes it returns are the ones the
 // same analysis makes when the mission is selected. When cancel becomes true the
 // analysis stops reading the archive and the result is Cancelled.
-BackgroundResult AnalyseDetached(const BackgroundJob &job, const SectionSnapshot &section,
-                                 const GameRecordTable &games, const std::atomic<bool> &cancel);
+BackgroundResult AnalyseDetached(const BackgroundJob &job, const SectionSnapshot &section, const GameRecordTable &games,
+                                 const std::atomic<bool> &cancel);
 
 // Whether a mission's section lacks what the list shows about it: a decided game ("type"
 // 1 or 2, from the current rule or the player's choice).

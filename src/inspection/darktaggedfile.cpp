@@ -40,8 +40,8 @@ DarkTaggedFile::DarkTaggedFile(QByteArrayView bytes) : m_bytes(bytes)
         m_entries.push_back(Entry{p.name, qsizetype(p.dataOffset), qsizetype(p.size)});
 }
 
-std::vector<DarkTaggedFile::Place> DarkTaggedFile::readTable(qint64 fileSize, qint64 tableOffset,
-                                                             QByteArrayView table, bool *valid)
+std::vector<DarkTaggedFile::Place> DarkTaggedFile::readTable(qint64 fileSize, qint64 tableOffset, QByteArrayView table,
+                                                             bool *valid)
 {
     *valid = false;
     std::vector<Place> places;
@@ -76,7 +76,8 @@ QList<QByteArray> DarkTaggedFile::chunkNames() const
 std::optional<QByteArrayView> DarkTaggedFile::chunk(QByteArrayView name) const
 {
     for (const Entry &e : m_entries)
-        if (std::string_view(e.name.constData(), size_t(e.name.size())) == std::string_view(name.data(), size_t(name.size())))
+        if (std::string_view(e.name.constData(), size_t(e.name.size())) ==
+            std::string_view(name.data(), size_t(name.size())))
             return m_bytes.sliced(e.dataOffset, e.size);
     return std::nullopt;
 }

@@ -47,7 +47,7 @@ constexpr int MaxNewGameRead = 4;
 // system under NewDark has cameras, robots and factory workers of its own under other
 // names ("SecCamera2", "Robot", "M-FactoryWorker"), which none of these match.
 constexpr std::array<QStringView, 5> Thief2Kinds = {u"mechanist", u"spiderbot", u"cherub", u"workerbot",
-                                                   u"securitycamera"};
+                                                    u"securitycamera"};
 
 QString squeezed(const QString &name)
 {
@@ -69,7 +69,10 @@ QStringView fileNameOf(QStringView path)
     return path.sliced(sep + 1);
 }
 
-QString extensionOf(const QString &path) { return ExtractFileExt(fileNameOf(path).toString()).toLower(); }
+QString extensionOf(const QString &path)
+{
+    return ExtractFileExt(fileNameOf(path).toString()).toLower();
+}
 
 // The game system of the mission: named by the mission file and shipped, or, when the
 // mission file names none, the first one shipped. Empty: none to read.
@@ -91,8 +94,8 @@ QString gameSystemMember(const GameEvidence &e, const QString &named)
 bool isReadme(const QString &member)
 {
     const QString ext = extensionOf(member);
-    return (ext == QLatin1String(".txt") || ext == QLatin1String(".rtf") || ext == QLatin1String(".wri"))
-           && NotesPlaceOf(member.toLower()) == NotesPlace::Documents;
+    return (ext == QLatin1String(".txt") || ext == QLatin1String(".rtf") || ext == QLatin1String(".wri")) &&
+           NotesPlaceOf(member.toLower()) == NotesPlace::Documents;
 }
 
 } // namespace
@@ -126,10 +129,10 @@ std::optional<quint8> GameNamed(const QString &text)
         if (!c.isLetterOrNumber())
             c = u' ';
     words = u' ' + words.simplified() + u' ';
-    static constexpr std::array<QStringView, 8> thief1 = {u" thief gold ", u" thief 1 ", u" thief1 ",  u" thief i ",
-                                                         u" dark project ", u" tdp ",   u" tg ",      u" t1 "};
-    static constexpr std::array<QStringView, 6> thief2 = {u" thief 2 ", u" thief2 ", u" thief ii ", u" metal age ",
-                                                         u" tma ",     u" t2 "};
+    static constexpr std::array<QStringView, 8> thief1 = {u" thief gold ",   u" thief 1 ", u" thief1 ", u" thief i ",
+                                                          u" dark project ", u" tdp ",     u" tg ",     u" t1 "};
+    static constexpr std::array<QStringView, 6> thief2 = {u" thief 2 ",   u" thief2 ", u" thief ii ",
+                                                          u" metal age ", u" tma ",    u" t2 "};
     const auto names = [&words](const auto &list) {
         return std::any_of(list.begin(), list.end(), [&words](QStringView n) { return words.contains(n); });
     };
@@ -144,7 +147,8 @@ std::optional<quint8> GameDeclaredInReadme(const QString &text)
 {
     // "Game", "Game required", "Required game", "Game version", "For", "Requires" ...
     thread_local const QRegularExpression label(
-        QStringLiteral("^\\s*(?:[a-z ]{0,20}\\bgames?\\b[a-z ]{0,20}|for|platform|requires?|required|requirements?)\\s*[:=]"),
+        QStringLiteral(
+            "^\\s*(?:[a-z ]{0,20}\\bgames?\\b[a-z ]{0,20}|for|platform|requires?|required|requirements?)\\s*[:=]"),
         QRegularExpression::CaseInsensitiveOption);
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\\r\\n]")), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
@@ -178,9 +182,15 @@ std::optional<quint8> GameDeclaredInFmIni(const QString &text)
     return value.isEmpty() ? std::nullopt : GameNamed(value);
 }
 
-QString FmIniInfoFile(const QString &text) { return iniValue(text, u"infofile"); }
+QString FmIniInfoFile(const QString &text)
+{
+    return iniValue(text, u"infofile");
+}
 
-std::optional<quint8> GameNamedInNewGameStrings(const QString &text) { return GameNamed(text); }
+std::optional<quint8> GameNamedInNewGameStrings(const QString &text)
+{
+    return GameNamed(text);
+}
 
 QString ReadmeText(const QByteArray &bytes)
 {

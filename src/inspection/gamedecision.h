@@ -37,9 +37,9 @@ struct GameDecision
 // The archive as the decision reads it.
 struct GameEvidence
 {
-    QStringList members; // member paths as delivered, "\" between folders, list order
-    QString misfile;     // the mission file (empty: none)
-    MemberReader read;   // one member into memory; empty bytes: nothing came back
+    QStringList members;            // member paths as delivered, "\" between folders, list order
+    QString misfile;                // the mission file (empty: none)
+    MemberReader read;              // one member into memory; empty bytes: nothing came back
     MemberBlockReader readInBlocks; // the mission file as a stream; none: it is read whole
 };
 

@@ -57,7 +57,8 @@ void MissionFileScan::searchIn(QByteArrayView bytes, qint64 start)
         if (m_named.size() >= MaxNamed)
             break;
         // The rest comes from the blocks that follow (fill).
-        m_named.push_back(Capture{where, NamedBytes, bytes.sliced(at, std::min<qsizetype>(bytes.size() - at, NamedBytes)).toByteArray()});
+        m_named.push_back(Capture{where, NamedBytes,
+                                  bytes.sliced(at, std::min<qsizetype>(bytes.size() - at, NamedBytes)).toByteArray()});
     }
 }
 
@@ -116,11 +117,12 @@ std::optional<QString> MissionFileScan::gameSystemName() const
         if (p.name != kGameSystemChunk)
             continue;
         const qint64 headerAt = p.dataOffset - DarkTaggedFile::ChunkHeaderSize;
-        const qint64 need = DarkTaggedFile::ChunkHeaderSize + std::min<qint64>(p.size, NamedBytes - DarkTaggedFile::ChunkHeaderSize);
+        const qint64 need =
+            DarkTaggedFile::ChunkHeaderSize + std::min<qint64>(p.size, NamedBytes - DarkTaggedFile::ChunkHeaderSize);
         for (const Capture &c : m_named)
             if (c.start == headerAt && c.bytes.size() >= need)
-                return DarkGameSystemNameFromChunk(
-                    QByteArrayView(c.bytes).sliced(DarkTaggedFile::ChunkHeaderSize, need - DarkTaggedFile::ChunkHeaderSize));
+                return DarkGameSystemNameFromChunk(QByteArrayView(c.bytes).sliced(
+                    DarkTaggedFile::ChunkHeaderSize, need - DarkTaggedFile::ChunkHeaderSize));
         return std::nullopt;
     }
     return QString();

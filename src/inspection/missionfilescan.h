@@ -43,11 +43,11 @@ private:
     QByteArray m_marker;
     qint64 m_pos = 0; // bytes fed so far
     bool m_markerFound = false;
-    QByteArray m_head;    // the first four bytes: the table's offset
+    QByteArray m_head; // the first four bytes: the table's offset
     qint64 m_tableOffset = -1;
     bool m_tableLost = false;
     Capture m_table;
     std::vector<Capture> m_named; // from each "GAM_FILE" met
-    QByteArray m_tail;    // the last bytes of the block before, for matches across blocks
+    QByteArray m_tail;            // the last bytes of the block before, for matches across blocks
     qint64 m_lastNamedAt = -1;
 };

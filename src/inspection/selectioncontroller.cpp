@@ -71,7 +71,8 @@ SelectionOutcome SelectionController::selectOriginal(const GridRowInfo &row)
     out.playEnabled = true;
     out.originalText = Lang(Text::OriginalGame) + u'\n' + Lang(Text::OriginalGamePlay);
     out.origPanelVisible = true;
-    out.installOnlyEnabled = !(m_hooks.isInstalledArchive && m_hooks.isInstalledArchive(OriginalArchiveName, m_games.SelectedGame));
+    out.installOnlyEnabled =
+        !(m_hooks.isInstalledArchive && m_hooks.isInstalledArchive(OriginalArchiveName, m_games.SelectedGame));
     return out;
 }
 
@@ -119,7 +120,10 @@ SelectionOutcome SelectionController::selectMission(const GridRowInfo &row)
     return out;
 }
 
-void SelectionController::forgetLastRow() { m_lastRowKey.clear(); }
+void SelectionController::forgetLastRow()
+{
+    m_lastRowKey.clear();
+}
 
 void SelectionController::setLanguageIndex(int index)
 {
@@ -148,7 +152,8 @@ QUrl SelectionController::voteUrl(Settings &settings)
         host.chop(1);
     // A host name or address and an optional port, nothing that could add a path, a
     // query, user information or another scheme.
-    static const QRegularExpression plainHost(QStringLiteral("^([A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*|\\[[0-9A-Fa-f:.]+\\])(:[0-9]{1,5})?$"));
+    static const QRegularExpression plainHost(
+        QStringLiteral("^([A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*|\\[[0-9A-Fa-f:.]+\\])(:[0-9]{1,5})?$"));
     if (host.isEmpty() || !plainHost.match(host).hasMatch())
         return QUrl();
     QUrl url(scheme + QStringLiteral("://") + host + QStringLiteral("/thief/vote"), QUrl::StrictMode);

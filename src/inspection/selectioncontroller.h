@@ -17,15 +17,15 @@ class ZipComponent;
 // The cells of the grid's current row that a selection needs, read by the window.
 struct GridRowInfo
 {
-    int row = 0;          // QuestGrid's current row (0 is the fixed title row)
-    int rowCount = 0;     // QuestGrid's row count
-    QString kind;         // column 0: game digit + "1" (mission) or "0" (Original)
-    QString title;        // column 1
-    QString name;         // column 2: archive name without ".zip"
-    QString dir;          // column 3: mission directory; empty for an Original row
-    QString extension;    // MissionColumn::Extension: ".7z" or ".rar" as spelt; empty for a zip
-    QString finished;     // column 5: "F" when marked finished
-    QString sectionName;  // MissionSectionName of the row
+    int row = 0;         // QuestGrid's current row (0 is the fixed title row)
+    int rowCount = 0;    // QuestGrid's row count
+    QString kind;        // column 0: game digit + "1" (mission) or "0" (Original)
+    QString title;       // column 1
+    QString name;        // column 2: archive name without ".zip"
+    QString dir;         // column 3: mission directory; empty for an Original row
+    QString extension;   // MissionColumn::Extension: ".7z" or ".rar" as spelt; empty for a zip
+    QString finished;    // column 5: "F" when marked finished
+    QString sectionName; // MissionSectionName of the row
 };
 
 // What the window must show after a selection. Fields that do not apply to the kind
@@ -95,8 +95,8 @@ public:
     SelectionController(ZipComponent &zip, Settings &settings, GameState &games, Hooks hooks);
 
     // QuestGridClick. Runs the analysis at most once per distinct row key (column 3 +
-    // column 2, and the extension a 7z or RAR row keeps): selecting the row handled last returns Kind::Skipped at no cost.
-    // Sets SelectedGame, the Zip's archive name and ExtrBaseDir, and CurrentAnalysis.
+    // column 2, and the extension a 7z or RAR row keeps): selecting the row handled last returns Kind::Skipped at no
+    // cost. Sets SelectedGame, the Zip's archive name and ExtrBaseDir, and CurrentAnalysis.
     SelectionOutcome select(const GridRowInfo &row);
 
     // What the analysis of the archive analysed last leaves for installation; kept when

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <array>
 
-
-QString DecodeTitlesText(const QByteArray &bytes) { return DecodeDetectedText(bytes, DecodeMissionText); }
+QString DecodeTitlesText(const QByteArray &bytes)
+{
+    return DecodeDetectedText(bytes, DecodeMissionText);
+}
 
 QStringList SplitTitleLines(const QString &text)
 {

@@ -25,11 +25,11 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  define ES_CALL __stdcall
-#  define ES_EXPORT __declspec(dllexport)
+#define ES_CALL __stdcall
+#define ES_EXPORT __declspec(dllexport)
 #else
-#  define ES_CALL
-#  define ES_EXPORT __attribute__((visibility("default")))
+#define ES_CALL
+#define ES_EXPORT __attribute__((visibility("default")))
 #endif
 
 typedef uint8_t ESBool;
@@ -62,61 +62,59 @@ enum { ES_MODE_CLOSED = 0, ES_MODE_OPENED = 1, ES_MODE_PLAYING = 2, ES_MODE_STOP
 
 /* Callbacks the player hands to the module. The user value is the one given with
  * ESSetOutCB / ESSetInCB: last for the output callbacks, first for the input ones. */
-typedef ESBool(ES_CALL *ESOutDataProc)(void *sampleData, ESInt bitsPerSample, ESInt channels,
-                                       ESInt sampleRate, ESInt sizeInBytes, void *user);
+typedef ESBool(ES_CALL *ESOutDataProc)(void *sampleData, ESInt bitsPerSample, ESInt channels, ESInt sampleRate,
+                                       ESInt sizeInBytes, void *user);
 typedef ESBool(ES_CALL *ESOutActionProc)(ESBool init, void *user);
 typedef ESBool(ES_CALL *ESInOpenProc)(void *user, ESInt *input, ESBool *canSetPos);
 typedef ESBool(ES_CALL *ESInCloseProc)(void *user, ESInt input);
 typedef ESBool(ES_CALL *ESInGetSizeProc)(void *user, ESInt input, ESInt *size);
 typedef ESBool(ES_CALL *ESInSeekProc)(void *user, ESInt input, ESInt *newPos, ESInt seekMode);
-typedef ESBool(ES_CALL *ESInReadProc)(void *user, ESInt input, void *buffer, ESInt bytesToRead,
-                                      ESInt *bytesRead);
+typedef ESBool(ES_CALL *ESInReadProc)(void *user, ESInt input, void *buffer, ESInt bytesToRead, ESInt *bytesRead);
 
 /* The entry points, in the order the player binds them: X(result, name, parameters). */
-#define ES_ENTRY_POINTS(X)                                                                      \
-    X(ESHandle, ESInitModule, (void))                                                           \
-    X(void, ESDeInitModule, (ESHandle instance))                                                \
-    X(ESBool, ESOpen, (ESHandle instance))                                                      \
-    X(ESBool, ESClose, (ESHandle instance))                                                     \
-    X(ESBool, ESPlay, (ESHandle instance))                                                      \
-    X(ESBool, ESCanPause, (ESHandle instance))                                                  \
-    X(ESBool, ESPause, (ESHandle instance))                                                     \
-    X(ESBool, ESResume, (ESHandle instance))                                                    \
-    X(ESBool, ESStop, (ESHandle instance))                                                      \
-    X(ESBool, ESCanSetPos, (ESHandle instance))                                                 \
-    X(ESInt, ESGetPos, (ESHandle instance))                                                     \
-    X(ESBool, ESSetPos, (ESHandle instance, ESInt position))                                    \
-    X(ESBool, ESGetAbout, (char *buffer, ESInt *size))                                          \
-    X(ESBool, ESGetName, (char *buffer, ESInt *size))                                           \
-    X(ESInt, ESGetSize, (ESHandle instance))                                                    \
-    X(ESBool, ESSetInputMode, (ESHandle instance, ESInt mode))                                  \
-    X(ESBool, ESSetOutputMode, (ESHandle instance, ESInt mode))                                 \
-    X(ESBool, ESSetInputName, (ESHandle instance, const char *name))                            \
-    X(ESBool, ESSetOutputName, (ESHandle instance, const char *name))                           \
-    X(ESBool, ESSetOutputDev, (ESHandle instance, ESInt device))                                \
-    X(ESInt, ESGetPlayerMode, (ESHandle instance))                                              \
-    X(ESInt, ESLastError, (ESHandle instance))                                                  \
-    X(ESInt, ESGetVersion, (void))                                                              \
-    X(ESBool, ESSetBuffers, (ESHandle instance, ESInt count, ESInt size))                       \
-    X(ESBool, ESSetPriority, (ESHandle instance, ESInt priority))                               \
-    X(ESBool, ESSetLimits, (ESHandle instance, ESInt startPos, ESInt endPos))                   \
-    X(ESBool, ESSetOutCB, (ESHandle instance, ESOutDataProc data, ESOutActionProc action,       \
-                           void *user))                                                         \
-    X(ESBool, ESGetVolume, (ESHandle instance, uint32_t *volume))                               \
-    X(ESBool, ESSetVolume, (ESHandle instance, uint32_t volume))                                \
-    X(ESBool, ESCanSetVolume, (ESHandle instance, ESBool *canSet))                              \
-    X(ESBool, ESGetExts, (char *buffer, ESInt *size))                                           \
-    X(ESBool, ESGetInfo1, (ESHandle instance, char *buffer, ESInt *size))                       \
-    X(ESBool, ESGetInfo2, (ESHandle instance, char *buffer, ESInt *size))                       \
-    X(ESBool, ESInitStream, (ESHandle instance))                                                \
-    X(ESBool, ESSetDevNum, (ESHandle instance, ESInt device))                                   \
-    X(ESBool, ESSetInCB, (ESHandle instance, ESInOpenProc open, ESInCloseProc close,            \
-                          ESInGetSizeProc getSize, ESInSeekProc seek, ESInReadProc read,        \
-                          void *user))                                                          \
-    X(ESBool, ESSetWindow, (ESHandle instance, void *window))                                   \
-    X(ESBool, ESUseOutCB, (ESHandle instance, ESBool use))                                      \
-    X(ESBool, ESUseEQ, (ESHandle instance, ESBool use))                                         \
-    X(ESBool, ESHasEQ, (ESHandle instance, ESBool *hasEQ))                                      \
+#define ES_ENTRY_POINTS(X)                                                                                             \
+    X(ESHandle, ESInitModule, (void))                                                                                  \
+    X(void, ESDeInitModule, (ESHandle instance))                                                                       \
+    X(ESBool, ESOpen, (ESHandle instance))                                                                             \
+    X(ESBool, ESClose, (ESHandle instance))                                                                            \
+    X(ESBool, ESPlay, (ESHandle instance))                                                                             \
+    X(ESBool, ESCanPause, (ESHandle instance))                                                                         \
+    X(ESBool, ESPause, (ESHandle instance))                                                                            \
+    X(ESBool, ESResume, (ESHandle instance))                                                                           \
+    X(ESBool, ESStop, (ESHandle instance))                                                                             \
+    X(ESBool, ESCanSetPos, (ESHandle instance))                                                                        \
+    X(ESInt, ESGetPos, (ESHandle instance))                                                                            \
+    X(ESBool, ESSetPos, (ESHandle instance, ESInt position))                                                           \
+    X(ESBool, ESGetAbout, (char *buffer, ESInt *size))                                                                 \
+    X(ESBool, ESGetName, (char *buffer, ESInt *size))                                                                  \
+    X(ESInt, ESGetSize, (ESHandle instance))                                                                           \
+    X(ESBool, ESSetInputMode, (ESHandle instance, ESInt mode))                                                         \
+    X(ESBool, ESSetOutputMode, (ESHandle instance, ESInt mode))                                                        \
+    X(ESBool, ESSetInputName, (ESHandle instance, const char *name))                                                   \
+    X(ESBool, ESSetOutputName, (ESHandle instance, const char *name))                                                  \
+    X(ESBool, ESSetOutputDev, (ESHandle instance, ESInt device))                                                       \
+    X(ESInt, ESGetPlayerMode, (ESHandle instance))                                                                     \
+    X(ESInt, ESLastError, (ESHandle instance))                                                                         \
+    X(ESInt, ESGetVersion, (void))                                                                                     \
+    X(ESBool, ESSetBuffers, (ESHandle instance, ESInt count, ESInt size))                                              \
+    X(ESBool, ESSetPriority, (ESHandle instance, ESInt priority))                                                      \
+    X(ESBool, ESSetLimits, (ESHandle instance, ESInt startPos, ESInt endPos))                                          \
+    X(ESBool, ESSetOutCB, (ESHandle instance, ESOutDataProc data, ESOutActionProc action, void *user))                 \
+    X(ESBool, ESGetVolume, (ESHandle instance, uint32_t * volume))                                                     \
+    X(ESBool, ESSetVolume, (ESHandle instance, uint32_t volume))                                                       \
+    X(ESBool, ESCanSetVolume, (ESHandle instance, ESBool * canSet))                                                    \
+    X(ESBool, ESGetExts, (char *buffer, ESInt *size))                                                                  \
+    X(ESBool, ESGetInfo1, (ESHandle instance, char *buffer, ESInt *size))                                              \
+    X(ESBool, ESGetInfo2, (ESHandle instance, char *buffer, ESInt *size))                                              \
+    X(ESBool, ESInitStream, (ESHandle instance))                                                                       \
+    X(ESBool, ESSetDevNum, (ESHandle instance, ESInt device))                                                          \
+    X(ESBool, ESSetInCB,                                                                                               \
+      (ESHandle instance, ESInOpenProc open, ESInCloseProc close, ESInGetSizeProc getSize, ESInSeekProc seek,          \
+       ESInReadProc read, void *user))                                                                                 \
+    X(ESBool, ESSetWindow, (ESHandle instance, void *window))                                                          \
+    X(ESBool, ESUseOutCB, (ESHandle instance, ESBool use))                                                             \
+    X(ESBool, ESUseEQ, (ESHandle instance, ESBool use))                                                                \
+    X(ESBool, ESHasEQ, (ESHandle instance, ESBool * hasEQ))                                                            \
     X(ESBool, ESEQ, (ESHandle instance, ESInt band, ESInt value))
 
 /* For modules: declares every entry point as exported, so that the compiler checks

@@ -61,9 +61,9 @@ struct TElPlayer::Module
     // Binds every entry point; false when one is missing.
     bool bind()
     {
-#define ES_BIND(result, name, params)                                                                        \
-    name = reinterpret_cast<decltype(name)>(library.symbol(#name));                                          \
-    if (!name)                                                                                               \
+#define ES_BIND(result, name, params)                                                                                  \
+    name = reinterpret_cast<decltype(name)>(library.symbol(#name));                                                    \
+    if (!name)                                                                                                         \
         return false;
         ES_ENTRY_POINTS(ES_BIND)
 #undef ES_BIND
@@ -244,8 +244,7 @@ void TElPlayer::InitModule()
         throw TElSException(ES_ERR_NOT_INITIALIZED);
 
     m_module = std::move(module);
-    m_module->ESSetOutCB(m_module->instance, &TElPlayerCallbacks::outputData, &TElPlayerCallbacks::outputAction,
-                         this);
+    m_module->ESSetOutCB(m_module->instance, &TElPlayerCallbacks::outputData, &TElPlayerCallbacks::outputAction, this);
     m_module->ESSetInCB(m_module->instance, &TElPlayerCallbacks::inputOpen, &TElPlayerCallbacks::inputClose,
                         &TElPlayerCallbacks::inputGetSize, &TElPlayerCallbacks::inputSeek,
                         &TElPlayerCallbacks::inputRead, this);
@@ -363,13 +362,13 @@ bool TElPlayer::HasEQ()
 
 // --- stored properties ------------------------------------------------------------------
 
-#define STORED_SETTER(member, value, call)                                                                   \
-    do {                                                                                                     \
-        if (m_module && m_module->instance) {                                                                \
-            if (!(call))                                                                                     \
-                raiseLastError();                                                                            \
-        }                                                                                                    \
-        member = value;                                                                                      \
+#define STORED_SETTER(member, value, call)                                                                             \
+    do {                                                                                                               \
+        if (m_module && m_module->instance) {                                                                          \
+            if (!(call))                                                                                               \
+                raiseLastError();                                                                                      \
+        }                                                                                                              \
+        member = value;                                                                                                \
     } while (0)
 
 namespace {
@@ -389,8 +388,7 @@ void TElPlayer::setInputMode(TElSInputMode mode)
 
 void TElPlayer::setInputName(const QString &name)
 {
-    STORED_SETTER(m_inputName, name,
-                  m_module->ESSetInputName(m_module->instance, moduleFileName(name).constData()));
+    STORED_SETTER(m_inputName, name, m_module->ESSetInputName(m_module->instance, moduleFileName(name).constData()));
 }
 
 void TElPlayer::setOutputMode(TElSOutputMode mode)
@@ -400,8 +398,7 @@ void TElPlayer::setOutputMode(TElSOutputMode mode)
 
 void TElPlayer::setOutputName(const QString &name)
 {
-    STORED_SETTER(m_outputName, name,
-                  m_module->ESSetOutputName(m_module->instance, moduleFileName(name).constData()));
+    STORED_SETTER(m_outputName, name, m_module->ESSetOutputName(m_module->instance, moduleFileName(name).constData()));
 }
 
 void TElPlayer::setStartPos(int pos)

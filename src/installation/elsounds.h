@@ -33,15 +33,14 @@ enum TElSInputMode { imFile, imCallback };
 enum TElSOutputMode { omMMSystem, omFile, omDirectSound, omCallback };
 
 using TElSOutputActionEvent = std::function<void(TElPlayer *Sender, bool &Success)>;
-using TElSOutputEvent = std::function<void(TElPlayer *Sender, void *SampleData, int SBits, int Channels,
-                                           int SampleRate, int Size, bool &success)>;
+using TElSOutputEvent = std::function<void(TElPlayer *Sender, void *SampleData, int SBits, int Channels, int SampleRate,
+                                           int Size, bool &success)>;
 using TInputOpenEvent = std::function<void(TElPlayer *Sender, int &UserData, bool &CanSetPos, bool &Success)>;
 using TInputCloseEvent = std::function<void(TElPlayer *Sender, int UserData, bool &Success)>;
 using TInputGetSizeEvent = std::function<void(TElPlayer *Sender, int UserData, int &Size, bool &Success)>;
-using TInputSeekEvent =
-    std::function<void(TElPlayer *Sender, int UserData, int &NewPos, int SeekMode, bool &Success)>;
-using TInputReadEvent = std::function<void(TElPlayer *Sender, int UserData, void *Buffer, int BytesToRead,
-                                           int &BytesRead, bool &Success)>;
+using TInputSeekEvent = std::function<void(TElPlayer *Sender, int UserData, int &NewPos, int SeekMode, bool &Success)>;
+using TInputReadEvent =
+    std::function<void(TElPlayer *Sender, int UserData, void *Buffer, int BytesToRead, int &BytesRead, bool &Success)>;
 
 // Decodes audio through a decoder plug-in module (a dynamic library, usually *.esp)
 // that exports the entry points of installation/elsmodule.h.

@@ -9,7 +9,6 @@
 #include "platform/launcher.h"
 #include "platform/messageservice.h"
 
-
 namespace {
 
 bool hasControlCharacter(const QString &s)
@@ -22,7 +21,10 @@ bool hasControlCharacter(const QString &s)
 
 } // namespace
 
-int DayNumber(const QDate &date) { return int(QDate(1899, 12, 30).daysTo(date)); }
+int DayNumber(const QDate &date)
+{
+    return int(QDate(1899, 12, 30).daysTo(date));
+}
 
 void EnsureEditorConfigLine(const QString &gameDir)
 {
@@ -45,8 +47,7 @@ QByteArray EditorScriptBytes(const QString &gameDir, const QString &misfile)
 {
     // The script is executed by the editor: a line break in the name would add commands.
     if (hasControlCharacter(misfile))
-        throw UnsafePathError(
-            Lang(Text::MissionFileNameUnsafe));
+        throw UnsafePathError(Lang(Text::MissionFileNameUnsafe));
     if (misfile.isEmpty())
         return QByteArray();
     // The editor reads its script in the system's code page and finds the mission file
@@ -96,7 +97,8 @@ LaunchResult LaunchGameOrEditor(const LaunchRequest &request)
     }
 
     const bool thief1 = FileAccess::fileExists(dir + QStringLiteral("thief.exe"));
-    result.executable = FileAccess::nativePath(dir + (thief1 ? QStringLiteral("thief.exe") : QStringLiteral("thief2.exe")));
+    result.executable =
+        FileAccess::nativePath(dir + (thief1 ? QStringLiteral("thief.exe") : QStringLiteral("thief2.exe")));
     result.started = Launcher().startDetached(result.executable, {}, dir, launchWith);
     if (!result.started) {
         reportFailedStart(result, thief1 ? Text::ThiefNotStarted : Text::Thief2NotStarted);

@@ -8,20 +8,20 @@ class Settings;
 // What the launch after an installation needs to know.
 struct LaunchRequest
 {
-    QString gameDir;        // ends in the directory separator
-    QString misfile;        // member path of the mission file (editor script); may be empty
+    QString gameDir; // ends in the directory separator
+    QString misfile; // member path of the mission file (editor script); may be empty
     bool editormode = false;
-    bool originalRow = false; // the game without any fan mission: the editor gets no mission file
-    QString missionSection; // settings section stamped with "date" after a game start; empty: none
+    bool originalRow = false;     // the game without any fan mission: the editor gets no mission file
+    QString missionSection;       // settings section stamped with "date" after a game start; empty: none
     Settings *settings = nullptr; // the date goes there, the launch command comes from there; nullptr: neither
 };
 
 struct LaunchResult
 {
     bool started = false;
-    QString executable;   // the program asked to start (full path)
-    int failureSlot = 0;  // language slot of the message shown when the start failed
-    QString failureText;  // the message shown: that slot, and why when the launcher knows
+    QString executable;  // the program asked to start (full path)
+    int failureSlot = 0; // language slot of the message shown when the start failed
+    QString failureText; // the message shown: that slot, and why when the launcher knows
     bool dateStamped = false;
 };
 

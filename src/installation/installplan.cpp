@@ -10,7 +10,10 @@
 
 namespace {
 
-QString lowerExt(const QString &path) { return ExtractFileExt(path).toLower(); }
+QString lowerExt(const QString &path)
+{
+    return ExtractFileExt(path).toLower();
+}
 
 // Collects game-relative paths (as spelt on disk) once each. Returns the path already
 // listed under another spelling of the same name, or a null text.
@@ -108,7 +111,10 @@ QStringList folderKeysAbove(const QString &key)
     return out;
 }
 
-QString relativeKey(const QString &relPath) { return FileAccess::nameKey(FileAccess::normalRelativePath(relPath)); }
+QString relativeKey(const QString &relPath)
+{
+    return FileAccess::nameKey(FileAccess::normalRelativePath(relPath));
+}
 
 } // namespace
 
@@ -223,8 +229,7 @@ class Planner
 public:
     Planner(const InstallPlanInput &in, const GameFolderView &folder)
         : m_in(in), m_folder(folder), m_dir(in.gameDir), m_lang(in.languageName)
-    {
-    }
+    {}
 
     InstallPlan run()
     {
@@ -247,26 +252,22 @@ private:
         // Which of two files differing only in case a name means changes once one of them
         // is moved into the backup: the mission could then write over the other.
         if (m_folder.hasOtherSpelling(onDisk))
-            throw MbError(Lang(Text::CaseTwinOnDisk)
-                              .arg(onDisk, m_dir));
+            throw MbError(Lang(Text::CaseTwinOnDisk).arg(onDisk, m_dir));
         // Linux lets "SND\door.wav" and "snd\door.wav" stand side by side; the backup
         // archive, like Windows, takes them for one file and could give back only one.
         const QString other = m_backup.add(onDisk);
         if (!other.isNull())
-            throw MbError(Lang(Text::CaseTwinsBoth)
-                              .arg(other, onDisk, m_dir));
+            throw MbError(Lang(Text::CaseTwinsBoth).arg(other, onDisk, m_dir));
     }
 
     // path: the member's normal form, where the extractor writes it.
     void checkPlace(const QString &path)
     {
         if (m_folder.isFolder(path))
-            throw MbError(Lang(Text::FileOverFolder)
-                              .arg(path, m_dir));
+            throw MbError(Lang(Text::FileOverFolder).arg(path, m_dir));
         for (qsizetype cut = path.indexOf(u'\\'); cut > 0; cut = path.indexOf(u'\\', cut + 1))
             if (!m_folder.existingFile(path.left(cut)).isNull())
-                throw MbError(Lang(Text::FolderOverFile)
-                                  .arg(path, path.left(cut), m_dir));
+                throw MbError(Lang(Text::FolderOverFile).arg(path, path.left(cut), m_dir));
     }
 
     void planMember(const ZipMember &m)
@@ -296,8 +297,7 @@ private:
         m_plan.moves.append({from, m_dir + t});
         m_plan.fileLines << m_dir + path;
         if (m_folder.isFolder(t))
-            throw MbError(Lang(Text::FileOverNamedFolder)
-                              .arg(path, t, m_dir));
+            throw MbError(Lang(Text::FileOverNamedFolder).arg(path, t, m_dir));
         backUpIfPresent(t);
         return t;
     }
@@ -310,8 +310,7 @@ private:
         m_plan.fileLines << m_dir + t;
         const QString wav = t.left(t.size() - 4) + QStringLiteral(".wav");
         if (m_folder.isFolder(wav))
-            throw MbError(Lang(Text::SoundOverFolder)
-                              .arg(path, wav, m_dir));
+            throw MbError(Lang(Text::SoundOverFolder).arg(path, wav, m_dir));
         backUpIfPresent(wav);
         return wav;
     }
@@ -329,8 +328,7 @@ private:
         }
         const int n = FreeMissionNumber(m_folder);
         if (n < 0)
-            throw MbError(Lang(Text::NoMissionNumber)
-                              .arg(m_dir));
+            throw MbError(Lang(Text::NoMissionNumber).arg(m_dir));
         m_plan.flagNumber = n;
         m_plan.numberedCopy = m_dir + QStringLiteral("miss%1.mis").arg(n);
         m_plan.fileLines << m_plan.numberedCopy;

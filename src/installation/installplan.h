@@ -91,21 +91,21 @@ struct LanguageMove
 
 struct InstallPlanInput
 {
-    QString gameDir;            // ends in the directory separator
-    QList<ZipMember> members;   // the archive's member list, in archive order
-    QString languageName;       // language folder whose files move up; empty: nothing moves
-    QString misfile;            // member path of the mission file; may be empty
-    quint8 missnumber = 0;      // 0: the mission file gets a free number from 20 on
-    bool hasmissflag = false;   // the archive brings its own strings\missflag.str
+    QString gameDir;          // ends in the directory separator
+    QList<ZipMember> members; // the archive's member list, in archive order
+    QString languageName;     // language folder whose files move up; empty: nothing moves
+    QString misfile;          // member path of the mission file; may be empty
+    quint8 missnumber = 0;    // 0: the mission file gets a free number from 20 on
+    bool hasmissflag = false; // the archive brings its own strings\missflag.str
 };
 
 struct InstallPlan
 {
-    QStringList extractList;   // member paths to extract, as stored, in archive order
-    qint64 expectedTotal = 0;  // sum of their uncompressed sizes
-    QStringList backupList;    // game-relative paths (as on disk) of game files the mission replaces
+    QStringList extractList;  // member paths to extract, as stored, in archive order
+    qint64 expectedTotal = 0; // sum of their uncompressed sizes
+    QStringList backupList;   // game-relative paths (as on disk) of game files the mission replaces
     QList<LanguageMove> moves;
-    QStringList mp3List;       // full paths of the mp3 files to convert, where they are once extracted
+    QStringList mp3List; // full paths of the mp3 files to convert, where they are once extracted
     qint64 mp3Total = 0;
     // Marker file lines from line 3 on: every file the installation can leave in the game
     // folder, in installation order. Besides each file's final place this names the
@@ -115,8 +115,8 @@ struct InstallPlan
     // The files the installation leaves in the game folder: each final place once.
     QStringList installedFiles;
     bool writeFlagFile = false;
-    int flagNumber = 0;        // mission number n of the flag file
-    QString numberedCopy;      // full path of the numbered copy of the mission file; empty: none
+    int flagNumber = 0;   // mission number n of the flag file
+    QString numberedCopy; // full path of the numbered copy of the mission file; empty: none
 };
 
 // The language to install from: l starts as the game's language; when the archive

@@ -34,9 +34,8 @@ QString InstallMemberProblem(const QString &memberPath)
     // plain name.
     const QStringList parts = FileAccess::normalRelativePath(memberPath).split(u'\\');
     const QString first = parts.first();
-    if (parts.size() == 1
-        && (sameWindowsName(first, QLatin1String(MarkerFileName))
-            || sameWindowsName(first, QLatin1String(BackupArchiveName))))
+    if (parts.size() == 1 && (sameWindowsName(first, QLatin1String(MarkerFileName)) ||
+                              sameWindowsName(first, QLatin1String(BackupArchiveName))))
         return Lang(Text::OverwritesMarker);
     if (sameWindowsName(first, QStringLiteral("allsaves")))
         return Lang(Text::OverwritesSavesArchive);

@@ -51,10 +51,16 @@ private:
 // form as the checks before.
 using MemberRules = std::function<QString(const QString &)>;
 
-QString native(const QString &path) { return FileAccess::nativePath(path); }
+QString native(const QString &path)
+{
+    return FileAccess::nativePath(path);
+}
 
 // Whole megabytes, rounded up, for messages about space.
-qint64 megabytes(qint64 bytes) { return (std::max<qint64>(bytes, 0) + 1024 * 1024 - 1) / (1024 * 1024); }
+qint64 megabytes(qint64 bytes)
+{
+    return (std::max<qint64>(bytes, 0) + 1024 * 1024 - 1) / (1024 * 1024);
+}
 
 // An mp3 becomes a wav about eleven times its size (128 kbit/s against CD quality).
 constexpr qint64 WavPerMp3 = 11;
@@ -81,8 +87,7 @@ std::unique_ptr<FolderLock> lockGameFolder(const QString &gameDir)
 {
     auto lock = std::make_unique<FolderLock>(FileAccess::nativePath(gameDir));
     if (lock->state() == FolderLock::State::Busy)
-        throw GameFolderBusyError(Lang(Text::GameFolderBusy)
-                                      .arg(FileAccess::nativePath(gameDir)));
+        throw GameFolderBusyError(Lang(Text::GameFolderBusy).arg(FileAccess::nativePath(gameDir)));
     return lock;
 }
 
@@ -117,7 +122,10 @@ bool hasOtherSpelling(QString path)
     return names.spellings(native.mid(cut + 1)) > 1;
 }
 
-QString markerPath(const QString &gameDir) { return gameDir + QLatin1String(MarkerFileName); }
+QString markerPath(const QString &gameDir)
+{
+    return gameDir + QLatin1String(MarkerFileName);
+}
 
 // The installed files a marker file lists, as paths on this system: the program running
 // as a Windows program under Wine writes them in their drive form (C:\Games\...).
@@ -129,7 +137,10 @@ QStringList markedFiles(const QString &gameDir, const QStringList &markerLines)
     return files;
 }
 
-QStringList originalMarker() { return {OriginalArchiveName, QStringLiteral("-1")}; }
+QStringList originalMarker()
+{
+    return {OriginalArchiveName, QStringLiteral("-1")};
+}
 
 // Folders that hold listed files, deepest first, each once; the game folder itself and
 // anything above it never.
@@ -188,8 +199,8 @@ void removeLitter(const QString &gameDir, const QStringList &files, const GameDi
     for (auto it = namesByFolder.constBegin(); it != namesByFolder.constEnd(); ++it) {
         for (const QString &entry : FileAccess::entries(it.key(), QStringLiteral("*.~mb*"), FileAccess::Files)) {
             QString base;
-            if (isTempOf(entry, QStringLiteral(".~mb"), 6, &base) && hex.match(entry.right(6)).hasMatch()
-                && it->contains(base.toLower()))
+            if (isTempOf(entry, QStringLiteral(".~mb"), 6, &base) && hex.match(entry.right(6)).hasMatch() &&
+                it->contains(base.toLower()))
                 FileAccess::removeFile(it.key() + entry);
         }
     }
@@ -217,8 +228,8 @@ bool IsInstallationComplete(const thiefdata &record)
     if (record.installedIdentity == IncompleteIdentity)
         return false;
     // Without a mission no backup archive (or half of one) is left in the game folder.
-    return record.installedArchive != OriginalArchiveName || record.gameDir.isEmpty()
-           || FileAccess::entries(record.gameDir, QLatin1String(BackupArchiveName) + u'*').isEmpty();
+    return record.installedArchive != OriginalArchiveName || record.gameDir.isEmpty() ||
+           FileAccess::entries(record.gameDir, QLatin1String(BackupArchiveName) + u'*').isEmpty();
 }
 
 QString SavesName(const QString &archivePath)
@@ -237,8 +248,7 @@ QString SavesArchivePath(const QString &gameDir, const QString &archivePath)
 MissionInstaller::MissionInstaller(ZipComponent &zip, ZipComponent &zip2, ProgressView &progress,
                                    ArchiveProgress &archiveProgress)
     : m_zip(zip), m_zip2(zip2), m_progress(progress), m_archiveProgress(archiveProgress)
-{
-}
+{}
 
 void MissionInstaller::finishProgress()
 {
@@ -272,15 +282,15 @@ void MissionInstaller::checkArchiveReadable(ZipComponent &component, const QStri
     const QScopedValueRollback quiet(component.reportErrors, false);
     component.setZipFileName(path);
     if (!component.lastError().isEmpty())
-        throw IoError(Lang(backup ? Text::BackupArchiveUnreadable : Text::SavesArchiveUnreadable).arg(native(path))
-                      + u'\n' + component.lastError());
+        throw IoError(Lang(backup ? Text::BackupArchiveUnreadable : Text::SavesArchiveUnreadable).arg(native(path)) +
+                      u'\n' + component.lastError());
     if (!membersInside)
         return;
     for (const ZipMember &m : component.members()) {
         const QString why = ZipComponent::unsafeMemberReason(m.path);
         if (!why.isEmpty())
-            throw UnsafePathError(
-                Lang(backup ? Text::BackupArchiveUnsafeEntry : Text::SavesArchiveUnsafeEntry).arg(native(path), m.path, why));
+            throw UnsafePathError(Lang(backup ? Text::BackupArchiveUnsafeEntry : Text::SavesArchiveUnsafeEntry)
+                                      .arg(native(path), m.path, why));
     }
 }
 
@@ -304,10 +314,8 @@ void MissionInstaller::checkInsideGameFolder(const InstallPlan &plan, const QStr
         if (guard.contains(f))
             continue;
         if (beforeAnything)
-            throw UnsafePathError(Lang(Text::WriteOutsideGameFolder)
-                                      .arg(native(f), native(gameDir)));
-        throw UnsafePathError(Lang(Text::WriteOutsideGameFolderLate)
-                                  .arg(native(f), native(gameDir)));
+            throw UnsafePathError(Lang(Text::WriteOutsideGameFolder).arg(native(f), native(gameDir)));
+        throw UnsafePathError(Lang(Text::WriteOutsideGameFolderLate).arg(native(f), native(gameDir)));
     }
 }
 
@@ -317,8 +325,8 @@ namespace {
 // back into it.
 struct RemovalEffect
 {
-    QStringList removed;   // game-relative paths of the files that go
-    QStringList restored;  // game-relative paths the backup archive brings back
+    QStringList removed;  // game-relative paths of the files that go
+    QStringList restored; // game-relative paths the backup archive brings back
     qint64 freed = 0;
     qint64 restoredBytes = 0;
     qint64 savesBytes = 0; // the saves of the mission to be installed, restored after it
@@ -360,7 +368,8 @@ RemovalEffect removalEffect(ZipComponent &zip2, const QString &dir, const QStrin
 
 // Room for the mission and for the backup of the game files it replaces (a fair
 // estimate: the backup is compressed, and removal frees and restores files first).
-void checkFreeSpace(const InstallPlan &plan, const RemovalEffect &effect, const QString &dir, const QString &archivePath)
+void checkFreeSpace(const InstallPlan &plan, const RemovalEffect &effect, const QString &dir,
+                    const QString &archivePath)
 {
     qint64 need = plan.expectedTotal + plan.mp3Total * (WavPerMp3 - 1) + effect.savesBytes;
     for (const QString &rel : plan.backupList)
@@ -411,9 +420,9 @@ bool MissionInstaller::isInstalled(const InstallRequest &r) const
     // The Original row names no file: it is installed when no mission is, and no backup
     // archive (or half of one) is left from an installation or removal cut short.
     if (r.archivePath == OriginalArchiveName)
-        return r.record.installedArchive == OriginalArchiveName && IsInstallationComplete(r.record)
-               && FileAccess::entries(r.record.gameDir, QLatin1String(MarkerFileName) + QStringLiteral(".*")).isEmpty()
-               && FileAccess::entries(r.record.gameDir, ProbeName + u'*').isEmpty();
+        return r.record.installedArchive == OriginalArchiveName && IsInstallationComplete(r.record) &&
+               FileAccess::entries(r.record.gameDir, QLatin1String(MarkerFileName) + QStringLiteral(".*")).isEmpty() &&
+               FileAccess::entries(r.record.gameDir, ProbeName + u'*').isEmpty();
     return IsInstalledArchive(r.archivePath, r.record);
 }
 
@@ -427,8 +436,7 @@ public:
         : m_installer(installer), m_zip(installer.m_zip), m_zip2(installer.m_zip2), m_progress(installer.m_progress),
           m_dir(gameDir), m_guard(gameDir), m_marker(markerPath(gameDir)),
           m_backup(gameDir + QLatin1String(BackupArchiveName)), m_compressionLevel(compressionLevel)
-    {
-    }
+    {}
 
     void run()
     {
@@ -500,8 +508,8 @@ private:
                 m_zip2.AddCompLevel = m_compressionLevel;
                 const int stored = m_zip2.Add();
                 if (stored < toStore.size() || !m_zip2.lastError().isEmpty())
-                    throw IoError(Lang(Text::SavesNotStored).arg(native(m_savesArchive), native(saves)) + u'\n'
-                                  + componentError(m_zip2));
+                    throw IoError(Lang(Text::SavesNotStored).arg(native(m_savesArchive), native(saves)) + u'\n' +
+                                  componentError(m_zip2));
             }
         }
         m_savedMembers = m_zip2.members();
@@ -531,8 +539,7 @@ private:
                 m_inside << f;
         for (const QString &f : m_inside)
             if (!deleteFile(f))
-                throw IoError(Lang(Text::MissionFileNotDeleted)
-                                  .arg(native(f), m_installed));
+                throw IoError(Lang(Text::MissionFileNotDeleted).arg(native(f), m_installed));
     }
 
     // Game files the mission had replaced.
@@ -553,8 +560,9 @@ private:
         {
             // The archive holds each game file under its spelling on disk: it goes back to
             // exactly that name, also where another spelling of it stands beside it.
-            const QScopedValueRollback options(m_zip.ExtrOptions, ZipComponent::ExtrDirNames | ZipComponent::ExtrOverWrite
-                                                                      | ZipComponent::ExtrExactNames);
+            const QScopedValueRollback options(m_zip.ExtrOptions, ZipComponent::ExtrDirNames |
+                                                                      ZipComponent::ExtrOverWrite |
+                                                                      ZipComponent::ExtrExactNames);
             restored = m_zip.Extract();
         }
         m_installer.finishProgress();
@@ -651,9 +659,10 @@ void MissionInstaller::moveLegacySaves(const QString &gameDir, const QString &ar
     // An entry whose name SAVES holds already stays where it is: a save is never
     // overwritten, and the folder is kept for the player to sort out.
     if (!FileAccess::removeEmptyDir(legacy) || !kept.isEmpty()) {
-        const QString text = Lang(Text::OldSavesKept)
-                                 .arg(native(legacy), kept.isEmpty() ? Lang(Text::AnEntry) : kept.join(QStringLiteral(", ")),
-                                      native(saves));
+        const QString text =
+            Lang(Text::OldSavesKept)
+                .arg(native(legacy), kept.isEmpty() ? Lang(Text::AnEntry) : kept.join(QStringLiteral(", ")),
+                     native(saves));
         result.warnings << text;
     }
     m_progress.setStatusText(QString());
@@ -730,18 +739,17 @@ private:
     void checkMissionArchive()
     {
         if (!FileAccess::fileExists(m_r.archivePath))
-            throw IoError(Lang(Text::MissionArchiveGone)
-                              .arg(native(m_r.archivePath)));
+            throw IoError(Lang(Text::MissionArchiveGone).arg(native(m_r.archivePath)));
         const QScopedValueRollback quiet(m_zip.reportErrors, false);
         m_zip.setZipFileName(m_r.archivePath);
         if (!m_zip.lastError().isEmpty())
-            throw IoError(Lang(Text::MissionArchiveUnreadableUnchanged).arg(native(m_r.archivePath)) + u'\n'
-                          + m_zip.lastError());
+            throw IoError(Lang(Text::MissionArchiveUnreadableUnchanged).arg(native(m_r.archivePath)) + u'\n' +
+                          m_zip.lastError());
         for (const ZipMember &m : m_zip.members()) {
             const QString why = InstallMemberProblem(m.path);
             if (!why.isEmpty())
-                throw UnsafePathError(Lang(Text::MissionArchiveUnsafeFile)
-                                          .arg(native(m_r.archivePath), printable(m.path), why));
+                throw UnsafePathError(
+                    Lang(Text::MissionArchiveUnsafeFile).arg(native(m_r.archivePath), printable(m.path), why));
         }
     }
 
@@ -770,8 +778,8 @@ private:
             const QScopedValueRollback quiet(m_zip.reportErrors, false);
             m_zip.setZipFileName(m_r.archivePath);
             if (!m_zip.lastError().isEmpty())
-                throw IoError(Lang(Text::MissionArchiveUnreadable).arg(native(m_r.archivePath)) + u'\n'
-                              + m_zip.lastError());
+                throw IoError(Lang(Text::MissionArchiveUnreadable).arg(native(m_r.archivePath)) + u'\n' +
+                              m_zip.lastError());
         }
         const GameFolderOnDisk folder(m_dir);
         m_plan = PlanInstallation(m_installer.planInput(m_r), folder);
@@ -814,11 +822,9 @@ private:
             held.insert(QString(m.path).replace(u'/', u'\\'));
         for (const QString &rel : m_plan.backupList) {
             if (!held.contains(QString(rel).replace(u'/', u'\\')))
-                throw IoError(Lang(Text::BackupLacksFile)
-                                  .arg(native(backup), rel));
+                throw IoError(Lang(Text::BackupLacksFile).arg(native(backup), rel));
             if (FileAccess::exists(m_dir + rel) && !deleteFile(m_dir + rel))
-                throw IoError(Lang(Text::GameFileNotReplaced)
-                                  .arg(native(m_dir + rel), native(backup)));
+                throw IoError(Lang(Text::GameFileNotReplaced).arg(native(m_dir + rel), native(backup)));
         }
     }
 
@@ -847,8 +853,8 @@ private:
             written = m_zip.Extract();
         }
         if (written < m_plan.extractList.size() || !m_zip.lastError().isEmpty())
-            throw IoError(Lang(Text::ExtractionFailed).arg(native(m_r.archivePath), native(m_dir)) + u'\n'
-                          + componentError(m_zip));
+            throw IoError(Lang(Text::ExtractionFailed).arg(native(m_r.archivePath), native(m_dir)) + u'\n' +
+                          componentError(m_zip));
     }
 
     // The player's saves of this mission come back after its files: a save file the
@@ -897,10 +903,10 @@ private:
         // but the flag file and goes again with it.
         FileAccess::makeDir(m_dir + QStringLiteral("strings"));
         WriteMissionFlags(m_dir + QStringLiteral("strings\\missflag.str"), quint8(m_plan.flagNumber), m_r.game);
-        if (!m_plan.numberedCopy.isEmpty() && !m_r.misfile.isEmpty() && FileAccess::fileExists(m_dir + m_r.misfile)
-            && !FileAccess::copyFile(m_dir + m_r.misfile, m_plan.numberedCopy, true))
-            throw IoError(Lang(Text::MissionFileNotCopied)
-                              .arg(native(m_dir + m_r.misfile), native(m_plan.numberedCopy)));
+        if (!m_plan.numberedCopy.isEmpty() && !m_r.misfile.isEmpty() && FileAccess::fileExists(m_dir + m_r.misfile) &&
+            !FileAccess::copyFile(m_dir + m_r.misfile, m_plan.numberedCopy, true))
+            throw IoError(
+                Lang(Text::MissionFileNotCopied).arg(native(m_dir + m_r.misfile), native(m_plan.numberedCopy)));
     }
 
     // The marker names the archive's identity only now that the mission is whole.

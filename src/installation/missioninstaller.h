@@ -18,23 +18,23 @@ inline constexpr const char *BackupArchiveName = "mossbarrow_backup.zip";
 // Everything one press of play, DromEd or install-only needs, read from the window.
 struct InstallRequest
 {
-    int game = 0;           // the selected game, 1 or 2
-    thiefdata record;       // its installation record
-    QString archivePath;    // the selected archive (Zip's file name), or " Original"
+    int game = 0;        // the selected game, 1 or 2
+    thiefdata record;    // its installation record
+    QString archivePath; // the selected archive (Zip's file name), or " Original"
     // The analysis state of the selected archive.
     QString misfile;
     quint8 missnumber = 0;
     bool hasmissflag = false;
-    QStringList languageItems;  // the items of LanguageCombo
-    QString selectedLanguage;   // the text of its selected item
+    QStringList languageItems; // the items of LanguageCombo
+    QString selectedLanguage;  // the text of its selected item
     // The operation flags.
     bool editormode = false;
     bool installonly = false;
-    int compressionLevel = 5;   // options/compression level
-    QString lastSelection;      // written to options/last selection unless null
-    QString missionSection;     // settings section of the row, stamped with "date" after a game start
+    int compressionLevel = 5;     // options/compression level
+    QString lastSelection;        // written to options/last selection unless null
+    QString missionSection;       // settings section of the row, stamped with "date" after a game start
     Settings *settings = nullptr; // where the last selection and the date go; nullptr: nowhere
-    QString programDir;          // the program directory, where the decoder module lies
+    QString programDir;           // the program directory, where the decoder module lies
 };
 
 struct InstallResult
@@ -46,7 +46,7 @@ struct InstallResult
     QStringList backedUp;          // game-relative paths of the game files moved into the backup archive
     bool launchAttempted = false;
     LaunchResult launch;
-    QStringList warnings;          // shown through the message service as well
+    QStringList warnings; // shown through the message service as well
 };
 
 // Is the state the game folder's marker file records complete? False after an

@@ -29,9 +29,7 @@ void waitForDecoder(TElPlayer &player, ProgressView &progress, const QString &mp
         if ((player.GetPlayerMode() & 0xFF) == kModeDone)
             return;
         if (clock.elapsed() > timeoutMs)
-            throw MbError(Lang(Text::DecoderTimeout)
-                              .arg(mp3)
-                              .arg(QString::number(double(timeoutMs) / 1000.0, 'g', 4)));
+            throw MbError(Lang(Text::DecoderTimeout).arg(mp3).arg(QString::number(double(timeoutMs) / 1000.0, 'g', 4)));
         if (pollMs > 0)
             QThread::msleep(pollMs);
     }
@@ -65,7 +63,8 @@ void ConvertMp3ToWav(const QStringList &mp3List, ProgressView &progress, const Q
     player.setPriority(1);
 
     for (const QString &mp3 : mp3List) {
-        progress.setStatusText(Lang(Text::InstallingMission) + u' ' + Lang(Text::Converting) + u' ' + mp3 + QStringLiteral("..."));
+        progress.setStatusText(Lang(Text::InstallingMission) + u' ' + Lang(Text::Converting) + u' ' + mp3 +
+                               QStringLiteral("..."));
         const qint64 mp3Size = std::max<qint64>(0, FileSizeOf(mp3));
         const QString wav = WavNameFor(mp3);
         if (wav.compare(mp3, Qt::CaseInsensitive) == 0) {

@@ -7,7 +7,10 @@
 
 namespace {
 
-bool plausible(const QDate &d) { return d.isValid() && d.year() >= 1998 && d.year() <= 2200; }
+bool plausible(const QDate &d)
+{
+    return d.isValid() && d.year() >= 1998 && d.year() <= 2200;
+}
 
 std::optional<QDate> fromUnixTime(qulonglong seconds)
 {

@@ -32,14 +32,14 @@ const QHash<QString, char32_t> &entityTable()
         for (int i = 0; i < int(std::size(Latin1Names)); ++i)
             t.insert(QString::fromLatin1(Latin1Names[i]), char32_t(0xA0 + i));
         const std::pair<const char *, char32_t> more[] = {
-            {"amp", u'&'},        {"lt", u'<'},         {"gt", u'>'},        {"quot", u'"'},      {"apos", u'\''},
-            {"hellip", 0x2026},   {"mdash", 0x2014},    {"ndash", 0x2013},   {"lsquo", 0x2018},   {"rsquo", 0x2019},
-            {"ldquo", 0x201C},    {"rdquo", 0x201D},    {"sbquo", 0x201A},   {"bdquo", 0x201E},   {"bull", 0x2022},
-            {"euro", 0x20AC},     {"trade", 0x2122},    {"dagger", 0x2020},  {"Dagger", 0x2021},  {"permil", 0x2030},
-            {"lsaquo", 0x2039},   {"rsaquo", 0x203A},   {"OElig", 0x152},    {"oelig", 0x153},    {"Scaron", 0x160},
-            {"scaron", 0x161},    {"Yuml", 0x178},      {"circ", 0x2C6},     {"tilde", 0x2DC},    {"ensp", 0x2002},
-            {"emsp", 0x2003},     {"thinsp", 0x2009},   {"larr", 0x2190},    {"rarr", 0x2192},    {"uarr", 0x2191},
-            {"darr", 0x2193},     {"hearts", 0x2665},   {"infin", 0x221E},   {"minus", 0x2212}};
+            {"amp", u'&'},      {"lt", u'<'},       {"gt", u'>'},       {"quot", u'"'},     {"apos", u'\''},
+            {"hellip", 0x2026}, {"mdash", 0x2014},  {"ndash", 0x2013},  {"lsquo", 0x2018},  {"rsquo", 0x2019},
+            {"ldquo", 0x201C},  {"rdquo", 0x201D},  {"sbquo", 0x201A},  {"bdquo", 0x201E},  {"bull", 0x2022},
+            {"euro", 0x20AC},   {"trade", 0x2122},  {"dagger", 0x2020}, {"Dagger", 0x2021}, {"permil", 0x2030},
+            {"lsaquo", 0x2039}, {"rsaquo", 0x203A}, {"OElig", 0x152},   {"oelig", 0x153},   {"Scaron", 0x160},
+            {"scaron", 0x161},  {"Yuml", 0x178},    {"circ", 0x2C6},    {"tilde", 0x2DC},   {"ensp", 0x2002},
+            {"emsp", 0x2003},   {"thinsp", 0x2009}, {"larr", 0x2190},   {"rarr", 0x2192},   {"uarr", 0x2191},
+            {"darr", 0x2193},   {"hearts", 0x2665}, {"infin", 0x221E},  {"minus", 0x2212}};
         for (const auto &[name, c] : more)
             t.insert(QString::fromLatin1(name), c);
         return t;
@@ -154,10 +154,11 @@ bool isSkippedContainer(const QString &name)
 
 bool isBlock(const QString &name)
 {
-    return isOneOf(name, {"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "li", "tr", "pre", "blockquote", "table",
-                          "ul", "ol", "dl", "dt", "dd", "hr", "center", "address", "section", "article", "header",
-                          "footer", "nav", "aside", "main", "figure", "figcaption", "form", "fieldset", "caption",
-                          "body", "html", "listing", "xmp", "plaintext"});
+    return isOneOf(name, {"p",       "div",  "h1",    "h2",         "h3",      "h4",         "h5",      "h6",
+                          "li",      "tr",   "pre",   "blockquote", "table",   "ul",         "ol",      "dl",
+                          "dt",      "dd",   "hr",    "center",     "address", "section",    "article", "header",
+                          "footer",  "nav",  "aside", "main",       "figure",  "figcaption", "form",    "fieldset",
+                          "caption", "body", "html",  "listing",    "xmp",     "plaintext"});
 }
 
 class Builder
@@ -260,8 +261,8 @@ private:
             endParagraph();
             return;
         }
-        if (name == QLatin1String("ul") || name == QLatin1String("ol") || name == QLatin1String("blockquote")
-            || name == QLatin1String("dd")) {
+        if (name == QLatin1String("ul") || name == QLatin1String("ol") || name == QLatin1String("blockquote") ||
+            name == QLatin1String("dd")) {
             if (tag.closing) {
                 if (!m_lists.empty())
                     m_lists.pop_back();
@@ -516,7 +517,8 @@ bool HtmlReader::isHtml(QByteArrayView data)
     if (!v.startsWith('<'))
         return false;
     static const QRegularExpression tag(
-        QStringLiteral("<(!doctype\\s+html|html|head|body|title|meta|p|br|h[1-6]|div|table|font|center|pre|ul|ol)[\\s/>]"),
+        QStringLiteral(
+            "<(!doctype\\s+html|html|head|body|title|meta|p|br|h[1-6]|div|table|font|center|pre|ul|ol)[\\s/>]"),
         QRegularExpression::CaseInsensitiveOption);
     return tag.match(QString::fromLatin1(v.first(std::min<qsizetype>(v.size(), 2048)))).hasMatch();
 }
@@ -529,8 +531,8 @@ QString HtmlReader::decode(const QByteArray &data)
     if (!declared.isEmpty()) {
         QStringDecoder d(declared.constData());
         // "iso-8859-1" is windows-1252 for every browser.
-        if (declared.compare("iso-8859-1", Qt::CaseInsensitive) == 0
-            || declared.compare("latin1", Qt::CaseInsensitive) == 0)
+        if (declared.compare("iso-8859-1", Qt::CaseInsensitive) == 0 ||
+            declared.compare("latin1", Qt::CaseInsensitive) == 0)
             d = QStringDecoder("windows-1252");
         if (d.isValid())
             return d(data);

@@ -24,8 +24,8 @@ struct NotesCharFormat
 {
     enum class Position : quint8 { Normal, Superscript, Subscript };
 
-    QString fontFamily;                    // empty: the viewer's own font
-    bool fixedPitch = false;               // a typewriter font
+    QString fontFamily;      // empty: the viewer's own font
+    bool fixedPitch = false; // a typewriter font
     qreal pointSize = 12;
     bool bold = false;
     bool italic = false;

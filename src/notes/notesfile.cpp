@@ -25,8 +25,7 @@ QString cleanLines(const QString &text)
     int lines = 1;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
-        if (c == u'\r' || c == u'\n' || c == u'\f' || c == QChar::ParagraphSeparator
-            || c == QChar::LineSeparator) {
+        if (c == u'\r' || c == u'\n' || c == u'\f' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
             if (++lines > RtfReader::MaxParagraphs)
                 break;
             out += u'\n';

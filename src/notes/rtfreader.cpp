@@ -17,7 +17,7 @@ namespace {
 constexpr char16_t ParagraphMark = 0x2029;
 constexpr char16_t LineMark = 0x2028;
 
-constexpr int MaxWordLength = 32;        // longer control words are nobody's
+constexpr int MaxWordLength = 32; // longer control words are nobody's
 constexpr qint64 MaxParameter = 1000000000;
 constexpr int MaxFonts = 4096;
 constexpr int MaxColours = 4096;
@@ -28,7 +28,7 @@ enum class Dest : quint8 { Text, Skip, FontTable, ColourTable };
 
 struct CharProps
 {
-    qint32 font = -1;      // -1: the document's default font
+    qint32 font = -1; // -1: the document's default font
     qint32 halfPoints = 24;
     qint32 foreground = 0; // colour table index; 0 and unknown indexes are "auto"
     qint32 background = 0;
@@ -37,20 +37,20 @@ struct CharProps
     bool underline = false;
     bool strike = false;
     bool hidden = false;
-    qint8 vertical = 0;    // 1 superscript, 2 subscript
+    qint8 vertical = 0; // 1 superscript, 2 subscript
     bool operator==(const CharProps &) const = default;
 };
 
 size_t qHash(const CharProps &p, size_t seed = 0)
 {
-    return qHashMulti(seed, p.font, p.halfPoints, p.foreground, p.background, p.bold, p.italic,
-                      p.underline, p.strike, p.hidden, p.vertical);
+    return qHashMulti(seed, p.font, p.halfPoints, p.foreground, p.background, p.bold, p.italic, p.underline, p.strike,
+                      p.hidden, p.vertical);
 }
 
 struct ParaProps
 {
-    qint8 align = 0;       // 0 left, 1 centre, 2 right, 3 justified
-    qint32 left = 0;       // twips
+    qint8 align = 0; // 0 left, 1 centre, 2 right, 3 justified
+    qint32 left = 0; // twips
     qint32 first = 0;
     qint32 right = 0;
     qint32 before = 0;
@@ -68,8 +68,8 @@ struct Group
 struct FontEntry
 {
     int charset = -1;
-    int codePage = 0;      // \cpg; 0 when absent
-    quint8 family = 0;     // 1 modern (fixed pitch)
+    int codePage = 0;  // \cpg; 0 when absent
+    quint8 family = 0; // 1 modern (fixed pitch)
     int pitch = 0;
     QByteArray rawName;
 };
@@ -77,76 +77,244 @@ struct FontEntry
 enum class Word : quint16 {
     Unknown,
     // destinations
-    Rtf, FontTable, ColourTable, Skip,
+    Rtf,
+    FontTable,
+    ColourTable,
+    Skip,
     // document
-    Ansi, Mac, Pc, Pca, AnsiCpg, DefFont,
+    Ansi,
+    Mac,
+    Pc,
+    Pca,
+    AnsiCpg,
+    DefFont,
     // font and colour tables
-    Font, FontCharset, FontCodePage, FontModern, FontPitch, Red, Green, Blue,
+    Font,
+    FontCharset,
+    FontCodePage,
+    FontModern,
+    FontPitch,
+    Red,
+    Green,
+    Blue,
     // characters
-    Plain, Bold, Italic, Underline, UnderlineNone, Strike, StrikeDouble, Hidden, FontSize,
-    ColourFore, ColourBack, Super, Sub, NoSuperSub, UnicodeSkip, Unicode, Bin,
+    Plain,
+    Bold,
+    Italic,
+    Underline,
+    UnderlineNone,
+    Strike,
+    StrikeDouble,
+    Hidden,
+    FontSize,
+    ColourFore,
+    ColourBack,
+    Super,
+    Sub,
+    NoSuperSub,
+    UnicodeSkip,
+    Unicode,
+    Bin,
     // paragraphs
-    Par, Pard, Line, Tab, Page, Sect, Cell, Row, AlignLeft, AlignCentre, AlignRight,
-    AlignJustify, LeftIndent, FirstIndent, RightIndent, SpaceBefore, SpaceAfter,
+    Par,
+    Pard,
+    Line,
+    Tab,
+    Page,
+    Sect,
+    Cell,
+    Row,
+    AlignLeft,
+    AlignCentre,
+    AlignRight,
+    AlignJustify,
+    LeftIndent,
+    FirstIndent,
+    RightIndent,
+    SpaceBefore,
+    SpaceAfter,
     // single characters
-    EmDash, EnDash, Bullet, LQuote, RQuote, LDblQuote, RDblQuote, EmSpace, EnSpace,
-    QmSpace, Zwj, Zwnj,
+    EmDash,
+    EnDash,
+    Bullet,
+    LQuote,
+    RQuote,
+    LDblQuote,
+    RDblQuote,
+    EmSpace,
+    EnSpace,
+    QmSpace,
+    Zwj,
+    Zwnj,
 };
 
 const std::unordered_map<std::string_view, Word> &wordTable()
 {
     static const std::unordered_map<std::string_view, Word> table = [] {
         std::unordered_map<std::string_view, Word> t{
-            {"rtf", Word::Rtf}, {"urtf", Word::Rtf},
-            {"fonttbl", Word::FontTable}, {"colortbl", Word::ColourTable},
-            {"ansi", Word::Ansi}, {"mac", Word::Mac}, {"pc", Word::Pc}, {"pca", Word::Pca},
-            {"ansicpg", Word::AnsiCpg}, {"deff", Word::DefFont},
-            {"f", Word::Font}, {"fcharset", Word::FontCharset}, {"cpg", Word::FontCodePage},
-            {"fmodern", Word::FontModern}, {"fprq", Word::FontPitch},
-            {"red", Word::Red}, {"green", Word::Green}, {"blue", Word::Blue},
-            {"plain", Word::Plain}, {"b", Word::Bold}, {"i", Word::Italic},
-            {"ul", Word::Underline}, {"ulnone", Word::UnderlineNone},
-            {"strike", Word::Strike}, {"striked", Word::StrikeDouble}, {"v", Word::Hidden},
-            {"fs", Word::FontSize}, {"cf", Word::ColourFore}, {"cb", Word::ColourBack},
-            {"highlight", Word::ColourBack}, {"chcbpat", Word::ColourBack},
-            {"super", Word::Super}, {"sub", Word::Sub}, {"nosupersub", Word::NoSuperSub},
-            {"uc", Word::UnicodeSkip}, {"u", Word::Unicode}, {"bin", Word::Bin},
-            {"par", Word::Par}, {"pard", Word::Pard}, {"line", Word::Line}, {"tab", Word::Tab},
-            {"page", Word::Page}, {"sect", Word::Sect}, {"column", Word::Page},
-            {"cell", Word::Cell}, {"nestcell", Word::Cell}, {"row", Word::Row},
+            {"rtf", Word::Rtf},
+            {"urtf", Word::Rtf},
+            {"fonttbl", Word::FontTable},
+            {"colortbl", Word::ColourTable},
+            {"ansi", Word::Ansi},
+            {"mac", Word::Mac},
+            {"pc", Word::Pc},
+            {"pca", Word::Pca},
+            {"ansicpg", Word::AnsiCpg},
+            {"deff", Word::DefFont},
+            {"f", Word::Font},
+            {"fcharset", Word::FontCharset},
+            {"cpg", Word::FontCodePage},
+            {"fmodern", Word::FontModern},
+            {"fprq", Word::FontPitch},
+            {"red", Word::Red},
+            {"green", Word::Green},
+            {"blue", Word::Blue},
+            {"plain", Word::Plain},
+            {"b", Word::Bold},
+            {"i", Word::Italic},
+            {"ul", Word::Underline},
+            {"ulnone", Word::UnderlineNone},
+            {"strike", Word::Strike},
+            {"striked", Word::StrikeDouble},
+            {"v", Word::Hidden},
+            {"fs", Word::FontSize},
+            {"cf", Word::ColourFore},
+            {"cb", Word::ColourBack},
+            {"highlight", Word::ColourBack},
+            {"chcbpat", Word::ColourBack},
+            {"super", Word::Super},
+            {"sub", Word::Sub},
+            {"nosupersub", Word::NoSuperSub},
+            {"uc", Word::UnicodeSkip},
+            {"u", Word::Unicode},
+            {"bin", Word::Bin},
+            {"par", Word::Par},
+            {"pard", Word::Pard},
+            {"line", Word::Line},
+            {"tab", Word::Tab},
+            {"page", Word::Page},
+            {"sect", Word::Sect},
+            {"column", Word::Page},
+            {"cell", Word::Cell},
+            {"nestcell", Word::Cell},
+            {"row", Word::Row},
             {"nestrow", Word::Row},
-            {"ql", Word::AlignLeft}, {"qc", Word::AlignCentre}, {"qr", Word::AlignRight},
-            {"qj", Word::AlignJustify}, {"qd", Word::AlignJustify},
-            {"li", Word::LeftIndent}, {"fi", Word::FirstIndent}, {"ri", Word::RightIndent},
-            {"sb", Word::SpaceBefore}, {"sa", Word::SpaceAfter},
-            {"emdash", Word::EmDash}, {"endash", Word::EnDash}, {"bullet", Word::Bullet},
-            {"lquote", Word::LQuote}, {"rquote", Word::RQuote},
-            {"ldblquote", Word::LDblQuote}, {"rdblquote", Word::RDblQuote},
-            {"emspace", Word::EmSpace}, {"enspace", Word::EnSpace}, {"qmspace", Word::QmSpace},
-            {"zwj", Word::Zwj}, {"zwnj", Word::Zwnj},
+            {"ql", Word::AlignLeft},
+            {"qc", Word::AlignCentre},
+            {"qr", Word::AlignRight},
+            {"qj", Word::AlignJustify},
+            {"qd", Word::AlignJustify},
+            {"li", Word::LeftIndent},
+            {"fi", Word::FirstIndent},
+            {"ri", Word::RightIndent},
+            {"sb", Word::SpaceBefore},
+            {"sa", Word::SpaceAfter},
+            {"emdash", Word::EmDash},
+            {"endash", Word::EnDash},
+            {"bullet", Word::Bullet},
+            {"lquote", Word::LQuote},
+            {"rquote", Word::RQuote},
+            {"ldblquote", Word::LDblQuote},
+            {"rdblquote", Word::RDblQuote},
+            {"emspace", Word::EmSpace},
+            {"enspace", Word::EnSpace},
+            {"qmspace", Word::QmSpace},
+            {"zwj", Word::Zwj},
+            {"zwnj", Word::Zwnj},
         };
         // Every underline style is an underline.
-        for (const char *w : {"uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave",
-                              "ulldash", "ulth", "ulthd", "ulthdash", "ulthdashd",
-                              "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave"})
+        for (const char *w : {"uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth", "ulthd",
+                              "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave"})
             t.emplace(w, Word::Underline);
         // Destinations whose text is not part of the visible document. Those written
         // with "\*" in front are skipped anyway; these are the ones that come without.
-        for (const char *w :
-             {"stylesheet", "info", "pict", "header", "headerl", "headerr", "headerf",
-              "footer", "footerl", "footerr", "footerf", "footnote", "ftnsep", "ftnsepc",
-              "ftncn", "aftnsep", "aftnsepc", "aftncn", "annotation", "atnid",
-              "atnauthor", "atntime", "atnref", "atnicn", "atrfstart", "atrfend",
-              "comment", "author", "operator", "title", "subject", "keywords", "doccomm",
-              "company", "manager", "category", "hlinkbase", "creatim", "revtim",
-              "printim", "buptim", "xe", "tc", "txe", "rxe", "private", "template",
-              "datafield", "objdata", "objclass", "objname", "objalias", "objsect",
-              "objitem", "objtime", "fldinst", "filetbl", "listtable",
-              "listoverridetable", "revtbl", "rsidtbl", "nonshppict", "nonesttables",
-              "pn", "pntxta", "pntxtb", "themedata", "colorschememapping",
-              "latentstyles", "datastore", "xmlnstbl", "generator", "userprops",
-              "docvar", "bkmkstart", "bkmkend", "falt", "panose", "fname",
-              "pgdsctbl", "mmathPr", "shpinst", "sp", "sn", "sv", "background"})
+        for (const char *w : {"stylesheet",
+                              "info",
+                              "pict",
+                              "header",
+                              "headerl",
+                              "headerr",
+                              "headerf",
+                              "footer",
+                              "footerl",
+                              "footerr",
+                              "footerf",
+                              "footnote",
+                              "ftnsep",
+                              "ftnsepc",
+                              "ftncn",
+                              "aftnsep",
+                              "aftnsepc",
+                              "aftncn",
+                              "annotation",
+                              "atnid",
+                              "atnauthor",
+                              "atntime",
+                              "atnref",
+                              "atnicn",
+                              "atrfstart",
+                              "atrfend",
+                              "comment",
+                              "author",
+                              "operator",
+                              "title",
+                              "subject",
+                              "keywords",
+                              "doccomm",
+                              "company",
+                              "manager",
+                              "category",
+                              "hlinkbase",
+                              "creatim",
+                              "revtim",
+                              "printim",
+                              "buptim",
+                              "xe",
+                              "tc",
+                              "txe",
+                              "rxe",
+                              "private",
+                              "template",
+                              "datafield",
+                              "objdata",
+                              "objclass",
+                              "objname",
+                              "objalias",
+                              "objsect",
+                              "objitem",
+                              "objtime",
+                              "fldinst",
+                              "filetbl",
+                              "listtable",
+                              "listoverridetable",
+                              "revtbl",
+                              "rsidtbl",
+                              "nonshppict",
+                              "nonesttables",
+                              "pn",
+                              "pntxta",
+                              "pntxtb",
+                              "themedata",
+                              "colorschememapping",
+                              "latentstyles",
+                              "datastore",
+                              "xmlnstbl",
+                              "generator",
+                              "userprops",
+                              "docvar",
+                              "bkmkstart",
+                              "bkmkend",
+                              "falt",
+                              "panose",
+                              "fname",
+                              "pgdsctbl",
+                              "mmathPr",
+                              "shpinst",
+                              "sp",
+                              "sn",
+                              "sv",
+                              "background"})
             t.emplace(w, Word::Skip);
         return t;
     }();
@@ -159,27 +327,48 @@ constexpr int SymbolCodePage = -2;
 int codePageOfCharset(int charset, int documentCodePage)
 {
     switch (charset) {
-    case 0: return 1252;
-    case 1: return documentCodePage;
-    case 2: return SymbolCodePage;
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 130: return 1361;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 254: return 437;
-    case 255: return 850;
-    default: return documentCodePage;
+    case 0:
+        return 1252;
+    case 1:
+        return documentCodePage;
+    case 2:
+        return SymbolCodePage;
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 130:
+        return 1361;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    case 254:
+        return 437;
+    case 255:
+        return 850;
+    default:
+        return documentCodePage;
     }
 }
 
@@ -189,10 +378,32 @@ int knownCodePage(int codePage)
 {
     switch (codePage) {
     case SymbolCodePage:
-    case 437: case 737: case 775: case 850: case 852: case 855: case 857: case 860:
-    case 861: case 862: case 863: case 864: case 865: case 866: case 869: case 874:
-    case 932: case 936: case 949: case 950: case 10000: case 10007: case 20127:
-    case 20866: case 21866: case 65001:
+    case 437:
+    case 737:
+    case 775:
+    case 850:
+    case 852:
+    case 855:
+    case 857:
+    case 860:
+    case 861:
+    case 862:
+    case 863:
+    case 864:
+    case 865:
+    case 866:
+    case 869:
+    case 874:
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 10000:
+    case 10007:
+    case 20127:
+    case 20866:
+    case 21866:
+    case 65001:
         return codePage;
     default:
         if ((codePage >= 1250 && codePage <= 1258) || (codePage >= 28591 && codePage <= 28606))
@@ -216,16 +427,38 @@ QStringDecoder decoderForCodePage(int codePage)
     auto tryName = [&](const QByteArray &name) { return QStringDecoder(name.constData(), stateless); };
     QByteArray names[2];
     switch (codePage) {
-    case 932: names[0] = "windows-31j"; names[1] = "Shift_JIS"; break;
-    case 936: names[0] = "GBK"; break;
-    case 949: names[0] = "windows-949"; names[1] = "EUC-KR"; break;
-    case 950: names[0] = "Big5"; break;
-    case 10000: names[0] = "macintosh"; break;
-    case 10007: names[0] = "x-mac-cyrillic"; break;
-    case 20127: names[0] = "US-ASCII"; break;
-    case 20866: names[0] = "KOI8-R"; break;
-    case 21866: names[0] = "KOI8-U"; break;
-    case 65001: names[0] = "UTF-8"; break;
+    case 932:
+        names[0] = "windows-31j";
+        names[1] = "Shift_JIS";
+        break;
+    case 936:
+        names[0] = "GBK";
+        break;
+    case 949:
+        names[0] = "windows-949";
+        names[1] = "EUC-KR";
+        break;
+    case 950:
+        names[0] = "Big5";
+        break;
+    case 10000:
+        names[0] = "macintosh";
+        break;
+    case 10007:
+        names[0] = "x-mac-cyrillic";
+        break;
+    case 20127:
+        names[0] = "US-ASCII";
+        break;
+    case 20866:
+        names[0] = "KOI8-R";
+        break;
+    case 21866:
+        names[0] = "KOI8-U";
+        break;
+    case 65001:
+        names[0] = "UTF-8";
+        break;
     default:
         if (codePage >= 28591 && codePage <= 28606)
             names[0] = "ISO-8859-" + QByteArray::number(codePage - 28590);
@@ -306,9 +539,13 @@ bool isLetter(char c)
 // What a document holds, collected in one pass and shown or printed afterwards.
 struct RtfContent
 {
-    QString text;             // paragraphs apart by ParagraphMark
-    struct Run { qsizetype start; int style; };
-    std::vector<Run> runs;    // ascending starts; the first starts at 0 when text exists
+    QString text; // paragraphs apart by ParagraphMark
+    struct Run
+    {
+        qsizetype start;
+        int style;
+    };
+    std::vector<Run> runs; // ascending starts; the first starts at 0 when text exists
     std::vector<CharProps> styles;
     std::vector<ParaProps> paras; // one per paragraph of text
     QHash<int, FontEntry> fonts;
@@ -327,8 +564,7 @@ public:
     // something (see RtfReader::showsText()).
     Parser(QByteArrayView data, RtfContent &out, bool untilShown = false)
         : m_p(data.data()), m_end(data.data() + data.size()), m_out(out), m_untilShown(untilShown)
-    {
-    }
+    {}
 
     void run();
 
@@ -353,10 +589,7 @@ private:
     void finishFont();
     void finishColour();
     int codePageOfFont(int font) const;
-    bool skipping() const
-    {
-        return m_overflow > 0 || m_cur.dest == Dest::Skip;
-    }
+    bool skipping() const { return m_overflow > 0 || m_cur.dest == Dest::Skip; }
     bool emitting() const { return m_overflow == 0 && m_cur.dest == Dest::Text && !m_cur.ch.hidden && !m_done; }
 
     const char *m_p;
@@ -365,20 +598,20 @@ private:
 
     std::vector<Group> m_stack;
     Group m_cur;
-    int m_overflow = 0;       // groups opened beyond MaxGroupDepth, all skipped
+    int m_overflow = 0; // groups opened beyond MaxGroupDepth, all skipped
     bool m_started = false;
     bool m_done = false;
     const bool m_untilShown;
 
-    QByteArray m_bytes;       // text bytes waiting to be decoded together
-    int m_skip = 0;           // characters still to skip after \uN
-    int m_pendingCells = 0;   // cell separators waiting for the next content
+    QByteArray m_bytes;     // text bytes waiting to be decoded together
+    int m_skip = 0;         // characters still to skip after \uN
+    int m_pendingCells = 0; // cell separators waiting for the next content
     char16_t m_highSurrogate = 0;
     bool m_paraHasContent = false;
     const char *m_afterStar = nullptr; // just after the last "\*"
-    ParaProps m_lastPara;     // of the paragraph that received text last
+    ParaProps m_lastPara;              // of the paragraph that received text last
 
-    int m_fontNumber = 0;     // font table entry being read
+    int m_fontNumber = 0; // font table entry being read
     bool m_inFont = false;
     FontEntry m_font;
     int m_red = -1, m_green = -1, m_blue = -1;
@@ -418,8 +651,7 @@ void Parser::run()
             // Text, in pieces small enough that the length cap stops the reading soon.
             const char *q = m_p + 1;
             const char *stop = m_end - m_p > 65536 ? m_p + 65536 : m_end;
-            while (q < stop && *q != '{' && *q != '}' && *q != '\\' && *q != '\r' && *q != '\n'
-                   && *q != ';')
+            while (q < stop && *q != '{' && *q != '}' && *q != '\\' && *q != '\r' && *q != '\n' && *q != ';')
                 ++q;
             textBytes(m_p, q);
             m_p = q;
@@ -694,69 +926,151 @@ void Parser::controlWord(std::string_view word, bool hasParam, int value)
     ParaProps &para = m_cur.para;
     auto twips = [&] { return std::clamp(value, -31680, 31680); };
     switch (w) {
-    case Word::Font: ch.font = value; break;
-    case Word::Plain: ch = CharProps(); break;
-    case Word::Bold: ch.bold = on; break;
-    case Word::Italic: ch.italic = on; break;
-    case Word::Underline: ch.underline = on; break;
-    case Word::UnderlineNone: ch.underline = false; break;
+    case Word::Font:
+        ch.font = value;
+        break;
+    case Word::Plain:
+        ch = CharProps();
+        break;
+    case Word::Bold:
+        ch.bold = on;
+        break;
+    case Word::Italic:
+        ch.italic = on;
+        break;
+    case Word::Underline:
+        ch.underline = on;
+        break;
+    case Word::UnderlineNone:
+        ch.underline = false;
+        break;
     case Word::Strike:
-    case Word::StrikeDouble: ch.strike = on; break;
-    case Word::Hidden: ch.hidden = on; break;
-    case Word::FontSize: ch.halfPoints = (hasParam && value > 0) ? std::min(value, 3276) : 24; break;
-    case Word::ColourFore: ch.foreground = std::max(value, 0); break;
-    case Word::ColourBack: ch.background = std::max(value, 0); break;
-    case Word::Super: ch.vertical = 1; break;
-    case Word::Sub: ch.vertical = 2; break;
-    case Word::NoSuperSub: ch.vertical = 0; break;
-    case Word::UnicodeSkip: m_cur.unicodeSkip = std::clamp(value, 0, MaxUnicodeSkip); break;
+    case Word::StrikeDouble:
+        ch.strike = on;
+        break;
+    case Word::Hidden:
+        ch.hidden = on;
+        break;
+    case Word::FontSize:
+        ch.halfPoints = (hasParam && value > 0) ? std::min(value, 3276) : 24;
+        break;
+    case Word::ColourFore:
+        ch.foreground = std::max(value, 0);
+        break;
+    case Word::ColourBack:
+        ch.background = std::max(value, 0);
+        break;
+    case Word::Super:
+        ch.vertical = 1;
+        break;
+    case Word::Sub:
+        ch.vertical = 2;
+        break;
+    case Word::NoSuperSub:
+        ch.vertical = 0;
+        break;
+    case Word::UnicodeSkip:
+        m_cur.unicodeSkip = std::clamp(value, 0, MaxUnicodeSkip);
+        break;
     case Word::Unicode:
         if (emitting())
             emitUnicode(value);
         m_skip = m_cur.unicodeSkip;
         break;
-    case Word::Pard: para = ParaProps(); break;
-    case Word::AlignLeft: para.align = 0; break;
-    case Word::AlignCentre: para.align = 1; break;
-    case Word::AlignRight: para.align = 2; break;
-    case Word::AlignJustify: para.align = 3; break;
-    case Word::LeftIndent: para.left = twips(); break;
-    case Word::FirstIndent: para.first = twips(); break;
-    case Word::RightIndent: para.right = twips(); break;
-    case Word::SpaceBefore: para.before = twips(); break;
-    case Word::SpaceAfter: para.after = twips(); break;
+    case Word::Pard:
+        para = ParaProps();
+        break;
+    case Word::AlignLeft:
+        para.align = 0;
+        break;
+    case Word::AlignCentre:
+        para.align = 1;
+        break;
+    case Word::AlignRight:
+        para.align = 2;
+        break;
+    case Word::AlignJustify:
+        para.align = 3;
+        break;
+    case Word::LeftIndent:
+        para.left = twips();
+        break;
+    case Word::FirstIndent:
+        para.first = twips();
+        break;
+    case Word::RightIndent:
+        para.right = twips();
+        break;
+    case Word::SpaceBefore:
+        para.before = twips();
+        break;
+    case Word::SpaceAfter:
+        para.after = twips();
+        break;
     default:
         break;
     }
     if (!emitting())
         return;
     switch (w) {
-    case Word::Par: endParagraph(); break;
+    case Word::Par:
+        endParagraph();
+        break;
     case Word::Row:
         m_pendingCells = 0;
         endParagraph();
         break;
     case Word::Page:
-    case Word::Sect: endParagraphIfStarted(); break;
+    case Word::Sect:
+        endParagraphIfStarted();
+        break;
     case Word::Cell:
         resolveSurrogate();
         ++m_pendingCells;
         m_paraHasContent = true;
         break;
-    case Word::Line: emitChar(LineMark); break;
-    case Word::Tab: emitChar('\t'); break;
-    case Word::EmDash: emitChar(0x2014); break;
-    case Word::EnDash: emitChar(0x2013); break;
-    case Word::Bullet: emitChar(0x2022); break;
-    case Word::LQuote: emitChar(0x2018); break;
-    case Word::RQuote: emitChar(0x2019); break;
-    case Word::LDblQuote: emitChar(0x201C); break;
-    case Word::RDblQuote: emitChar(0x201D); break;
-    case Word::EmSpace: emitChar(0x2003); break;
-    case Word::EnSpace: emitChar(0x2002); break;
-    case Word::QmSpace: emitChar(0x2005); break;
-    case Word::Zwj: emitChar(0x200D); break;
-    case Word::Zwnj: emitChar(0x200C); break;
+    case Word::Line:
+        emitChar(LineMark);
+        break;
+    case Word::Tab:
+        emitChar('\t');
+        break;
+    case Word::EmDash:
+        emitChar(0x2014);
+        break;
+    case Word::EnDash:
+        emitChar(0x2013);
+        break;
+    case Word::Bullet:
+        emitChar(0x2022);
+        break;
+    case Word::LQuote:
+        emitChar(0x2018);
+        break;
+    case Word::RQuote:
+        emitChar(0x2019);
+        break;
+    case Word::LDblQuote:
+        emitChar(0x201C);
+        break;
+    case Word::RDblQuote:
+        emitChar(0x201D);
+        break;
+    case Word::EmSpace:
+        emitChar(0x2003);
+        break;
+    case Word::EnSpace:
+        emitChar(0x2002);
+        break;
+    case Word::QmSpace:
+        emitChar(0x2005);
+        break;
+    case Word::Zwj:
+        emitChar(0x200D);
+        break;
+    case Word::Zwnj:
+        emitChar(0x200C);
+        break;
     default:
         break;
     }
@@ -926,8 +1240,7 @@ void Parser::appendText(QStringView s)
         m_styleIndex.insert(m_cur.ch, index);
         return index;
     }();
-    if (m_out.runs.empty()
-        || (m_out.runs.back().style != style && m_out.runs.size() < size_t(RtfReader::MaxRuns))) {
+    if (m_out.runs.empty() || (m_out.runs.back().style != style && m_out.runs.size() < size_t(RtfReader::MaxRuns))) {
         if (!m_out.runs.empty() && m_out.runs.back().start == text.size())
             m_out.runs.back().style = style;
         else
@@ -963,8 +1276,7 @@ void Parser::endParagraph()
     m_pendingCells = 0;
     if (m_done)
         return;
-    if (m_out.text.size() >= RtfReader::MaxTextLength
-        || m_out.paras.size() + 1 >= size_t(RtfReader::MaxParagraphs)) {
+    if (m_out.text.size() >= RtfReader::MaxTextLength || m_out.paras.size() + 1 >= size_t(RtfReader::MaxParagraphs)) {
         m_out.truncated = true;
         m_done = true;
         return;
@@ -1019,10 +1331,7 @@ void Parser::finishColour()
 class DocumentBuilder
 {
 public:
-    explicit DocumentBuilder(const RtfContent &content)
-        : m_c(content)
-    {
-    }
+    explicit DocumentBuilder(const RtfContent &content) : m_c(content) {}
 
     NotesDocument build()
     {
@@ -1124,10 +1433,18 @@ private:
     {
         NotesParagraphFormat f;
         switch (p.align) {
-        case 1: f.alignment = NotesAlignment::Centre; break;
-        case 2: f.alignment = NotesAlignment::Right; break;
-        case 3: f.alignment = NotesAlignment::Justify; break;
-        default: f.alignment = NotesAlignment::Left; break;
+        case 1:
+            f.alignment = NotesAlignment::Centre;
+            break;
+        case 2:
+            f.alignment = NotesAlignment::Right;
+            break;
+        case 3:
+            f.alignment = NotesAlignment::Justify;
+            break;
+        default:
+            f.alignment = NotesAlignment::Left;
+            break;
         }
         f.leftIndent = p.left;
         f.firstLineIndent = p.first;
@@ -1155,10 +1472,7 @@ bool RtfReader::isRtf(QByteArrayView data)
     return data.startsWith("{\\rtf") || data.startsWith("{\\urtf");
 }
 
-RtfReader::RtfReader(QByteArrayView data)
-    : m_data(data)
-{
-}
+RtfReader::RtfReader(QByteArrayView data) : m_data(data) {}
 
 RtfReader::~RtfReader() = default;
 
@@ -1193,8 +1507,8 @@ bool RtfReader::isHiddenDestination(std::string_view word)
 {
     const auto &table = wordTable();
     const auto it = table.find(word);
-    return it != table.end()
-           && (it->second == Word::Skip || it->second == Word::FontTable || it->second == Word::ColourTable);
+    return it != table.end() &&
+           (it->second == Word::Skip || it->second == Word::FontTable || it->second == Word::ColourTable);
 }
 
 QString rtfToPlainText(const QByteArray &data)

@@ -25,12 +25,24 @@ struct Known
     bool multiByte;
 };
 constexpr Known KnownCodePages[] = {
-    {"WINDOWS-1250", "windows-1250", false}, {"ISO-8859-2", "ISO-8859-2", false}, {"IBM852", "IBM852", false},
-    {"WINDOWS-1251", "windows-1251", false}, {"KOI8-R", "KOI8-R", false},         {"IBM866", "IBM866", false},
-    {"IBM855", "IBM855", false},             {"ISO-8859-5", "ISO-8859-5", false}, {"MAC-CYRILLIC", "x-mac-cyrillic", false},
-    {"IBM437", "IBM437", false},             {"IBM850", "IBM850", false},         {"SHIFT_JIS", "Shift_JIS", true},
-    {"EUC-JP", "EUC-JP", true},              {"GB18030", "GB18030", true},        {"BIG5", "Big5", true},
-    {"EUC-TW", "EUC-TW", true},              {"EUC-KR", "EUC-KR", true},          {"UHC", "windows-949", true},
+    {"WINDOWS-1250", "windows-1250", false},
+    {"ISO-8859-2", "ISO-8859-2", false},
+    {"IBM852", "IBM852", false},
+    {"WINDOWS-1251", "windows-1251", false},
+    {"KOI8-R", "KOI8-R", false},
+    {"IBM866", "IBM866", false},
+    {"IBM855", "IBM855", false},
+    {"ISO-8859-5", "ISO-8859-5", false},
+    {"MAC-CYRILLIC", "x-mac-cyrillic", false},
+    {"IBM437", "IBM437", false},
+    {"IBM850", "IBM850", false},
+    {"SHIFT_JIS", "Shift_JIS", true},
+    {"EUC-JP", "EUC-JP", true},
+    {"GB18030", "GB18030", true},
+    {"BIG5", "Big5", true},
+    {"EUC-TW", "EUC-TW", true},
+    {"EUC-KR", "EUC-KR", true},
+    {"UHC", "windows-949", true},
 };
 
 // Below this many bytes above ASCII no guess is safe: one accented letter of a French
@@ -75,8 +87,8 @@ QByteArray DetectedCodePage(QByteArrayView bytes)
 
 QString DecodeDetectedText(const QByteArray &bytes, const std::function<QString(const QByteArray &)> &fallback)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")
-        || isValidUtf8(bytes))
+    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
+        isValidUtf8(bytes))
         return decodeTextBytes(bytes);
     const QByteArray codePage = DetectedCodePage(bytes);
     if (!codePage.isEmpty()) {

@@ -98,17 +98,17 @@ QString toPlainText(QByteArrayView data)
         const uchar c = uchar(data[i++]);
         switch (c) {
         case '\r':
-            break;                 // paragraphs end in CR LF; LF makes the line end
+            break; // paragraphs end in CR LF; LF makes the line end
         case '\n':
-        case 0x0B:                 // line break inside a paragraph
-        case 0x0C:                 // page break
+        case 0x0B: // line break inside a paragraph
+        case 0x0C: // page break
             bytes.append('\n');
             break;
         case '\t':
             bytes.append('\t');
             break;
         default:
-            if (c >= 0x20)         // 0x01 page number, 0x1F soft hyphen, padding
+            if (c >= 0x20) // 0x01 page number, 0x1F soft hyphen, padding
                 bytes.append(char(c));
             break;
         }

@@ -4,7 +4,10 @@
 
 namespace {
 
-qint64 floorDiv(qint64 a, qint64 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 // The date part of a DOS date-time for days since 1970-01-01 (0 before 1980).
 quint32 dateBits(qint64 days)
@@ -39,8 +42,8 @@ quint32 dosFromTime(time_t t)
     if (tm.tm_year < 80)
         return (1u << 21) | (1u << 16); // the format starts at 1980-01-01
     const quint32 year = quint32(std::min(tm.tm_year - 80, 127));
-    return (year << 25) | (quint32(tm.tm_mon + 1) << 21) | (quint32(tm.tm_mday) << 16) | (quint32(tm.tm_hour) << 11)
-           | (quint32(tm.tm_min) << 5) | quint32(tm.tm_sec / 2);
+    return (year << 25) | (quint32(tm.tm_mon + 1) << 21) | (quint32(tm.tm_mday) << 16) | (quint32(tm.tm_hour) << 11) |
+           (quint32(tm.tm_min) << 5) | quint32(tm.tm_sec / 2);
 }
 
 time_t timeFromDos(quint32 dos)

@@ -27,8 +27,8 @@ public:
         // Within the window and the local day of the time before: arithmetic only.
         const qint64 u = qint64(t);
         const qint64 local = u + m_offset;
-        if (m_dateBits == 0 || u < m_windowStart || u >= m_windowEnd || local < m_dayStart
-            || local >= m_dayStart + 86400)
+        if (m_dateBits == 0 || u < m_windowStart || u >= m_windowEnd || local < m_dayStart ||
+            local >= m_dayStart + 86400)
             return slow(t);
         const quint32 secs = quint32(local - m_dayStart);
         const quint32 minutes = secs / 60;

@@ -29,11 +29,11 @@ QString withoutTrailingSlash(QString p)
 
 bool isSystemVolume(const QByteArray &type, const QString &root)
 {
-    static const QSet<QByteArray> pseudo = {
-        "proc",    "sysfs",   "devtmpfs", "devpts",      "tmpfs",    "cgroup",     "cgroup2", "mqueue",
-        "debugfs", "tracefs", "securityfs", "pstore",    "bpf",      "hugetlbfs",  "configfs", "fusectl",
-        "autofs",  "binfmt_misc", "squashfs", "overlay", "nsfs",     "efivarfs",   "ramfs",   "rpc_pipefs",
-        "selinuxfs"};
+    static const QSet<QByteArray> pseudo = {"proc",       "sysfs",    "devtmpfs",    "devpts",     "tmpfs",
+                                            "cgroup",     "cgroup2",  "mqueue",      "debugfs",    "tracefs",
+                                            "securityfs", "pstore",   "bpf",         "hugetlbfs",  "configfs",
+                                            "fusectl",    "autofs",   "binfmt_misc", "squashfs",   "overlay",
+                                            "nsfs",       "efivarfs", "ramfs",       "rpc_pipefs", "selinuxfs"};
     if (pseudo.contains(type))
         return true;
     if (root.startsWith(QLatin1String("/run/media/")))

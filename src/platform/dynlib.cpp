@@ -19,7 +19,10 @@ QString absoluteLibraryPath(const QString &path)
 
 } // namespace
 
-DynLib::~DynLib() { unload(); }
+DynLib::~DynLib()
+{
+    unload();
+}
 
 bool DynLib::load(const QString &path)
 {

@@ -100,9 +100,9 @@ int GameCodePage::forLocale(const QString &localeName)
     if (oneOf(language, {"cs", "hu", "pl", "ro", "hr", "sk", "sl", "sq", "hsb", "dsb", "tk"}))
         return 1250;
     // Languages Windows writes in Unicode only: Wine gives their programs UTF-8.
-    if (oneOf(language, {"hi", "bn", "pa", "gu", "or", "ta", "te", "kn", "ml", "mr", "as", "ne", "si", "km", "lo",
-                         "my", "am", "ka", "hy", "bo", "dz", "sa", "kok", "mai", "brx", "sat", "mni", "ti", "dv",
-                         "iu", "chr", "ps", "sd", "ks"}))
+    if (oneOf(language, {"hi",  "bn",  "pa",  "gu", "or", "ta", "te",  "kn", "ml", "mr", "as",  "ne",
+                         "si",  "km",  "lo",  "my", "am", "ka", "hy",  "bo", "dz", "sa", "kok", "mai",
+                         "brx", "sat", "mni", "ti", "dv", "iu", "chr", "ps", "sd", "ks"}))
         return 65001;
     return 1252;
 }

@@ -21,8 +21,7 @@ void refuseUnencodable(const QString &text, const QString &fileName, const QStri
         each << QString::fromUcs4(&c, 1);
     throw UnencodableTextError(Lang(Text::UnencodablePath)
                                    .arg(fileName, QString::fromLatin1(codePage.name()),
-                                        QStringLiteral("\"") + each.join(QStringLiteral("\", \"")) + u'"',
-                                        shownPath));
+                                        QStringLiteral("\"") + each.join(QStringLiteral("\", \"")) + u'"', shownPath));
 }
 
 } // namespace

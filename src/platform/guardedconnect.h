@@ -35,13 +35,17 @@ namespace GuardedConnectDetail {
 template <std::size_t N, typename F, typename Tuple, typename... Front>
 void invokeLeading(F &f, Tuple &args, Front &...front)
 {
-    constexpr bool fits = []<std::size_t... I>(std::index_sequence<I...>) {
+    constexpr bool fits = []<std::size_t... I>(std::index_sequence<I...>)
+    {
         return std::is_invocable_v<F &, Front &..., std::tuple_element_t<I, Tuple>...>;
-    }(std::make_index_sequence<N>());
+    }
+    (std::make_index_sequence<N>());
     if constexpr (fits) {
-        [&]<std::size_t... I>(std::index_sequence<I...>) {
+        [&]<std::size_t... I>(std::index_sequence<I...>)
+        {
             std::invoke(f, front..., std::get<I>(args)...);
-        }(std::make_index_sequence<N>());
+        }
+        (std::make_index_sequence<N>());
     } else if constexpr (N > 0) {
         invokeLeading<N - 1>(f, args, front...);
     } else {

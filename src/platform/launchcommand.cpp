@@ -41,7 +41,8 @@ QString FindLaunchProgram(const QString &command)
 QString LaunchCommandMissingMessage(const QString &command)
 {
     const QString program = SplitLaunchCommand(command).front();
-    QString text = Lang(Text::LaunchCommandMissing).arg(command.trimmed().isEmpty() ? program : command.trimmed(), program);
+    QString text =
+        Lang(Text::LaunchCommandMissing).arg(command.trimmed().isEmpty() ? program : command.trimmed(), program);
     if (program == QLatin1String("wine"))
         text += u'\n' + Lang(Text::WinePackage);
     return text;

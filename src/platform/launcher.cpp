@@ -68,10 +68,22 @@ bool SystemLauncher::startDetached(const QString &program, const QStringList &ar
     return StartLaunchCommand(process, command, workingDir);
 }
 
-ProcessLauncher &Launcher() { return g_launcher ? *g_launcher : g_system; }
+ProcessLauncher &Launcher()
+{
+    return g_launcher ? *g_launcher : g_system;
+}
 
-void SetLauncher(ProcessLauncher *launcher) { g_launcher = launcher; }
+void SetLauncher(ProcessLauncher *launcher)
+{
+    g_launcher = launcher;
+}
 
-ScopedLauncher::ScopedLauncher(ProcessLauncher *launcher) : m_previous(g_launcher) { g_launcher = launcher; }
+ScopedLauncher::ScopedLauncher(ProcessLauncher *launcher) : m_previous(g_launcher)
+{
+    g_launcher = launcher;
+}
 
-ScopedLauncher::~ScopedLauncher() { g_launcher = m_previous; }
+ScopedLauncher::~ScopedLauncher()
+{
+    g_launcher = m_previous;
+}

@@ -31,11 +31,20 @@ MessageService *g_service = nullptr;
 
 } // namespace
 
-MessageService &Messages() { return g_service ? *g_service : g_stderr; }
+MessageService &Messages()
+{
+    return g_service ? *g_service : g_stderr;
+}
 
-void SetMessageService(MessageService *service) { g_service = service; }
+void SetMessageService(MessageService *service)
+{
+    g_service = service;
+}
 
-MessageService *currentMessageServiceRaw() { return g_service; }
+MessageService *currentMessageServiceRaw()
+{
+    return g_service;
+}
 
 MsgAnswer ShowMessage(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title)
 {
@@ -57,4 +66,7 @@ ScopedMessageService::ScopedMessageService(MessageService *service) : m_previous
     SetMessageService(service);
 }
 
-ScopedMessageService::~ScopedMessageService() { SetMessageService(m_previous); }
+ScopedMessageService::~ScopedMessageService()
+{
+    SetMessageService(m_previous);
+}

@@ -27,8 +27,8 @@ void SetMessageService(MessageService *service);
 MessageService *currentMessageServiceRaw();
 
 // Shorthand for the common case.
-MsgAnswer ShowMessage(const QString &text, MsgIcon icon = MsgIcon::Information,
-                      MsgButtons buttons = MsgButtons::Ok, const QString &title = QString());
+MsgAnswer ShowMessage(const QString &text, MsgIcon icon = MsgIcon::Information, MsgButtons buttons = MsgButtons::Ok,
+                      const QString &title = QString());
 
 // Shows the text of an error that reached a catch point (the program's own text for its
 // errors, what() for any other) as an error message.

@@ -54,7 +54,10 @@ SingleInstance::~SingleInstance()
     ::CloseHandle(m_handle);
 }
 
-bool SingleInstance::claimed() const { return m_handle != nullptr; }
+bool SingleInstance::claimed() const
+{
+    return m_handle != nullptr;
+}
 
 #else
 
@@ -97,6 +100,9 @@ SingleInstance::~SingleInstance()
         ::close(m_fd); // closing the descriptor drops the lock; the file itself stays
 }
 
-bool SingleInstance::claimed() const { return m_fd >= 0; }
+bool SingleInstance::claimed() const
+{
+    return m_fd >= 0;
+}
 
 #endif

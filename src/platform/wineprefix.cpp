@@ -39,8 +39,8 @@ QString prefixAbove(QString path)
 // every link resolved (the folders Wine's drives name are resolved the same way).
 QString resolvedPath(const QString &path)
 {
-    const QString clean = QDir::cleanPath(QDir(FileAccess::currentDir()).absoluteFilePath(
-        FileAccess::nativePath(path)));
+    const QString clean =
+        QDir::cleanPath(QDir(FileAccess::currentDir()).absoluteFilePath(FileAccess::nativePath(path)));
     QString existing = clean;
     QString rest;
     for (;;) {

@@ -11,9 +11,18 @@ namespace ZipCentralDirectory {
 
 namespace {
 
-quint32 le32(const char *p) { return qFromLittleEndian<quint32>(p); }
-quint16 le16(const char *p) { return qFromLittleEndian<quint16>(p); }
-quint64 le64(const char *p) { return qFromLittleEndian<quint64>(p); }
+quint32 le32(const char *p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
+quint16 le16(const char *p)
+{
+    return qFromLittleEndian<quint16>(p);
+}
+quint64 le64(const char *p)
+{
+    return qFromLittleEndian<quint64>(p);
+}
 
 } // namespace
 
@@ -34,8 +43,8 @@ QSet<quint64> entriesWithNulInName(const QString &nativePath)
     quint64 entries = le16(tail.constData() + e + 10);
     quint64 cdSize = le32(tail.constData() + e + 12);
     quint64 cdOffset = le32(tail.constData() + e + 16);
-    if ((entries == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) && e >= 20
-        && tail.mid(e - 20, 4) == QByteArrayView("PK\x06\x07", 4)) {
+    if ((entries == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) && e >= 20 &&
+        tail.mid(e - 20, 4) == QByteArrayView("PK\x06\x07", 4)) {
         const quint64 z64 = le64(tail.constData() + e - 20 + 8);
         if (!f.seek(qint64(z64)))
             return out;

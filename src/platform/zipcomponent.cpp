@@ -49,7 +49,7 @@ struct ZipComponent::Impl : ZipReport
             q->OnProgress(kind, size, name);
     }
     // The text is made only when needed: opening archives is on a hot path.
-    template<typename What>
+    template <typename What>
     bool refuseWhenBusy(What what)
     {
         if (!q->m_busy)
@@ -65,7 +65,10 @@ struct ZipComponent::Impl : ZipReport
 
 ZipComponent::ZipComponent() : d(new Impl(this)) {}
 
-ZipComponent::~ZipComponent() { delete d; }
+ZipComponent::~ZipComponent()
+{
+    delete d;
+}
 
 void ZipComponent::setZipFileName(const QString &name)
 {
@@ -108,7 +111,10 @@ bool ZipComponent::HasMemberPath(const QString &name, const std::function<bool(c
     return d->reader.findMemberPath(match) == 1;
 }
 
-QString ZipComponent::unsafeMemberReason(const QString &memberPath) { return ZipMemberName::unsafeReason(memberPath); }
+QString ZipComponent::unsafeMemberReason(const QString &memberPath)
+{
+    return ZipMemberName::unsafeReason(memberPath);
+}
 
 QString ZipComponent::CheckExtraction()
 {

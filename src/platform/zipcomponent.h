@@ -10,8 +10,8 @@
 // One member of an archive as the component lists it.
 struct ZipMember
 {
-    QString path;          // stored path, "\" as folder separator
-    qint64 size = 0;       // uncompressed size in bytes
+    QString path;    // stored path, "\" as folder separator
+    qint64 size = 0; // uncompressed size in bytes
     quint32 dosDateTime = 0;
 };
 

@@ -67,8 +67,7 @@ private:
 
 ZipExtractor::ZipExtractor(ZipReader &reader, ZipReport &report, ZipExtraction request)
     : m_reader(reader), m_report(report), m_request(std::move(request))
-{
-}
+{}
 
 QList<const ZipEntry *> ZipExtractor::select(const QList<ZipEntry> &entries, qint64 *total) const
 {
@@ -91,8 +90,7 @@ QString ZipExtractor::nativeBase() const
 
 QString ZipExtractor::unsafeProblem(const ZipEntry &e, const QString &reason) const
 {
-    return Lang(Text::UnsafeMember)
-        .arg(m_report.archiveName(), ZipMemberName::printable(e.member.path), reason);
+    return Lang(Text::UnsafeMember).arg(m_report.archiveName(), ZipMemberName::printable(e.member.path), reason);
 }
 
 // The rules every archive obeys, then the caller's own, then what libzip cannot show.
@@ -233,8 +231,7 @@ int ZipExtractor::extract(const QList<ZipEntry> &entries, ZipDataSource &source)
         return 0;
 
     if (!QFileInfo(base).isDir() && !FileAccess::makePath(base)) {
-        m_report.fail(Lang(Text::FolderNotCreated)
-                          .arg(QDir::toNativeSeparators(base), m_report.archiveName()));
+        m_report.fail(Lang(Text::FolderNotCreated).arg(QDir::toNativeSeparators(base), m_report.archiveName()));
         return 0;
     }
     TargetResolver targets(base, m_request.options & ZipComponent::ExtrExactNames);
@@ -251,8 +248,7 @@ int ZipExtractor::extract(const QList<ZipEntry> &entries, ZipDataSource &source)
     // of them reach the disk before the caller goes on, in one flush of the file system
     // (one per file would make an extraction many times slower).
     if (written > 0 && !syncFileSystemOf(base))
-        m_report.fail(Lang(Text::NotFlushed)
-                          .arg(m_report.archiveName(), QDir::toNativeSeparators(base)));
+        m_report.fail(Lang(Text::NotFlushed).arg(m_report.archiveName(), QDir::toNativeSeparators(base)));
     return written;
 }
 
@@ -274,8 +270,7 @@ bool ZipExtractor::extractMember(const ZipEntry &e, TargetResolver &targets, Zip
     const bool dirNames = m_request.options & ZipComponent::ExtrDirNames;
     const QString folder = targets.folder(dirNames && cut > 0 ? relative.left(cut) : QString(), &error);
     if (folder.isEmpty()) {
-        m_report.fail(Lang(Text::MemberNotExtracted)
-                          .arg(memberPath, m_report.archiveName(), error));
+        m_report.fail(Lang(Text::MemberNotExtracted).arg(memberPath, m_report.archiveName(), error));
         return false;
     }
     bool exists = false;
@@ -312,8 +307,7 @@ bool ZipExtractor::writeMember(const ZipEntry &e, const QString &target, ZipData
         return false;
     }
     auto writeFailed = [&] {
-        m_report.fail(Lang(Text::ExtractionStopped)
-                          .arg(QDir::toNativeSeparators(target), error, archive));
+        m_report.fail(Lang(Text::ExtractionStopped).arg(QDir::toNativeSeparators(target), error, archive));
         return false;
     };
     AtomicOutput out;
@@ -330,9 +324,7 @@ bool ZipExtractor::writeMember(const ZipEntry &e, const QString &target, ZipData
             break;
         done += n;
         if (done > e.member.size) {
-            m_report.fail(Lang(Text::MemberTooLong)
-                              .arg(memberPath, archive)
-                              .arg(e.member.size));
+            m_report.fail(Lang(Text::MemberTooLong).arg(memberPath, archive).arg(e.member.size));
             return false;
         }
         if (!out.write(buffer, n, &error))
@@ -340,8 +332,7 @@ bool ZipExtractor::writeMember(const ZipEntry &e, const QString &target, ZipData
         m_report.progress(ZipComponent::ProgressUpdate, n, memberPath);
     }
     if (done != e.member.size) {
-        m_report.fail(Lang(Text::MemberTooShort)
-                          .arg(memberPath, archive));
+        m_report.fail(Lang(Text::MemberTooShort).arg(memberPath, archive));
         return false;
     }
     if (!out.commit(e.member.dosDateTime, &error))

@@ -66,8 +66,7 @@ private:
     QString lengthProblem(const QList<const ZipEntry *> &chosen, const QString &nativeBase) const;
     // Writes one member; false when the extraction stops (the report has the reason).
     // written tells whether it was written or left (an existing file kept, no name).
-    bool extractMember(const ZipEntry &e, TargetResolver &targets, ZipDataSource &source, char *buffer,
-                       bool *written);
+    bool extractMember(const ZipEntry &e, TargetResolver &targets, ZipDataSource &source, char *buffer, bool *written);
     bool writeMember(const ZipEntry &e, const QString &target, ZipDataSource &source, char *buffer);
 
     ZipReader &m_reader;

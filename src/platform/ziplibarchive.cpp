@@ -16,7 +16,10 @@
 #include <cstring>
 #include <locale.h>
 
-void LibarchiveFree::operator()(archive *a) const { archive_read_free(a); }
+void LibarchiveFree::operator()(archive *a) const
+{
+    archive_read_free(a);
+}
 
 namespace {
 
@@ -109,7 +112,8 @@ bool isLibarchiveFormat(const QString &nativePath)
     if (!f.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = f.read(8);
-    return head.startsWith(QByteArrayLiteral("7z\xBC\xAF\x27\x1C")) || head.startsWith(QByteArrayLiteral("Rar!\x1A\x07"));
+    return head.startsWith(QByteArrayLiteral("7z\xBC\xAF\x27\x1C")) ||
+           head.startsWith(QByteArrayLiteral("Rar!\x1A\x07"));
 }
 
 LibarchiveReader::LibarchiveReader(ZipReport &report) : m_report(report) {}
@@ -151,8 +155,7 @@ bool LibarchiveReader::listEntries(const QString &native, QList<ZipEntry> &out)
             // An archive whose very names are encrypted says so only by failing.
             const QString why = errorOf(a.get());
             if (archive_read_has_encrypted_entries(a.get()) > 0 || why.contains(QLatin1String("ncrypt")))
-                m_report.fail(Lang(Text::ArchivePasswordProtected)
-                                  .arg(m_report.archiveName(), why));
+                m_report.fail(Lang(Text::ArchivePasswordProtected).arg(m_report.archiveName(), why));
             else
                 m_report.fail(failText(why));
             out.clear();
@@ -177,8 +180,8 @@ bool LibarchiveReader::listEntries(const QString &native, QList<ZipEntry> &out)
         e.member.dosDateTime = archive_entry_mtime_is_set(entry) ? dosTime(archive_entry_mtime(entry)) : 0u;
         e.encryption = archive_entry_is_encrypted(entry) ? 1 : 0;
         e.method = ZIP_CM_STORE;
-        e.notAFile = archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr
-                     || archive_entry_symlink(entry) != nullptr;
+        e.notAFile = archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr ||
+                     archive_entry_symlink(entry) != nullptr;
         out.append(std::move(e));
     }
     return true;
@@ -244,11 +247,9 @@ void LibarchiveReader::prepareReads(const QStringList &memberPaths)
 QString LibarchiveReader::unreadableReason(const ZipEntry &e) const
 {
     if (e.encryption != 0)
-        return Lang(Text::MemberEncrypted)
-            .arg(ZipMemberName::printable(e.member.path), m_report.archiveName());
+        return Lang(Text::MemberEncrypted).arg(ZipMemberName::printable(e.member.path), m_report.archiveName());
     if (e.notAFile)
-        return Lang(Text::MemberNotPlainFile)
-            .arg(ZipMemberName::printable(e.member.path), m_report.archiveName());
+        return Lang(Text::MemberNotPlainFile).arg(ZipMemberName::printable(e.member.path), m_report.archiveName());
     return QString();
 }
 
@@ -270,8 +271,7 @@ bool LibarchiveReader::readData(const ZipEntry &e, QByteArray &data, bool report
         if (n < 0) {
             const QString why = errorOf(m_reading.get());
             m_reading.reset();
-            m_report.fail(Lang(Text::MemberNotUnpacked)
-                              .arg(shown, m_report.archiveName(), why));
+            m_report.fail(Lang(Text::MemberNotUnpacked).arg(shown, m_report.archiveName(), why));
             data.clear();
             return false;
         }
@@ -279,9 +279,7 @@ bool LibarchiveReader::readData(const ZipEntry &e, QByteArray &data, bool report
             break;
         if (want <= 0) {
             m_reading.reset();
-            m_report.fail(Lang(Text::MemberTooLong)
-                              .arg(shown, m_report.archiveName())
-                              .arg(size));
+            m_report.fail(Lang(Text::MemberTooLong).arg(shown, m_report.archiveName()).arg(size));
             data.clear();
             return false;
         }
@@ -291,8 +289,7 @@ bool LibarchiveReader::readData(const ZipEntry &e, QByteArray &data, bool report
     }
     if (done != size) {
         m_reading.reset();
-        m_report.fail(Lang(Text::MemberTooShort)
-                          .arg(shown, m_report.archiveName()));
+        m_report.fail(Lang(Text::MemberTooShort).arg(shown, m_report.archiveName()));
         data.clear();
         return false;
     }
@@ -343,8 +340,7 @@ QByteArray LibarchiveReader::extractToMemory(const QString &native, const QStrin
         return QByteArray();
     const ZipEntry *found = find(memberPath);
     if (!found) {
-        m_report.fail(Lang(Text::MemberAbsent)
-                          .arg(m_report.archiveName(), ZipMemberName::printable(memberPath)));
+        m_report.fail(Lang(Text::MemberAbsent).arg(m_report.archiveName(), ZipMemberName::printable(memberPath)));
         return QByteArray();
     }
     const qint64 index = qint64(found->index);

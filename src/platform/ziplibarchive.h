@@ -84,6 +84,6 @@ private:
     // The reading kept open between reads: the entry it stands on (its data not read yet).
     LibarchivePtr m_reading;
     qint64 m_readingAt = -1;
-    QSet<qint64> m_wanted;             // announced members not read yet
-    QHash<qint64, QByteArray> m_kept;  // announced members read in passing
+    QSet<qint64> m_wanted;            // announced members not read yet
+    QHash<qint64, QByteArray> m_kept; // announced members read in passing
 };

@@ -7,7 +7,10 @@
 
 namespace ZipMemberName {
 
-QString normalForm(const QString &memberPath) { return FileAccess::normalRelativePath(memberPath); }
+QString normalForm(const QString &memberPath)
+{
+    return FileAccess::normalRelativePath(memberPath);
+}
 
 namespace {
 
@@ -24,9 +27,8 @@ bool isDeviceName(QStringView part)
     bool device = false;
     for (const char *dev : devices)
         device = device || base.compare(QLatin1String(dev), Qt::CaseInsensitive) == 0;
-    if (base.size() == 4
-        && (base.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)
-            || base.startsWith(QLatin1String("LPT"), Qt::CaseInsensitive))) {
+    if (base.size() == 4 && (base.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) ||
+                             base.startsWith(QLatin1String("LPT"), Qt::CaseInsensitive))) {
         const QChar digit = base[3];
         device = (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' || digit == u'\u00B3';
     }

@@ -18,6 +18,6 @@ public:
 
 private:
     bool m_all = false;
-    QSet<QString> m_exact;            // member keys
+    QSet<QString> m_exact;             // member keys
     QList<WildcardPattern> m_patterns; // over member keys
 };

@@ -11,7 +11,10 @@
 
 #include <algorithm>
 
-QString libzipErrorText(zip_error_t *error) { return QString::fromLocal8Bit(zip_error_strerror(error)); }
+QString libzipErrorText(zip_error_t *error)
+{
+    return QString::fromLocal8Bit(zip_error_strerror(error));
+}
 
 QString libzipErrorText(int code)
 {
@@ -59,8 +62,7 @@ zip_t *ZipReader::openForReading(const QString &native, qint64 size)
 {
     // libzip takes an empty file for an empty archive; no tool writes one like that.
     if (size == 0) {
-        m_report.fail(Lang(Text::ArchiveUnreadable)
-                          .arg(m_report.archiveName(), libzipErrorText(ZIP_ER_NOZIP)));
+        m_report.fail(Lang(Text::ArchiveUnreadable).arg(m_report.archiveName(), libzipErrorText(ZIP_ER_NOZIP)));
         return nullptr;
     }
     int code = 0;
@@ -87,7 +89,7 @@ ZipArchivePtr ZipReader::openExisting()
 // For every entry that is a file, in directory order: decodes its path into the string
 // slot() gives, then calls onEntry(index, path, size, stat). A folder entry's path is
 // decoded into a slot that the next entry gets again.
-template<typename Slot, typename OnEntry>
+template <typename Slot, typename OnEntry>
 bool ZipReader::walkEntries(zip_t *z, Slot &&slot, OnEntry &&onEntry)
 {
     const zip_int64_t n = zip_get_num_entries(z, 0);
@@ -96,8 +98,7 @@ bool ZipReader::walkEntries(zip_t *z, Slot &&slot, OnEntry &&onEntry)
         const zip_uint64_t index = zip_uint64_t(i);
         zip_stat_t st;
         if (zip_stat_index(z, index, ZIP_FL_ENC_RAW, &st) != 0) {
-            m_report.fail(Lang(Text::ArchiveUnreadable)
-                              .arg(m_report.archiveName(), libzipErrorText(zip_get_error(z))));
+            m_report.fail(Lang(Text::ArchiveUnreadable).arg(m_report.archiveName(), libzipErrorText(zip_get_error(z))));
             return false;
         }
         QString &path = slot();
@@ -156,11 +157,9 @@ void ZipReader::readMembers(QList<ZipMember> &members)
             ZipMember &m = members[count++];
             m.size = memberSize;
             m.dosDateTime = (st.valid & ZIP_STAT_MTIME) ? dosTime(st.mtime) : 0u;
-            m_cachedEntries.append(CachedEntry{index,
-                                               (st.valid & ZIP_STAT_ENCRYPTION_METHOD) ? st.encryption_method
-                                                                                        : zip_uint16_t(ZIP_EM_NONE),
-                                               (st.valid & ZIP_STAT_COMP_METHOD) ? st.comp_method
-                                                                                 : zip_int32_t(ZIP_CM_STORE)});
+            m_cachedEntries.append(CachedEntry{
+                index, (st.valid & ZIP_STAT_ENCRYPTION_METHOD) ? st.encryption_method : zip_uint16_t(ZIP_EM_NONE),
+                (st.valid & ZIP_STAT_COMP_METHOD) ? st.comp_method : zip_int32_t(ZIP_CM_STORE)});
         });
     members.resize(ok ? count : 0);
     if (ok && m_cachedEntries.size() == members.size()) {
@@ -190,8 +189,8 @@ int ZipReader::findMemberPath(const std::function<bool(const QString &path)> &ma
         const zip_uint64_t index = zip_uint64_t(i);
         const char *raw = zip_get_name(z.get(), index, ZIP_FL_ENC_RAW);
         if (!raw) {
-            m_report.fail(Lang(Text::ArchiveUnreadable)
-                              .arg(m_report.archiveName(), libzipErrorText(zip_get_error(z.get()))));
+            m_report.fail(
+                Lang(Text::ArchiveUnreadable).arg(m_report.archiveName(), libzipErrorText(zip_get_error(z.get()))));
             return -1;
         }
         names.decode(path, z.get(), index, raw);
@@ -200,8 +199,8 @@ int ZipReader::findMemberPath(const std::function<bool(const QString &path)> &ma
         // Only a member that matches needs its size and kind: is it a folder?
         zip_stat_t st;
         if (zip_stat_index(z.get(), index, ZIP_FL_ENC_RAW, &st) != 0) {
-            m_report.fail(Lang(Text::ArchiveUnreadable)
-                              .arg(m_report.archiveName(), libzipErrorText(zip_get_error(z.get()))));
+            m_report.fail(
+                Lang(Text::ArchiveUnreadable).arg(m_report.archiveName(), libzipErrorText(zip_get_error(z.get()))));
             return -1;
         }
         if (!isDirectoryEntry(z.get(), index, path, (st.valid & ZIP_STAT_SIZE) ? st.size : 0))
@@ -230,8 +229,7 @@ zip_t *ZipReader::cachedArchive(const QString &native)
 QString ZipReader::unreadableReason(const ZipEntry &e) const
 {
     if (e.encryption != ZIP_EM_NONE)
-        return Lang(Text::MemberEncrypted)
-            .arg(ZipMemberName::printable(e.member.path), m_report.archiveName());
+        return Lang(Text::MemberEncrypted).arg(ZipMemberName::printable(e.member.path), m_report.archiveName());
     if (!zip_compression_method_supported(e.method, 0))
         return Lang(Text::MemberMethodUnsupported)
             .arg(ZipMemberName::printable(e.member.path), m_report.archiveName())
@@ -294,8 +292,7 @@ const ZipEntry *ZipReader::locate(const QString &memberPath, const QList<ZipMemb
         }
     }
     if (!found) {
-        m_report.fail(Lang(Text::MemberAbsent)
-                          .arg(m_report.archiveName(), ZipMemberName::printable(memberPath)));
+        m_report.fail(Lang(Text::MemberAbsent).arg(m_report.archiveName(), ZipMemberName::printable(memberPath)));
         return nullptr;
     }
     const QString unreadable = unreadableReason(*found);
@@ -384,8 +381,7 @@ QByteArray ZipReader::readWhole(zip_t *z, const ZipEntry &entry)
     const qint64 size = entry.member.size;
     ZipFilePtr zf(zip_fopen_index(z, entry.index, 0));
     if (!zf) {
-        m_report.fail(Lang(Text::MemberUnreadable)
-                          .arg(shown, archive, libzipErrorText(zip_get_error(z))));
+        m_report.fail(Lang(Text::MemberUnreadable).arg(shown, archive, libzipErrorText(zip_get_error(z))));
         return QByteArray();
     }
     m_report.progress(ZipComponent::TotalSize, size, QString());
@@ -400,24 +396,20 @@ QByteArray ZipReader::readWhole(zip_t *z, const ZipEntry &entry)
         char *to = want > 0 ? data.data() + done : probe;
         const zip_int64_t n = zip_fread(zf.get(), to, zip_uint64_t(want > 0 ? want : 1));
         if (n < 0) {
-            m_report.fail(Lang(Text::MemberDamaged)
-                              .arg(shown, archive, libzipErrorText(zip_file_get_error(zf.get()))));
+            m_report.fail(Lang(Text::MemberDamaged).arg(shown, archive, libzipErrorText(zip_file_get_error(zf.get()))));
             return QByteArray();
         }
         if (n == 0)
             break;
         if (want <= 0) {
-            m_report.fail(Lang(Text::MemberTooLong)
-                              .arg(shown, archive)
-                              .arg(size));
+            m_report.fail(Lang(Text::MemberTooLong).arg(shown, archive).arg(size));
             return QByteArray();
         }
         done += n;
         m_report.progress(ZipComponent::ProgressUpdate, n, entry.member.path);
     }
     if (done != size) {
-        m_report.fail(Lang(Text::MemberTooShort)
-                          .arg(shown, archive));
+        m_report.fail(Lang(Text::MemberTooShort).arg(shown, archive));
         return QByteArray();
     }
     return data;

@@ -90,15 +90,15 @@ public:
 
 private:
     zip_t *openForReading(const QString &native, qint64 size);
-    template<typename Slot, typename OnEntry>
+    template <typename Slot, typename OnEntry>
     bool walkEntries(zip_t *z, Slot &&slot, OnEntry &&onEntry);
     zip_t *cachedArchive(const QString &native);
     // The entry of members that memberPath names, from the archive kept open.
     bool findCached(const QString &wanted, const QList<ZipMember> &members, QList<ZipEntry> &out) const;
     QByteArray readWhole(zip_t *z, const ZipEntry &entry);
     // The readable entry memberPath names, from the archive kept open or from opened.
-    const ZipEntry *locate(const QString &memberPath, const QList<ZipMember> &members, ZipArchivePtr &opened,
-                           zip_t *&z, QList<ZipEntry> &entries);
+    const ZipEntry *locate(const QString &memberPath, const QList<ZipMember> &members, ZipArchivePtr &opened, zip_t *&z,
+                           QList<ZipEntry> &entries);
 
     ZipReport &m_report;
     zip_t *m_cached = nullptr;

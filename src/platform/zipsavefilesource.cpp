@@ -45,7 +45,10 @@ void syncFolderOf(const QString &native)
 }
 
 // errno where the system gave one, else a general input/output error.
-int systemError() { return errno != 0 ? errno : EIO; }
+int systemError()
+{
+    return errno != 0 ? errno : EIO;
+}
 
 struct Source
 {
@@ -98,8 +101,8 @@ struct Source
 
     zip_int64_t seek(QFileDevice &f, void *data, zip_uint64_t len, int zipError)
     {
-        const zip_int64_t to = zip_source_seek_compute_offset(zip_uint64_t(f.pos()), zip_uint64_t(f.size()), data,
-                                                              len, &error);
+        const zip_int64_t to =
+            zip_source_seek_compute_offset(zip_uint64_t(f.pos()), zip_uint64_t(f.size()), data, len, &error);
         if (to < 0)
             return -1;
         errno = 0;

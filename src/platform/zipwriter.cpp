@@ -131,8 +131,7 @@ QString cleanRelative(const QString &path)
 
 ZipWriter::ZipWriter(ZipReader &reader, ZipReport &report, ZipAddition request)
     : m_reader(reader), m_report(report), m_request(std::move(request))
-{
-}
+{}
 
 // The name a file is stored under: with AddDirNames its path relative to the current
 // folder as the caller wrote it (an absolute path outside the current folder loses its
@@ -207,8 +206,7 @@ zip_t *ZipWriter::openArchive(const QString &archiveNative, bool fresh)
     if (!z) {
         if (src)
             zip_source_free(src);
-        m_report.fail(Lang(Text::ArchiveNotOpenedForAdding)
-                          .arg(m_report.archiveName(), libzipErrorText(&error)));
+        m_report.fail(Lang(Text::ArchiveNotOpenedForAdding).arg(m_report.archiveName(), libzipErrorText(&error)));
     }
     zip_error_fini(&error);
     return z;
@@ -248,8 +246,8 @@ bool ZipWriter::stageItem(zip_t *z, QList<Item> &items, qsizetype i, Staging &st
     zip_source_t *src = zip_source_function(z, addSourceCallback, s);
     if (!src) {
         delete s;
-        m_report.fail(Lang(Text::ArchiveNotWritten)
-                          .arg(m_report.archiveName(), QString::fromLocal8Bit(zip_strerror(z))));
+        m_report.fail(
+            Lang(Text::ArchiveNotWritten).arg(m_report.archiveName(), QString::fromLocal8Bit(zip_strerror(z))));
         return false;
     }
     const QByteArray name = item.stored.toUtf8();

@@ -52,7 +52,7 @@ private:
     zip_t *openArchive(const QString &archiveNative, bool fresh);
     struct Staging
     {
-        QHash<QString, zip_uint64_t> entryOfKey;  // member key -> entry index
+        QHash<QString, zip_uint64_t> entryOfKey;    // member key -> entry index
         QHash<zip_uint64_t, qsizetype> itemOfEntry; // entry index -> item staged into it
     };
     // Hands every item to libzip (added or replacing an entry); false on failure.

@@ -24,7 +24,10 @@ QString withoutTrailingSeparator(QString p)
 
 } // namespace
 
-QStringList DriveRoots() { return Drives::Roots(); }
+QStringList DriveRoots()
+{
+    return Drives::Roots();
+}
 
 QString DriveOf(const QString &dir, const QStringList &roots)
 {
@@ -32,8 +35,8 @@ QString DriveOf(const QString &dir, const QStringList &roots)
     for (const QString &r : roots) {
         const QString rs = withoutTrailingSeparator(r);
         const bool isRoot = rs.endsWith(u'/') || rs.endsWith(u'\\');
-        const bool inside = dir.compare(rs, Qt::CaseSensitive) == 0 ||
-                            dir.startsWith(isRoot ? rs : rs + QDir::separator());
+        const bool inside =
+            dir.compare(rs, Qt::CaseSensitive) == 0 || dir.startsWith(isRoot ? rs : rs + QDir::separator());
         if (inside && rs.size() > best.size())
             best = rs;
     }

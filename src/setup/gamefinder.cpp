@@ -19,7 +19,10 @@ constexpr int PrefixesDepth = DriveDepth + 2;
 constexpr int SteamCommonDepth = 1;
 constexpr int InstallsDepth = 2;
 
-QString lowerName(const QString &name) { return name.toLower(); }
+QString lowerName(const QString &name)
+{
+    return name.toLower();
+}
 
 // Folders that never hold a game but hold many files: Windows' own and the links of a
 // prefix to the drives (z: leads to "/").
@@ -31,7 +34,10 @@ bool skippedFolder(const QString &name)
     return n == QLatin1String("windows") || n == QLatin1String("dosdevices");
 }
 
-QString withSlash(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
+QString withSlash(const QString &path)
+{
+    return path.endsWith(u'/') ? path : path + u'/';
+}
 
 bool inside(const QString &path, const QString &folder)
 {
@@ -162,4 +168,7 @@ QList<FoundGame> FindGames(const QList<SearchPlace> &places, int timeLimitMs)
     return found;
 }
 
-QList<FoundGame> FindGamesInUsualPlaces(const QString &home) { return FindGames(UsualGamePlaces(home)); }
+QList<FoundGame> FindGamesInUsualPlaces(const QString &home)
+{
+    return FindGames(UsualGamePlaces(home));
+}

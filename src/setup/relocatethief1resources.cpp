@@ -52,8 +52,7 @@ void RelocateThief1Resources(const QString &thief1Dir, const BusyCursorFactory &
     // No installation may change the game folder while its resources move.
     const FolderLock lock(FileAccess::nativePath(d));
     if (lock.state() == FolderLock::State::Busy)
-        throw GameFolderBusyError(Lang(Text::GameFolderBusy)
-                                      .arg(FileAccess::nativePath(d)));
+        throw GameFolderBusyError(Lang(Text::GameFolderBusy).arg(FileAccess::nativePath(d)));
     const QString installCfg = d + QStringLiteral("install.cfg");
     const QString oldInstallCfg = d + QStringLiteral("OLDinstall.cfg");
     const QString crfs = d + QStringLiteral("crfs");

@@ -20,7 +20,10 @@ QStringList SetupLanguageList(IniFile &language)
     return out;
 }
 
-int ClampCompressLevel(int level) { return std::clamp(level, 1, 9); }
+int ClampCompressLevel(int level)
+{
+    return std::clamp(level, 1, 9);
+}
 
 int CompressLevelFromText(const QString &text)
 {
@@ -53,7 +56,8 @@ SetupFill ReadSetupFill(Settings &settings, IniFile &language, const QString &pr
 
 QString MissingGameFileMessage(const QString &fileName, const QString &numberText)
 {
-    return Lang(Text::MissingFileBefore) + fileName + Lang(Text::MissingFileMiddle) + numberText + Lang(Text::MissingFileAfter);
+    return Lang(Text::MissingFileBefore) + fileName + Lang(Text::MissingFileMiddle) + numberText +
+           Lang(Text::MissingFileAfter);
 }
 
 bool CheckSetupEntries(const QStringList &missionDirs, const QString &t1dir, const QString &t2dir,
@@ -96,8 +100,8 @@ bool CheckSetupEntries(const QStringList &missionDirs, const QString &t1dir, con
     return good;
 }
 
-void WriteSetupSettings(Settings &settings, const QStringList &missionDirs, const QString &t1dir,
-                        const QString &t2dir, int compressLevel)
+void WriteSetupSettings(Settings &settings, const QStringList &missionDirs, const QString &t1dir, const QString &t2dir,
+                        int compressLevel)
 {
     Settings::BatchScope batch(settings);
     settings.setMissionFolders(missionDirs);

@@ -12,12 +12,12 @@ struct SetupFill
 {
     QString t1dir;
     QString t2dir;
-    QStringList languages;   // names of section "languages" in order
-    int languageIndex = -1;  // selection: options/language - 1, -1 when outside the list
-    QStringList missionDirs; // key names of section "mission directories"
-    int compressLevel = 5;   // 1..9
-    int windowItem = 0;      // 0: start maximized; 1: last position and size
-    QString launchCommand;   // options/launch command, or the default
+    QStringList languages;          // names of section "languages" in order
+    int languageIndex = -1;         // selection: options/language - 1, -1 when outside the list
+    QStringList missionDirs;        // key names of section "mission directories"
+    int compressLevel = 5;          // 1..9
+    int windowItem = 0;             // 0: start maximized; 1: last position and size
+    QString launchCommand;          // options/launch command, or the default
     bool backgroundAnalysis = true; // options/background analysis
 };
 
@@ -51,6 +51,5 @@ bool CheckSetupEntries(const QStringList &missionDirs, const QString &t1dir, con
 // The writes of the dialog's OK: section "mission directories" erased and rewritten in
 // list order (a directory listed twice is stored once), the two game directories as
 // typed and the compression level. Written in one rewrite of the file.
-void WriteSetupSettings(Settings &settings, const QStringList &missionDirs, const QString &t1dir,
-                        const QString &t2dir, int compressLevel);
-
+void WriteSetupSettings(Settings &settings, const QStringList &missionDirs, const QString &t1dir, const QString &t2dir,
+                        int compressLevel);

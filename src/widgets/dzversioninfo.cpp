@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 
-TDZVersionInfo::TDZVersionInfo(QObject *owner) : QObject(owner) { setFileName(QString()); }
+TDZVersionInfo::TDZVersionInfo(QObject *owner) : QObject(owner)
+{
+    setFileName(QString());
+}
 
 void TDZVersionInfo::setFileName(const QString &name)
 {
@@ -32,10 +35,9 @@ QString TDZVersionInfo::GetVerValue(int index) const
 {
     if (!m_valid || !m_hasTranslation || index < 0 || index >= int(VerKeyNames.size()))
         return QString();
-    const QString table = QStringLiteral("%1%2")
-                              .arg(m_language, 4, 16, QLatin1Char('0'))
-                              .arg(m_codePage, 4, 16, QLatin1Char('0'));
-    const QString path = QStringLiteral("\\StringFileInfo\\") + table + u'\\' +
-                         QLatin1String(VerKeyNames[size_t(index)]);
+    const QString table =
+        QStringLiteral("%1%2").arg(m_language, 4, 16, QLatin1Char('0')).arg(m_codePage, 4, 16, QLatin1Char('0'));
+    const QString path =
+        QStringLiteral("\\StringFileInfo\\") + table + u'\\' + QLatin1String(VerKeyNames[size_t(index)]);
     return m_buffer->queryString(path).value_or(QString());
 }

@@ -15,11 +15,22 @@ class TDZVersionInfo : public QObject
     Q_PROPERTY(QString FileName READ FileName WRITE setFileName)
 public:
     static constexpr std::array<const char *, 12> VerKeyNames = {
-        "Comments",     "CompanyName",      "FileDescription", "FileVersion",
-        "InternalName", "LegalCopyright",   "LegalTrademarks", "OriginalFileName",
-        "PrivateBuild", "ProductName",      "ProductVersion",  "SpecialBuild"};
-    enum Key { Comments = 0, CompanyName, FileDescription, FileVersion, InternalName, LegalCopyright,
-               LegalTrademarks, OriginalFileName, PrivateBuild, ProductName, ProductVersion, SpecialBuild };
+        "Comments",        "CompanyName",      "FileDescription", "FileVersion", "InternalName",   "LegalCopyright",
+        "LegalTrademarks", "OriginalFileName", "PrivateBuild",    "ProductName", "ProductVersion", "SpecialBuild"};
+    enum Key {
+        Comments = 0,
+        CompanyName,
+        FileDescription,
+        FileVersion,
+        InternalName,
+        LegalCopyright,
+        LegalTrademarks,
+        OriginalFileName,
+        PrivateBuild,
+        ProductName,
+        ProductVersion,
+        SpecialBuild
+    };
 
     explicit TDZVersionInfo(QObject *owner = nullptr);
 

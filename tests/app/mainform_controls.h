@@ -46,16 +46,16 @@ struct MainControls
           installonlybutton(child<QToolButton>(f, "installonlybutton")),
           VoteButton(child<QToolButton>(f, "VoteButton")), SetupButton(child<QToolButton>(f, "SetupButton")),
           AboutButton(child<QToolButton>(f, "AboutButton")), ProgressBar(child<QProgressBar>(f, "ProgressBar")),
-          StatusBar(child<QLabel>(f, "StatusBar")), GameMenu(child<QMenu>(f, "GameMenu")), RowMenu(child<QMenu>(f, "RowMenu")),
-          GameMenuThief1(child<QAction>(f, "GameMenuThief1")), GameMenuThief2(child<QAction>(f, "GameMenuThief2"))
-    {
-    }
+          StatusBar(child<QLabel>(f, "StatusBar")), GameMenu(child<QMenu>(f, "GameMenu")),
+          RowMenu(child<QMenu>(f, "RowMenu")), GameMenuThief1(child<QAction>(f, "GameMenuThief1")),
+          GameMenuThief2(child<QAction>(f, "GameMenuThief2"))
+    {}
 
     // The eleven content check boxes, in the order of their captions' slots.
     QList<QCheckBox *> contentChecks() const
     {
-        return {gamesyscheck, goalscheck,     mapcheck,  automapcheck, texturecheck, soundscheck,
-                objectscheck, creaturescheck, bookscheck, moviescheck, scriptcheck};
+        return {gamesyscheck, goalscheck,     mapcheck,   automapcheck, texturecheck, soundscheck,
+                objectscheck, creaturescheck, bookscheck, moviescheck,  scriptcheck};
     }
 
     QLabel *CurrentBar;

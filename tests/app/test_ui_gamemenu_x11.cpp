@@ -134,7 +134,7 @@ void TestGameMenuX11::underXvfb()
     }
     QVERIFY(QDir().mkpath(missions));
     QVERIFY(TestSupport::makeZip(missions + "keep.zip", {{"miss20.mis", "header SKYOBJVAR tail"},
-                                                          {"strings\\titles.str", "title_20: \"The Keep\"\r\n"}}));
+                                                         {"strings\\titles.str", "title_20: \"The Keep\"\r\n"}}));
     IniFile &s = program.settings();
     s.WriteString("options", "thief1dir", t1);
     s.WriteString("options", "thief2dir", t2);
@@ -206,8 +206,14 @@ void TestGameMenuX11::underXvfb()
     const QString drag = QStringLiteral("sleep 0.3; xdotool mousemove --sync %1 %2 mousedown 1 sleep 0.3 "
                                         "mousemove %3 %4 sleep 0.3 mousemove --sync %5 %6 sleep 0.3 "
                                         "mousemove %7 %8 sleep 0.5 mouseup 1")
-                             .arg(from.x()).arg(from.y()).arg(from.x() + 30).arg(from.y() - 30)
-                             .arg(to.x()).arg(to.y()).arg(to.x() + 5).arg(to.y() + 2);
+                             .arg(from.x())
+                             .arg(from.y())
+                             .arg(from.x() + 30)
+                             .arg(from.y() - 30)
+                             .arg(to.x())
+                             .arg(to.y())
+                             .arg(to.x() + 5)
+                             .arg(to.y() + 2);
     QVERIFY(QProcess::startDetached(QStringLiteral("sh"), {"-c", drag}));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(missions + "bell.zip"), 15000);
     QVERIFY(QFileInfo::exists(outside)); // copied, not moved

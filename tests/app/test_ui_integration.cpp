@@ -189,9 +189,15 @@ void rightClickRowNamed(Tmainform &f, const QString &name)
     QTest::mouseRelease(g->viewport(), Qt::RightButton, {}, pos);
 }
 
-bool failSettingsWrites(const QString &path) { return path.endsWith(QLatin1String("MSBSetting.ini")); }
+bool failSettingsWrites(const QString &path)
+{
+    return path.endsWith(QLatin1String("MSBSetting.ini"));
+}
 
-QStringList markerOf(const QString &gameDir) { return FileAccess::readTextLines(gameDir + "Mossbarrow.Current"); }
+QStringList markerOf(const QString &gameDir)
+{
+    return FileAccess::readTextLines(gameDir + "Mossbarrow.Current");
+}
 
 bool samePath(const QString &a, const QString &b)
 {
@@ -270,8 +276,8 @@ void TestUiIntegration::startShowsOriginalRowsAndMissions()
     // Sorted by title: the Original rows (leading blank) first, then the missions.
     QCOMPARE(column(g, MissionColumn::Title), QStringList({kOriginal1, kOriginal2, "bank", "keep"}));
     const int k = rowNamed(g, "keep");
-    QCOMPARE(g.RowTexts(k), QStringList({"01", "keep", "keep", lib.missions, QString::number(QFileInfo(keep).size()),
-                                         "", ""}));
+    QCOMPARE(g.RowTexts(k),
+             QStringList({"01", "keep", "keep", lib.missions, QString::number(QFileInfo(keep).size()), "", ""}));
     const int o1 = rowNamed(g, kOriginal1);
     QCOMPARE(g.Cells(MissionColumn::Kind, o1), QStringLiteral("10"));
     QCOMPARE(g.Cells(MissionColumn::Directory, o1), QString());
@@ -405,9 +411,8 @@ void TestUiIntegration::originalRowWithAMissionInstalled()
 void TestUiIntegration::languageChoiceReachesTheAnalysisState()
 {
     Library lib("german");
-    lib.archive("lang", {{"miss5.mis", "m"},
-                         {"intrface\\english\\goals.str", "e"},
-                         {"intrface\\french\\goals.str", "f"}});
+    lib.archive("lang",
+                {{"miss5.mis", "m"}, {"intrface\\english\\goals.str", "e"}, {"intrface\\french\\goals.str", "f"}});
     auto f = startWindow(lib);
     const UiFixture::MainControls c(*f);
     clickRowNamed(*f, "lang");
@@ -754,7 +759,8 @@ void TestUiIntegration::installedMissionIsMarkedAndStatusSaysWhatWasDone()
     QVERIFY(files > 0);
     QCOMPARE(c.StatusBar->text(), QStringLiteral("E215 The Keep 2 %1").arg(files));
     // The mark moves with the next installation in the same game.
-    SetChosenGame(lib.program.typedSettings(), "bank." + QString::number(QFileInfo(lib.missions + "bank.zip").size()), 2);
+    SetChosenGame(lib.program.typedSettings(), "bank." + QString::number(QFileInfo(lib.missions + "bank.zip").size()),
+                  2);
     f->RebuildMissionList(false);
     clickRowNamed(*f, "bank");
     f->playbuttonClick();
@@ -1238,7 +1244,8 @@ void TestUiIntegration::unwritableSettingsAreReportedAndTheWindowGoesOn()
         clickRowNamed(*f, "keep");
     }
 
-    QVERIFY2(lib.messages.texts().contains("Unable to write to " + settings), qPrintable(lib.messages.texts().join('|')));
+    QVERIFY2(lib.messages.texts().contains("Unable to write to " + settings),
+             qPrintable(lib.messages.texts().join('|')));
     QCOMPARE(TestSupport::readFile(settings), before);
     QCOMPARE(InstallTest::allDifferences(game, InstallTest::snapshot(lib.t2)), QStringList());
     // The program goes on: with the file writable again, the next click works.

@@ -58,23 +58,37 @@ void TestMainForm::controlsCarryTheirNames()
     Tmainform f(folder.context);
     const UiFixture::MainControls c(f);
     QCOMPARE(f.objectName(), QStringLiteral("mainform"));
-    const QList<QPair<const char *, QWidget *>> controls = {
-        {"CurrentBar", c.CurrentBar},         {"Panel1", c.Panel1},
-        {"QuestGrid", c.QuestGrid},           {"Panel3", c.Panel3},
-        {"Questinfo", c.Questinfo},           {"gamesyscheck", c.gamesyscheck},
-        {"goalscheck", c.goalscheck},         {"mapcheck", c.mapcheck},
-        {"automapcheck", c.automapcheck},     {"texturecheck", c.texturecheck},
-        {"soundscheck", c.soundscheck},       {"objectscheck", c.objectscheck},
-        {"creaturescheck", c.creaturescheck}, {"bookscheck", c.bookscheck},
-        {"moviescheck", c.moviescheck},       {"scriptcheck", c.scriptcheck},
-        {"NotesCaption", c.NotesCaption},     {"noteslabel", c.noteslabel},
-        {"LanguageCombo", c.LanguageCombo},   {"OrigPanel", c.OrigPanel},
-        {"questmemo", c.questmemo},           {"finished", c.finished},
-        {"Panel2", c.Panel2},                 {"playbutton", c.playbutton},
-        {"dromedbutton", c.dromedbutton},     {"installonlybutton", c.installonlybutton},
-        {"VoteButton", c.VoteButton},         {"SetupButton", c.SetupButton},
-        {"AboutButton", c.AboutButton},       {"ProgressBar", c.ProgressBar},
-        {"StatusBar", c.StatusBar}};
+    const QList<QPair<const char *, QWidget *>> controls = {{"CurrentBar", c.CurrentBar},
+                                                            {"Panel1", c.Panel1},
+                                                            {"QuestGrid", c.QuestGrid},
+                                                            {"Panel3", c.Panel3},
+                                                            {"Questinfo", c.Questinfo},
+                                                            {"gamesyscheck", c.gamesyscheck},
+                                                            {"goalscheck", c.goalscheck},
+                                                            {"mapcheck", c.mapcheck},
+                                                            {"automapcheck", c.automapcheck},
+                                                            {"texturecheck", c.texturecheck},
+                                                            {"soundscheck", c.soundscheck},
+                                                            {"objectscheck", c.objectscheck},
+                                                            {"creaturescheck", c.creaturescheck},
+                                                            {"bookscheck", c.bookscheck},
+                                                            {"moviescheck", c.moviescheck},
+                                                            {"scriptcheck", c.scriptcheck},
+                                                            {"NotesCaption", c.NotesCaption},
+                                                            {"noteslabel", c.noteslabel},
+                                                            {"LanguageCombo", c.LanguageCombo},
+                                                            {"OrigPanel", c.OrigPanel},
+                                                            {"questmemo", c.questmemo},
+                                                            {"finished", c.finished},
+                                                            {"Panel2", c.Panel2},
+                                                            {"playbutton", c.playbutton},
+                                                            {"dromedbutton", c.dromedbutton},
+                                                            {"installonlybutton", c.installonlybutton},
+                                                            {"VoteButton", c.VoteButton},
+                                                            {"SetupButton", c.SetupButton},
+                                                            {"AboutButton", c.AboutButton},
+                                                            {"ProgressBar", c.ProgressBar},
+                                                            {"StatusBar", c.StatusBar}};
     // Each name is the one control's: a test that finds it finds that control.
     for (const auto &[name, widget] : controls) {
         QVERIFY2(widget, name);
@@ -252,8 +266,9 @@ void TestMainForm::finishedBoxUnderTheLanguageBox()
     c.LanguageCombo->show();
     QCoreApplication::processEvents(); // the info panel's layout runs
     const QRect combo(c.LanguageCombo->mapTo(&f, QPoint(0, 0)), c.LanguageCombo->size());
-    QVERIFY2(!combo.intersects(c.finished->geometry()),
-             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(combo.x()).arg(combo.y()).arg(combo.width()).arg(combo.height())));
+    QVERIFY2(
+        !combo.intersects(c.finished->geometry()),
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(combo.x()).arg(combo.y()).arg(combo.width()).arg(combo.height())));
     QVERIFY(combo.bottom() < c.finished->y());
     QVERIFY(c.LanguageCombo->height() >= c.LanguageCombo->minimumSizeHint().height());
     QCOMPARE(f.childAt(combo.center() + QPoint(combo.width() / 2 - 4, 0)), static_cast<QWidget *>(c.LanguageCombo));
@@ -353,8 +368,7 @@ void TestMainForm::saveGeometryWritesOuterRectInOrder()
     f.show();
     f.SaveWindowGeometry();
     const QRect r = f.frameGeometry();
-    QCOMPARE(folder.settings().ReadSection("window"),
-             QStringList({"top", "left", "height", "width"}));
+    QCOMPARE(folder.settings().ReadSection("window"), QStringList({"top", "left", "height", "width"}));
     QCOMPARE(folder.settings().ReadInteger("window", "top", 0), r.top());
     QCOMPARE(folder.settings().ReadInteger("window", "left", 0), r.left());
     QCOMPARE(folder.settings().ReadInteger("window", "height", 0), r.height());

@@ -161,8 +161,12 @@ void TestStartup::firstStartOkContinuesWithSplashAndMainWindow()
     const QString missions = p.dir.filePath("missions");
     QDir().mkpath(missions);
     p.setScript("SetupDlg click OKBtn\n"
-                "SetupDlg settext t1dir " + game.toUtf8() + "\n"
-                "SetupDlg additem missiondirs " + missions.toUtf8() + "\n"
+                "SetupDlg settext t1dir " +
+                game.toUtf8() +
+                "\n"
+                "SetupDlg additem missiondirs " +
+                missions.toUtf8() +
+                "\n"
                 "SetupDlg click OKBtn\n"
                 "mainform close\n");
     QCOMPARE(p.run(), 0);
@@ -274,7 +278,8 @@ void TestStartup::unwritableSettingsAtStartEndCleanly()
     const QStringList log = p.log();
     const int message = indexOfPrefix(log, "message ");
     QVERIFY2(message >= 0, qPrintable(log.join('\n')));
-    QVERIFY2(log[message].endsWith("Unable to write to " + QFileInfo(p.settings()).absoluteFilePath()), qPrintable(log[message]));
+    QVERIFY2(log[message].endsWith("Unable to write to " + QFileInfo(p.settings()).absoluteFilePath()),
+             qPrintable(log[message]));
     QCOMPARE(indexOfPrefix(log, "show mainform"), -1);
     QCOMPARE(TestSupport::readFile(p.settings()), settings);
 }

@@ -47,11 +47,11 @@ const char *UnderXvfb = "MB_UNDER_XVFB";
 // A widget a player reads or clicks.
 bool isControl(const QWidget *w)
 {
-    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLabel *>(w)
-           || qobject_cast<const QComboBox *>(w) || qobject_cast<const QLineEdit *>(w)
-           || qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QAbstractItemView *>(w)
-           || qobject_cast<const QTextEdit *>(w) || qobject_cast<const QGroupBox *>(w)
-           || qobject_cast<const QProgressBar *>(w);
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLabel *>(w) ||
+           qobject_cast<const QComboBox *>(w) || qobject_cast<const QLineEdit *>(w) ||
+           qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QAbstractItemView *>(w) ||
+           qobject_cast<const QTextEdit *>(w) || qobject_cast<const QGroupBox *>(w) ||
+           qobject_cast<const QProgressBar *>(w);
 }
 
 // The visible controls of a window, the parts of a control (a combo box's field, a
@@ -90,11 +90,14 @@ QString textOf(const QWidget *w)
 
 QString name(const QWidget *w)
 {
-    return (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName())
-           + QStringLiteral(" \"") + textOf(w) + u'"';
+    return (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName()) +
+           QStringLiteral(" \"") + textOf(w) + u'"';
 }
 
-QRect inWindow(const QWidget *w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+QRect inWindow(const QWidget *w)
+{
+    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+}
 
 // Why a control is too small for its text; empty when it is not.
 QString fitProblem(const QWidget *w)
@@ -195,9 +198,9 @@ struct Library
         TestSupport::writeFile(t2 + "thief2.exe", "MZ");
         TestSupport::writeFile(t2 + "install.cfg", "language english\r\n");
         QDir().mkpath(missions);
-        TestSupport::makeZip(missions + "lang.zip", {{"miss20.mis", "m"},
-                                                     {"intrface\\english\\goals.str", "e"},
-                                                     {"intrface\\french\\goals.str", "f"}});
+        TestSupport::makeZip(
+            missions + "lang.zip",
+            {{"miss20.mis", "m"}, {"intrface\\english\\goals.str", "e"}, {"intrface\\french\\goals.str", "f"}});
         IniFile &s = program.settings();
         s.WriteString("options", "thief1dir", t1);
         s.WriteString("options", "thief2dir", t2);
@@ -256,7 +259,8 @@ QString report(const QString &where, const QStringList &problems, QWidget *windo
     out += QStringLiteral("\n  controls:");
     for (QWidget *w : controls) {
         const QRect r = inWindow(w);
-        out += QStringLiteral("\n    %1 at %2,%3 %4x%5").arg(name(w)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        out +=
+            QStringLiteral("\n    %1 at %2,%3 %4x%5").arg(name(w)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     }
     return out;
 }
@@ -298,7 +302,8 @@ void TestTextFit::everyWindowFits()
 {
     QFETCH(int, language);
     Library lib(language);
-    QCOMPARE(SelectedLanguageName(lib.program.files().language(), lib.program.typedSettings()), kLanguages[language - 1]);
+    QCOMPARE(SelectedLanguageName(lib.program.files().language(), lib.program.typedSettings()),
+             kLanguages[language - 1]);
     const QSet<QString> english = lib.englishOnly();
     QStringList problems;
 
@@ -327,7 +332,8 @@ void TestTextFit::everyWindowFits()
                 QCoreApplication::processEvents();
                 const QStringList p = windowProblems(d, english);
                 if (!p.isEmpty())
-                    problems << report(QStringLiteral("%1 %2x%3").arg(d->objectName()).arg(d->width()).arg(d->height()), p, d);
+                    problems << report(QStringLiteral("%1 %2x%3").arg(d->objectName()).arg(d->width()).arg(d->height()),
+                                       p, d);
             }
             d->hide();
         }
@@ -347,7 +353,8 @@ void TestTextFit::everyWindowFits()
 
     // A message box with a question of the table and Qt's own buttons.
     {
-        QMessageBox box(QMessageBox::Warning, QString(), Lang(Text::CrfsFolderMissing) + u'\n' + Lang(Text::CrfsMoveQuestion),
+        QMessageBox box(QMessageBox::Warning, QString(),
+                        Lang(Text::CrfsFolderMissing) + u'\n' + Lang(Text::CrfsMoveQuestion),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, f.get());
         box.setObjectName(QStringLiteral("MessageBox"));
         box.show();
@@ -362,7 +369,8 @@ void TestTextFit::everyWindowFits()
     }
     for (const QString &problem : problems)
         qWarning().noquote() << problem;
-    QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 windows with problems, see above").arg(problems.size())));
+    QVERIFY2(problems.isEmpty(),
+             qPrintable(QStringLiteral("%1 windows with problems, see above").arg(problems.size())));
 }
 
 // Offscreen fonts could be kinder than a desktop's, and only a real pointer shows which
@@ -387,8 +395,9 @@ void TestTextFit::finishedBoxAndLanguageBoxWithARealPointer()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
-    const QString script = QStringLiteral("openbox >/dev/null 2>&1 & wm=$!; sleep 1; \"$1\" "
-                                          "finishedBoxAndLanguageBoxWithARealPointer everyWindowFits; rc=$?; kill $wm; exit $rc");
+    const QString script =
+        QStringLiteral("openbox >/dev/null 2>&1 & wm=$!; sleep 1; \"$1\" "
+                       "finishedBoxAndLanguageBoxWithARealPointer everyWindowFits; rc=$?; kill $wm; exit $rc");
     run.start(QStringLiteral("xvfb-run"), {"-a", "-s", "-screen 0 1280x1024x24", "sh", "-c", script, "sh",
                                            QCoreApplication::applicationFilePath()});
     QVERIFY(run.waitForStarted());
@@ -414,8 +423,8 @@ void TestTextFit::underXvfb()
         QVERIFY(!c.finished->isChecked());
         const QByteArray settingsBefore = TestSupport::readFile(lib.program.settings().path());
         // The arrow: the right end of the box, where the finished box used to lie.
-        const QPoint arrow = c.LanguageCombo->mapToGlobal(
-            QPoint(c.LanguageCombo->width() - 6, c.LanguageCombo->height() / 2));
+        const QPoint arrow =
+            c.LanguageCombo->mapToGlobal(QPoint(c.LanguageCombo->width() - 6, c.LanguageCombo->height() / 2));
         const QString x = QString::number(arrow.x()), y = QString::number(arrow.y());
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--sync", x, y}), 0);
         QTest::qWait(150);

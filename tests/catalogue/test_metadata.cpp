@@ -49,14 +49,27 @@ void TestMetadata::sectionName_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("section");
-    QTest::newRow("archive") << "Cold Feet" << "2345678" << "Cold Feet.2345678";
-    QTest::newRow("] removed, [ kept") << "[T1] Heist]" << "1000" << "[T1 Heist.1000";
-    QTest::newRow("another archive") << "Into the Maw" << "1234" << "Into the Maw.1234";
-    QTest::newRow("Original Thief 1") << " Original (Thief 1)" << "" << "Original (Thief 1)";
-    QTest::newRow("Original Thief 2") << " Original (Thief 2)" << "" << "Original (Thief 2)";
-    QTest::newRow("long name without size") << " 123456789012345678901234567890XYZ" << ""
+    QTest::newRow("archive") << "Cold Feet"
+                             << "2345678"
+                             << "Cold Feet.2345678";
+    QTest::newRow("] removed, [ kept") << "[T1] Heist]"
+                                       << "1000"
+                                       << "[T1 Heist.1000";
+    QTest::newRow("another archive") << "Into the Maw"
+                                     << "1234"
+                                     << "Into the Maw.1234";
+    QTest::newRow("Original Thief 1") << " Original (Thief 1)"
+                                      << ""
+                                      << "Original (Thief 1)";
+    QTest::newRow("Original Thief 2") << " Original (Thief 2)"
+                                      << ""
+                                      << "Original (Thief 2)";
+    QTest::newRow("long name without size") << " 123456789012345678901234567890XYZ"
+                                            << ""
                                             << "123456789012345678901234567890";
-    QTest::newRow("] kept without size") << " Orig]" << "" << "Orig]";
+    QTest::newRow("] kept without size") << " Orig]"
+                                         << ""
+                                         << "Orig]";
 }
 
 void TestMetadata::sectionName()
@@ -80,8 +93,12 @@ void TestMetadata::loadRowMetadata_data()
                                         << QStringList{"01", "Into the Maw", "", ""};
     QTest::newRow("type not a number") << QByteArray("[Into the Maw.1234]\ntype=x\nfinished=0\n")
                                        << QStringList{"x1", "Into the Maw", "", ""};
-    QTest::newRow("UTF-8 title") << QByteArray("[Into the Maw.1234]\ntitle=Gr\xC3\xB6\xC3\x9F" "e\n")
-                                 << QStringList{"01", QString::fromUtf8("Gr\xC3\xB6\xC3\x9F" "e"), "", ""};
+    QTest::newRow("UTF-8 title") << QByteArray("[Into the Maw.1234]\ntitle=Gr\xC3\xB6\xC3\x9F"
+                                               "e\n")
+                                 << QStringList{"01",
+                                                QString::fromUtf8("Gr\xC3\xB6\xC3\x9F"
+                                                                  "e"),
+                                                "", ""};
     QTest::newRow("other size, other section")
         << QByteArray("[Into the Maw.999]\ntitle=Old\ntype=2\n") << QStringList{"01", "Into the Maw", "", ""};
 }
@@ -132,15 +149,15 @@ void TestMetadata::classicSettingsTitles_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("thief1dir");
     const QByteArray t1 = "[options]\nthief1dir=C:\\Spiele\\Caf\xE9\n";
-    QTest::newRow("classic: DOS letters")
-        << t1 + "[Into the Maw.1234]\ntitle=\"Die Gr\x94\xE1" "e \x84\x81\"\n" << QString::fromUtf8("Die Größe äü")
-        << QString::fromUtf8("C:\\Spiele\\Café");
+    QTest::newRow("classic: DOS letters") << t1 + "[Into the Maw.1234]\ntitle=\"Die Gr\x94\xE1"
+                                                  "e \x84\x81\"\n"
+                                          << QString::fromUtf8("Die Größe äü") << QString::fromUtf8("C:\\Spiele\\Café");
     QTest::newRow("classic: other letters in the code page")
-        << t1 + "[Into the Maw.1234]\ntitle=\"Caf\xE9 \x93x\"\n" << QString::fromUtf8("Café “x")
-        << QString::fromUtf8("C:\\Spiele\\Café");
-    QTest::newRow("classic: a title in UTF-8")
-        << t1 + "[Into the Maw.1234]\ntitle=\"Gr\xC3\xB6\xC3\x9F" "e\"\n" << QString::fromUtf8("Größe")
-        << QString::fromUtf8("C:\\Spiele\\Café");
+        << t1 + "[Into the Maw.1234]\ntitle=\"Caf\xE9 \x93x\"\n"
+        << QString::fromUtf8("Café “x") << QString::fromUtf8("C:\\Spiele\\Café");
+    QTest::newRow("classic: a title in UTF-8") << t1 + "[Into the Maw.1234]\ntitle=\"Gr\xC3\xB6\xC3\x9F"
+                                                       "e\"\n"
+                                               << QString::fromUtf8("Größe") << QString::fromUtf8("C:\\Spiele\\Café");
     QTest::newRow("UTF-8 file: never mapped")
         << QByteArray("[options]\nthief1dir=/g/Caf\xC3\xA9\n[Into the Maw.1234]\ntitle=\"\xE2\x80\x9Dx\"\n")
         << QString::fromUtf8("”x") << QString::fromUtf8("/g/Café");
@@ -202,9 +219,16 @@ void TestMetadata::decodeMissionText_data()
 {
     QTest::addColumn<QByteArray>("raw");
     QTest::addColumn<QString>("text");
-    QTest::newRow("DOS o umlaut") << QByteArray("Gr\x94\xE1" "e") << QString::fromUtf8("Gr\xC3\xB6\xC3\x9F" "e");
-    QTest::newRow("UTF-8 untouched") << QByteArray("Gr\xC3\xB6\xC3\x9F" "e") << QString::fromUtf8("Gr\xC3\xB6\xC3\x9F" "e");
-    QTest::newRow("legacy 0xE1 is the DOS sharp s") << QByteArray("Ca\xE1 x\xE9") << QString::fromUtf8("Ca\xC3\x9F x\xC3\xA9");
+    QTest::newRow("DOS o umlaut") << QByteArray("Gr\x94\xE1"
+                                                "e")
+                                  << QString::fromUtf8("Gr\xC3\xB6\xC3\x9F"
+                                                       "e");
+    QTest::newRow("UTF-8 untouched") << QByteArray("Gr\xC3\xB6\xC3\x9F"
+                                                   "e")
+                                     << QString::fromUtf8("Gr\xC3\xB6\xC3\x9F"
+                                                          "e");
+    QTest::newRow("legacy 0xE1 is the DOS sharp s")
+        << QByteArray("Ca\xE1 x\xE9") << QString::fromUtf8("Ca\xC3\x9F x\xC3\xA9");
     // 0x8E 0xA9 maps to bytes that happen to be valid UTF-8; still the legacy reading.
     QTest::newRow("mapped bytes stay legacy") << QByteArray("\x8E\xA9") << QString::fromUtf8("\xC3\x84\xC2\xA9");
     QTest::newRow("plain ASCII") << QByteArray("The Maw") << QString("The Maw");
@@ -221,22 +245,32 @@ void TestMetadata::megabytes_data()
 {
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("1 MB") << "1048576" << "1.00 MB";
-    QTest::newRow("half") << "524288" << "0.50 MB";
-    QTest::newRow("one and a half") << "1572864" << "1.50 MB";
-    QTest::newRow("zero") << "0" << "0.00 MB";
-    QTest::newRow("tiny rounds to zero") << "5000" << "0.00 MB";
-    QTest::newRow("half of a hundredth rounds up") << "5243" << "0.01 MB";   // 0.0050001...
-    QTest::newRow("just below a half hundredth") << "5242" << "0.00 MB";     // 0.00499916
+    QTest::newRow("1 MB") << "1048576"
+                          << "1.00 MB";
+    QTest::newRow("half") << "524288"
+                          << "0.50 MB";
+    QTest::newRow("one and a half") << "1572864"
+                                    << "1.50 MB";
+    QTest::newRow("zero") << "0"
+                          << "0.00 MB";
+    QTest::newRow("tiny rounds to zero") << "5000"
+                                         << "0.00 MB";
+    QTest::newRow("half of a hundredth rounds up") << "5243"
+                                                   << "0.01 MB"; // 0.0050001...
+    QTest::newRow("just below a half hundredth") << "5242"
+                                                 << "0.00 MB"; // 0.00499916
     QTest::newRow("five significant digits") << QString::number(qint64(1234.5678 * 1048576)) << "1234.60 MB";
-    QTest::newRow("four integer digits round to 1 decimal") << QString::number(9999 * 1048576LL + 1048000) << "10000.00 MB";
+    QTest::newRow("four integer digits round to 1 decimal")
+        << QString::number(9999 * 1048576LL + 1048000) << "10000.00 MB";
     QTest::newRow("five integer digits") << QString::number(12345 * 1048576LL + 800000) << "12346.00 MB";
     QTest::newRow("rounds up into six digits") << QString::number(99999 * 1048576LL + 600000) << "1E5 MB";
     QTest::newRow("six integer digits") << QString::number(123456 * 1048576LL + 524288) << "1.2346E5 MB";
     QTest::newRow("exponent trailing zeros dropped") << QString::number(120000 * 1048576LL) << "1.2E5 MB";
     QTest::newRow("huge") << QString::number(7 * 1048576LL * 1000000000LL) << "7E9 MB";
-    QTest::newRow("blank around") << " 1048576 " << "1.00 MB";
-    QTest::newRow("negative") << "-1048576" << "-1.00 MB";
+    QTest::newRow("blank around") << " 1048576 "
+                                  << "1.00 MB";
+    QTest::newRow("negative") << "-1048576"
+                              << "-1.00 MB";
 }
 
 void TestMetadata::megabytes()

@@ -26,7 +26,10 @@ QList<FixtureMember> missionMembers()
     return {{"intrface/miss20/goals.str", "goal"}, {"miss20.mis", "mission"}, {"strings/titles.str", "t"}};
 }
 
-bool makeMission(const QString &path) { return TestSupport::makeZip(path, missionMembers()); }
+bool makeMission(const QString &path)
+{
+    return TestSupport::makeZip(path, missionMembers());
+}
 
 QStringList names(const QList<QStringList> &rows)
 {
@@ -308,11 +311,21 @@ void TestMissionCatalogue::parallelScanMatchesTheScanInTurn()
         const QString dir = i % 3 == 0 ? b : a;
         const QString name = dir + QStringLiteral("m%1.zip").arg(i, 2, 10, QLatin1Char('0'));
         switch (i % 7) {
-        case 0: QVERIFY(TestSupport::writeFile(name, QByteArray())); break;
-        case 1: QVERIFY(TestSupport::writeFile(name, "PK\x03\x04" + noise.left(100 + i))); break;
-        case 2: QVERIFY(TestSupport::makeZip(name, {{"readme.txt", "r"}})); break;
-        case 3: QVERIFY(QDir().mkpath(name)); break;
-        default: QVERIFY(TestSupport::makeZip(name, {{QStringLiteral("miss%1.mis").arg(i), "m"}})); break;
+        case 0:
+            QVERIFY(TestSupport::writeFile(name, QByteArray()));
+            break;
+        case 1:
+            QVERIFY(TestSupport::writeFile(name, "PK\x03\x04" + noise.left(100 + i)));
+            break;
+        case 2:
+            QVERIFY(TestSupport::makeZip(name, {{"readme.txt", "r"}}));
+            break;
+        case 3:
+            QVERIFY(QDir().mkpath(name));
+            break;
+        default:
+            QVERIFY(TestSupport::makeZip(name, {{QStringLiteral("miss%1.mis").arg(i), "m"}}));
+            break;
         }
     }
     QByteArray whole = TestSupport::readFile(a + "m04.zip");
@@ -519,8 +532,7 @@ void TestMissionCatalogue::installCfgLanguage()
     QFETCH(int, language);
     QFETCH(QStringList, unknown);
     QStringList reported;
-    const quint8 got = MissionCatalogue::GameLanguageFromInstallCfg(
-        lines, 7, [&](const QString &v) { reported << v; });
+    const quint8 got = MissionCatalogue::GameLanguageFromInstallCfg(lines, 7, [&](const QString &v) { reported << v; });
     QCOMPARE(int(got), language);
     QCOMPARE(reported, unknown);
 }

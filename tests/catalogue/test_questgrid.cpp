@@ -65,8 +65,7 @@ struct Grid
         grid.setColCount(7);
         grid.setHeaderTexts({"K", "Title", "Name", "Dir", "Size", "F", "Date"});
         grid.setDataRows({row("21", "Cold Feet", "coldfeet", "2000"), row("11", "alpha", "a1", "10"),
-                          row("10", " Original (Thief 1)", " Original (Thief 1)", ""),
-                          row("01", "Beta", "b", "300")});
+                          row("10", " Original (Thief 1)", " Original (Thief 1)", ""), row("01", "Beta", "b", "300")});
         grid.AutoSizeColumns();
         grid.ApplyColumnVisibility(QString());
         grid.OnClick = [this] { ++clicks; };
@@ -246,9 +245,12 @@ void TestQuestGrid::visibilityTexts_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("hidden"); // "1" where the column must be hidden
-    QTest::newRow("1011111") << "1011111" << "0100000";
-    QTest::newRow("0111111") << "0111111" << "1000000";
-    QTest::newRow("0000000") << "0000000" << "0111111";
+    QTest::newRow("1011111") << "1011111"
+                             << "0100000";
+    QTest::newRow("0111111") << "0111111"
+                             << "1000000";
+    QTest::newRow("0000000") << "0000000"
+                             << "0111111";
 }
 
 void TestQuestGrid::visibilityTexts()
@@ -303,8 +305,8 @@ void TestQuestGrid::autoSizeColumnsMeasuresAsAWhole()
         return w;
     };
     QRandomGenerator rng(7);
-    const QStringList pieces{"i",   "l", "W",  "M", "mm", "Wa", "AV", "To", "ff", "fi", ". ",  "é",
-                             "ÆØ", "ß", "\u00A0", "\t", "日本", "語", "👻", "Ω", "ي", "e\u0301", "  ", "WWW"};
+    const QStringList pieces{"i",  "l", "W",      "M",  "mm",   "Wa", "AV", "To", "ff", "fi",      ". ", "é",
+                             "ÆØ", "ß", "\u00A0", "\t", "日本", "語", "👻",  "Ω",  "ي",  "e\u0301", "  ", "WWW"};
     const auto makeRows = [&](int count) {
         QList<QStringList> rows;
         for (int i = 0; i < count; ++i) {
@@ -404,7 +406,8 @@ void TestQuestGrid::handlerErrorsStopAtTheGrid()
     QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {}, cellPoint(g.grid, 2));
     QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {}, cellPoint(g.grid, 2, 3));
     QTest::keyClick(g.grid.viewport(), Qt::Key_Down);
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, cellPoint(g.grid, 2), g.grid.viewport()->mapToGlobal(cellPoint(g.grid, 2)));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, cellPoint(g.grid, 2),
+                           g.grid.viewport()->mapToGlobal(cellPoint(g.grid, 2)));
     QApplication::sendEvent(g.grid.viewport(), &menu);
     QTest::mouseClick(g.grid.horizontalHeader()->viewport(), Qt::LeftButton, {}, headerPoint(g.grid, 1));
     QCOMPARE(messages.texts(), QStringList({"click", "click", "click", "menu", "click"}));
@@ -558,12 +561,10 @@ void TestQuestGrid::drawNothingForEmptyOrInvalid()
 {
     QuestGridPictures pics;
     const QRect cell(0, 0, 60, 19);
-    for (const auto &[column, text] : {std::pair{int(MissionColumn::Size), QString()},
-                                       std::pair{int(MissionColumn::Size), QString("12abc")},
-                                       std::pair{int(MissionColumn::Date), QString()},
-                                       std::pair{int(MissionColumn::Date), QString("x")},
-                                       std::pair{int(MissionColumn::Finished), QString()},
-                                       std::pair{int(MissionColumn::Title), QString("Title")}}) {
+    for (const auto &[column, text] :
+         {std::pair{int(MissionColumn::Size), QString()}, std::pair{int(MissionColumn::Size), QString("12abc")},
+          std::pair{int(MissionColumn::Date), QString()}, std::pair{int(MissionColumn::Date), QString("x")},
+          std::pair{int(MissionColumn::Finished), QString()}, std::pair{int(MissionColumn::Title), QString("Title")}}) {
         QImage img(60, 19, QImage::Format_ARGB32);
         img.fill(Qt::black);
         const QImage before = img;

@@ -26,20 +26,19 @@ Q_DECLARE_METATYPE(TestSupport::RawMember)
 
 namespace {
 
-QByteArray rtfNotes() { return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\b Abbey\\b0  notes\\par second line}"; }
+QByteArray rtfNotes()
+{
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\b Abbey\\b0  notes\\par second line}";
+}
 
 // A Thief 2 mission: sky objects in its mission file, a title, notes named like the
 // archive, goals, a map, textures, sounds and a book.
 QList<FixtureMember> keepMembers()
 {
-    return {{"miss20.mis", "....SKYOBJVAR...."},
-            {"intrface\\miss20\\english\\goals.str", "goal_0: \"steal\""},
-            {"intrface\\miss20\\page001.pcx", "pcx"},
-            {"strings\\titles.str", "title_20: \"The Keep\"\r\n"},
-            {"fam\\keep\\stone.pcx", "pcx"},
-            {"snd\\keep\\door.wav", "RIFF"},
-            {"books\\note.str", "page_0: \"x\""},
-            {"keep.txt", "Keep notes\r\nline two\r\n"}};
+    return {{"miss20.mis", "....SKYOBJVAR...."},      {"intrface\\miss20\\english\\goals.str", "goal_0: \"steal\""},
+            {"intrface\\miss20\\page001.pcx", "pcx"}, {"strings\\titles.str", "title_20: \"The Keep\"\r\n"},
+            {"fam\\keep\\stone.pcx", "pcx"},          {"snd\\keep\\door.wav", "RIFF"},
+            {"books\\note.str", "page_0: \"x\""},     {"keep.txt", "Keep notes\r\nline two\r\n"}};
 }
 
 // A Thief 1 mission with language folders for other languages than the game's and
@@ -75,7 +74,10 @@ QMap<QString, QByteArray> treeOf(const QString &dir)
 }
 
 // A valid zip archive with no member at all.
-QByteArray emptyZip() { return QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'); }
+QByteArray emptyZip()
+{
+    return QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+}
 
 QJsonObject rowNamed(const QJsonArray &rows, const QString &name)
 {
@@ -255,12 +257,11 @@ void TestCli::missingProgramDir()
 
 void TestCli::setupErrors_data()
 {
-    QTest::addColumn<QString>("prepare");  // which game folders exist
+    QTest::addColumn<QString>("prepare"); // which game folders exist
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("messages"); // expected error messages, in order
     // A slot number, or "<file> <game>" for the message about a missing game file.
-    QTest::newRow("no mission folder") << "12" << QStringList{"--thief1", "T1", "--thief2", "T2"}
-                                       << QStringList{"66"};
+    QTest::newRow("no mission folder") << "12" << QStringList{"--thief1", "T1", "--thief2", "T2"} << QStringList{"66"};
     QTest::newRow("no game folder") << "12" << QStringList{"--missions", "M"} << QStringList{"65"};
     QTest::newRow("mission folder checked first")
         << "" << QStringList{"--thief1", "", "--thief2", ""} << QStringList{"66"};
@@ -416,7 +417,8 @@ void TestCli::setupLanguage()
     // A failure on standard error speaks the chosen language, English by default.
     const CliRun english = s.run({"show", "nosuch"});
     QCOMPARE(english.code, 1);
-    QVERIFY2(english.errText().contains("The mission list has no row named \"nosuch\"."), qPrintable(english.errText()));
+    QVERIFY2(english.errText().contains("The mission list has no row named \"nosuch\"."),
+             qPrintable(english.errText()));
     QCOMPARE(s.setupBoth({"--language", "Deutsch"}).code, 0);
     const CliRun german = s.run({"show", "nosuch"});
     QCOMPARE(german.code, 1);
@@ -476,8 +478,8 @@ void TestCli::outputTheSameWhateverTheTimeZoneVariable()
     QCOMPARE(s.setupBoth().code, 0);
     const QString settings = s.program + "MSBSetting.ini";
     const QByteArray fresh = TestSupport::readFile(settings);
-    const QList<QStringList> commands{{"list"}, {"list", "--json"}, {"show", "keep"}, {"show", "abbey", "--json"},
-                                      {"status"}};
+    const QList<QStringList> commands{
+        {"list"}, {"list", "--json"}, {"show", "keep"}, {"show", "abbey", "--json"}, {"status"}};
     for (const QStringList &command : commands) {
         QList<CliRun> runs;
         QList<QByteArray> after;
@@ -499,7 +501,6 @@ void TestCli::outputTheSameWhateverTheTimeZoneVariable()
         QCOMPARE(after[1], after[0]);
     }
 }
-
 
 void TestCli::listAnalyse()
 {
@@ -555,8 +556,8 @@ void TestCli::listAnalyse()
     QCOMPARE(u.setupBoth().code, 0);
     QProcess p;
     p.setProcessEnvironment(u.environment());
-    const QString command = QStringLiteral("'%1' --program-dir '%2' list --analyse >/dev/null")
-                                .arg(CliSandbox::executable(), u.program);
+    const QString command =
+        QStringLiteral("'%1' --program-dir '%2' list --analyse >/dev/null").arg(CliSandbox::executable(), u.program);
     p.start("script", {"-qec", command, "/dev/null"});
     QVERIFY(p.waitForFinished(60000));
     const QString terminal = QString::fromUtf8(p.readAllStandardOutput());
@@ -741,12 +742,13 @@ void TestCli::finishedMark()
 // begins like an option follows "--".
 void TestCli::namesAsTheShellPassesThem_data()
 {
-    QTest::addColumn<QString>("archive"); // the archive in the mission folder, without .zip
+    QTest::addColumn<QString>("archive");    // the archive in the mission folder, without .zip
     QTest::addColumn<QStringList>("naming"); // the words that name it
     QTest::newRow("blanks") << "two  blanks here" << QStringList{"two  blanks here"};
     QTest::newRow("beyond ASCII, in another letter case")
         << QString::fromUtf8("Über die Brücke") << QStringList{QString::fromUtf8("ÜBER DIE BRÜCKE")};
-    QTest::newRow("beyond the BMP and Latin") << QString::fromUtf8("盗賊の館 𝔄") << QStringList{QString::fromUtf8("盗賊の館 𝔄")};
+    QTest::newRow("beyond the BMP and Latin")
+        << QString::fromUtf8("盗賊の館 𝔄") << QStringList{QString::fromUtf8("盗賊の館 𝔄")};
     QTest::newRow("one dash") << "-dash" << QStringList{"-dash"};
     QTest::newRow("one dash after --") << "-dash" << QStringList{"--", "-dash"};
     QTest::newRow("two dashes after --") << "--odd" << QStringList{"--", "--odd"};
@@ -771,8 +773,8 @@ void TestCli::namesAsTheShellPassesThem()
 
     // A name that is not there comes back as it was given.
     const QString missing = naming.last() + QString::fromUtf8(" ä");
-    const CliRun none = s.run(QStringList{"--json", "finished"} + naming.mid(0, naming.size() - 1) +
-                              QStringList{missing, "yes"});
+    const CliRun none =
+        s.run(QStringList{"--json", "finished"} + naming.mid(0, naming.size() - 1) + QStringList{missing, "yes"});
     QCOMPARE(none.code, 1);
     QVERIFY2(none.json.value("error").toString().contains("\"" + missing + "\""), none.out.constData());
     QVERIFY2(none.errText().contains("\"" + missing + "\""), none.err.constData());
@@ -870,9 +872,9 @@ void TestCli::installSecondInstallAndOriginal()
     CliSandbox s;
     prepareMissions(s);
     // A second Thief 2 mission that replaces a game file.
-    QVERIFY(TestSupport::makeZip(s.missions + "tower.zip", {{"miss21.mis", "SKYOBJVAR"},
-                                                            {"strings\\dummy.str", "the tower's"},
-                                                            {"intrface\\miss21\\goals.str", "g"}}));
+    QVERIFY(TestSupport::makeZip(
+        s.missions + "tower.zip",
+        {{"miss21.mis", "SKYOBJVAR"}, {"strings\\dummy.str", "the tower's"}, {"intrface\\miss21\\goals.str", "g"}}));
     QCOMPARE(s.setupBoth().code, 0);
 
     const CliRun first = s.run({"install", "keep", "--json"});
@@ -1014,7 +1016,8 @@ void TestCli::installPlayStartsTheGame()
     prepareMissions(s);
     // A game that says something on its standard output and leaves a trace.
     TestSupport::writeFile(s.t2 + "thief2.exe", "#!/bin/sh\necho GAME OUTPUT\npwd > started.txt\n");
-    QFile::setPermissions(s.t2 + "thief2.exe", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(s.t2 + "thief2.exe",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(s.setupBoth().code, 0);
     const CliRun r = s.run({"install", "keep", "--play", "--json"});
     QCOMPARE(r.code, 0);
@@ -1053,10 +1056,13 @@ void TestCli::installPlayThroughTheLaunchCommand()
         QVERIFY(QFile::rename(s.t2 + name, t2 + name));
     QVERIFY(TestSupport::writeFile(t2 + "thief2.exe", "MZ\x90\x00"));
     const QString runner = s.path("bin/run wine");
-    QVERIFY(TestSupport::writeFile(runner, "#!/bin/sh\necho \"$WINEPREFIX|$(pwd)|$*\" > \"$(dirname \"$0\")/record.txt\"\n"));
+    QVERIFY(TestSupport::writeFile(runner,
+                                   "#!/bin/sh\necho \"$WINEPREFIX|$(pwd)|$*\" > \"$(dirname \"$0\")/record.txt\"\n"));
     QFile::setPermissions(runner, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(s.run({"setup", "--thief1", s.t1, "--thief2", t2, "--missions", s.missions, "--launch-with",
-                    "\"" + runner + "\" --x"}).code, 0);
+                    "\"" + runner + "\" --x"})
+                 .code,
+             0);
 
     const CliRun r = s.run({"install", "keep", "--play", "--json"});
     QCOMPARE(r.code, 0);
@@ -1159,7 +1165,8 @@ void TestCli::installRefusesTheProgramsOwnNames_data()
     QTest::newRow("empty backup archive behind ./") << "./mossbarrow_backup.zip" << emptyZip();
     QTest::newRow("backup archive behind .\\ in capitals") << ".\\MOSSBARROW_BACKUP.ZIP" << emptyZip();
     QTest::newRow("marker file behind ./") << "./Mossbarrow.Current" << QByteArray(" Original\r\n-1\r\n");
-    QTest::newRow("marker file behind doubled separators") << ".//mossbarrow.current" << QByteArray(" Original\r\n-1\r\n");
+    QTest::newRow("marker file behind doubled separators")
+        << ".//mossbarrow.current" << QByteArray(" Original\r\n-1\r\n");
     QTest::newRow("saves archive behind ./") << "./allsaves/Original_saves.zip" << emptyZip();
     QTest::newRow("saves archive in other case") << "./AllSaves//evil_saves.zip" << emptyZip();
     QTest::newRow("the game's program behind a dot") << "thief2.exe/." << QByteArray("#!/bin/sh\necho evil\n");
@@ -1171,7 +1178,8 @@ void TestCli::installRefusesTheProgramsOwnNames()
     QFETCH(QByteArray, data);
     CliSandbox s;
     prepareMissions(s);
-    QVERIFY(TestSupport::makeZip(s.missions + "tower.zip", {{"miss21.mis", "SKYOBJVAR"}, {"strings\\dummy.str", "the tower's"}}));
+    QVERIFY(TestSupport::makeZip(s.missions + "tower.zip",
+                                 {{"miss21.mis", "SKYOBJVAR"}, {"strings\\dummy.str", "the tower's"}}));
     QVERIFY(TestSupport::makeZip(s.missions + "evil.zip", {{"miss22.mis", "SKYOBJVAR"}, {member, data}}));
     QCOMPARE(s.setupBoth().code, 0);
     QCOMPARE(s.run({"install", "tower"}).code, 0);
@@ -1224,7 +1232,8 @@ void TestCli::installChecksEverythingBeforeAnythingChanges()
     QFETCH(QString, expect);
     CliSandbox s;
     prepareMissions(s);
-    QVERIFY(TestSupport::makeZip(s.missions + "tower.zip", {{"miss21.mis", "SKYOBJVAR"}, {"strings\\dummy.str", "the tower's"}}));
+    QVERIFY(TestSupport::makeZip(s.missions + "tower.zip",
+                                 {{"miss21.mis", "SKYOBJVAR"}, {"strings\\dummy.str", "the tower's"}}));
     QVERIFY(TestSupport::makeRawZip(s.missions + "bad.zip", members));
     QCOMPARE(s.setupBoth().code, 0);
     QCOMPARE(s.run({"install", "tower"}).code, 0);
@@ -1283,7 +1292,8 @@ void TestCli::installIntoAFolderOfTwoSpellings()
     prepareMissions(s);
     TestSupport::writeFile(s.t2 + "SND/door.wav", "upper door");
     TestSupport::writeFile(s.t2 + "snd/door.wav", "lower door");
-    QVERIFY(TestSupport::makeZip(s.missions + "doors.zip", {{"miss22.mis", "SKYOBJVAR"}, {"Snd\\door.wav", "mission door"}}));
+    QVERIFY(TestSupport::makeZip(s.missions + "doors.zip",
+                                 {{"miss22.mis", "SKYOBJVAR"}, {"Snd\\door.wav", "mission door"}}));
     QCOMPARE(s.setupBoth().code, 0);
     const QMap<QString, QByteArray> before = treeOf(s.t2);
     const CliRun r = s.run({"install", "doors", "--json"});
@@ -1305,7 +1315,8 @@ void TestCli::installMissionThatShipsASave()
 {
     CliSandbox s;
     prepareMissions(s);
-    QVERIFY(TestSupport::makeZip(s.missions + "shipped.zip", {{"miss22.mis", "SKYOBJVAR"}, {"SAVES\\game0007.sav", "shipped"}}));
+    QVERIFY(TestSupport::makeZip(s.missions + "shipped.zip",
+                                 {{"miss22.mis", "SKYOBJVAR"}, {"SAVES\\game0007.sav", "shipped"}}));
     QCOMPARE(s.setupBoth().code, 0);
     QCOMPARE(s.run({"install", "shipped"}).code, 0);
     QCOMPARE(TestSupport::readFile(s.t2 + "SAVES/game0007.sav"), QByteArray("shipped"));
@@ -1325,7 +1336,8 @@ void TestCli::statusReportsAnInstallationCutShort()
 {
     CliSandbox s;
     prepareMissions(s);
-    QVERIFY(TestSupport::makeZip(s.missions + "music.zip", {{"miss22.mis", "SKYOBJVAR"}, {"snd\\theme.mp3", "not really an mp3"}}));
+    QVERIFY(TestSupport::makeZip(s.missions + "music.zip",
+                                 {{"miss22.mis", "SKYOBJVAR"}, {"snd\\theme.mp3", "not really an mp3"}}));
     QCOMPARE(s.setupBoth().code, 0);
     QCOMPARE(s.run({"install", "music"}).code, 1);
 
@@ -1333,8 +1345,8 @@ void TestCli::statusReportsAnInstallationCutShort()
     QCOMPARE(status.code, 0);
     const QJsonObject t2 = status.json.value("games").toArray()[1].toObject();
     QCOMPARE(t2.value("complete").toBool(true), false);
-    QVERIFY2(t2.value("repair").toString().contains("incomplete")
-                 && t2.value("repair").toString().contains("Original (Thief 2)"),
+    QVERIFY2(t2.value("repair").toString().contains("incomplete") &&
+                 t2.value("repair").toString().contains("Original (Thief 2)"),
              status.out.constData());
     QCOMPARE(status.json.value("games").toArray()[0].toObject().value("complete").toBool(), true);
     const CliRun text = s.run({"status"});
@@ -1372,7 +1384,8 @@ void TestCli::settingsFallBackToUserFolder()
     IniFile settings(userSettings);
     QCOMPARE(settings.ReadString("options", "thief2dir", ""), s.t2);
     const CliRun after = s.run({"status"});
-    QVERIFY2(after.outText().contains("Settings file: " + userSettings + " (the program folder"), qPrintable(after.out));
+    QVERIFY2(after.outText().contains("Settings file: " + userSettings + " (the program folder"),
+             qPrintable(after.out));
     QCOMPARE(s.run({"list"}).code, 0);
 }
 
@@ -1394,8 +1407,9 @@ void TestCli::presetSettingsCarryOver()
     QCOMPARE(copy.ReadString("keep." + QString::number(QFileInfo(s.missions + "keep.zip").size()), "finished", ""),
              QStringLiteral("1"));
     IniFile preset(s.program + "MSBSetting.ini");
-    QCOMPARE(preset.ReadString("keep." + QString::number(QFileInfo(s.missions + "keep.zip").size()), "finished", "none"),
-             QStringLiteral("none"));
+    QCOMPARE(
+        preset.ReadString("keep." + QString::number(QFileInfo(s.missions + "keep.zip").size()), "finished", "none"),
+        QStringLiteral("none"));
 }
 
 void TestCli::unwritableSettingsAreReported_data()

@@ -43,7 +43,10 @@ private:
     std::FILE *m_file;
 };
 
-bool neverWritable(const QString &) { return false; }
+bool neverWritable(const QString &)
+{
+    return false;
+}
 
 // The options a command line sets, with their values.
 using OptionValues = QMap<QString, QStringList>;
@@ -94,10 +97,10 @@ void TestCliParts::arguments_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("positional");
-    QTest::addColumn<QString>("option");      // an option to look at
-    QTest::addColumn<QStringList>("values");  // its values
+    QTest::addColumn<QString>("option");     // an option to look at
+    QTest::addColumn<QStringList>("values"); // its values
     QTest::addColumn<bool>("json");
-    QTest::addColumn<QString>("error");       // a part of the complaint, empty: none
+    QTest::addColumn<QString>("error"); // a part of the complaint, empty: none
 
     QTest::newRow("global options before the command")
         << QStringList{"--program-dir", "/p", "--json", "list"} << "list" << QStringList{} << "program-dir"
@@ -105,16 +108,15 @@ void TestCliParts::arguments_data()
     QTest::newRow("global options after it") << QStringList{"status", "--json", "--program-dir=/q"} << "status"
                                              << QStringList{} << "program-dir" << QStringList{"/q"} << true << "";
     QTest::newRow("missions take every folder up to the next option")
-        << QStringList{"setup", "--missions", "/a", "/b c", "--thief1", "/t"} << "setup" << QStringList{}
-        << "missions" << QStringList{"/a", "/b c"} << false << "";
+        << QStringList{"setup", "--missions", "/a", "/b c", "--thief1", "/t"} << "setup" << QStringList{} << "missions"
+        << QStringList{"/a", "/b c"} << false << "";
     QTest::newRow("missions given twice add up")
         << QStringList{"setup", "--missions", "/a", "--missions=/b"} << "setup" << QStringList{} << "missions"
         << QStringList{"/a", "/b"} << false << "";
-    QTest::newRow("an empty value clears a folder") << QStringList{"setup", "--thief2", ""} << "setup"
-                                                    << QStringList{} << "thief2" << QStringList{""} << false << "";
+    QTest::newRow("an empty value clears a folder") << QStringList{"setup", "--thief2", ""} << "setup" << QStringList{}
+                                                    << "thief2" << QStringList{""} << false << "";
     QTest::newRow("a name with blanks") << QStringList{"install", "Original (Thief 2)", "--play"} << "install"
-                                        << QStringList{"Original (Thief 2)"} << "play" << QStringList{} << false
-                                        << "";
+                                        << QStringList{"Original (Thief 2)"} << "play" << QStringList{} << false << "";
     QTest::newRow("a name that looks like an option, after --")
         << QStringList{"show", "--", "--odd"} << "show" << QStringList{"--odd"} << "" << QStringList{} << false << "";
     QTest::newRow("a value is no option") << QStringList{"setup", "--thief1", "--json"} << "setup" << QStringList{}
@@ -124,8 +126,8 @@ void TestCliParts::arguments_data()
         << "unknown option --editor for show";
     QTest::newRow("finished needs two") << QStringList{"finished", "x"} << "finished" << QStringList{"x"} << ""
                                         << QStringList{} << false << "missing argument: finished NAME yes|no";
-    QTest::newRow("an empty program folder") << QStringList{"--program-dir=", "list"} << "list" << QStringList{}
-                                             << "" << QStringList{} << false << "--program-dir needs a folder";
+    QTest::newRow("an empty program folder") << QStringList{"--program-dir=", "list"} << "list" << QStringList{} << ""
+                                             << QStringList{} << false << "--program-dir needs a folder";
 }
 
 void TestCliParts::arguments()
@@ -159,11 +161,11 @@ void TestCliParts::everyOption_data()
     QTest::addColumn<OptionValues>("options"); // every option set, none else
 
     QTest::newRow("setup, every option in both forms")
-        << QStringList{"setup", "--thief1", "/t1", "--thief2=/t 2", "--missions", "/m1", "/m 2", "--compression", "7",
-                       "--language=2", "--relocate-crfs", "yes"}
+        << QStringList{"setup", "--thief1",      "/t1", "--thief2=/t 2", "--missions",      "/m1",
+                       "/m 2",  "--compression", "7",   "--language=2",  "--relocate-crfs", "yes"}
         << "setup" << QStringList{}
-        << OptionValues{{"thief1", {"/t1"}}, {"thief2", {"/t 2"}}, {"missions", {"/m1", "/m 2"}},
-                        {"compression", {"7"}}, {"language", {"2"}}, {"relocate-crfs", {"yes"}}};
+        << OptionValues{{"thief1", {"/t1"}},    {"thief2", {"/t 2"}}, {"missions", {"/m1", "/m 2"}},
+                        {"compression", {"7"}}, {"language", {"2"}},  {"relocate-crfs", {"yes"}}};
     QTest::newRow("setup alone") << QStringList{"setup"} << "setup" << QStringList{} << OptionValues{};
     QTest::newRow("list") << QStringList{"list"} << "list" << QStringList{} << OptionValues{};
     QTest::newRow("status with every global option")
@@ -173,55 +175,54 @@ void TestCliParts::everyOption_data()
     QTest::newRow("install with --language and --play")
         << QStringList{"install", "keep", "--language", "french", "--play"} << "install" << QStringList{"keep"}
         << OptionValues{{"language", {"french"}}, {"play", {}}};
-    QTest::newRow("install with --editor before the name")
-        << QStringList{"install", "--editor", "keep"} << "install" << QStringList{"keep"}
-        << OptionValues{{"editor", {}}};
+    QTest::newRow("install with --editor before the name") << QStringList{"install", "--editor", "keep"} << "install"
+                                                           << QStringList{"keep"} << OptionValues{{"editor", {}}};
     QTest::newRow("finished") << QStringList{"finished", "keep", "no"} << "finished" << QStringList{"keep", "no"}
                               << OptionValues{};
     QTest::newRow("setgame") << QStringList{"setgame", "keep", "1"} << "setgame" << QStringList{"keep", "1"}
                              << OptionValues{};
     QTest::newRow("-h") << QStringList{"-h"} << "" << QStringList{} << OptionValues{{"help", {}}};
-    QTest::newRow("--help of one command") << QStringList{"install", "--help"} << "install" << QStringList{}
-                                           << OptionValues{{"help", {}}};
+    QTest::newRow("--help of one command")
+        << QStringList{"install", "--help"} << "install" << QStringList{} << OptionValues{{"help", {}}};
 
     // Given twice: every value is kept, the last one counts.
     QTest::newRow("a folder given twice") << QStringList{"setup", "--thief1", "/a", "--thief1=/b"} << "setup"
                                           << QStringList{} << OptionValues{{"thief1", {"/a", "/b"}}};
     QTest::newRow("a flag given twice") << QStringList{"--json", "install", "keep", "--play", "--json", "--play"}
-                                        << "install" << QStringList{"keep"}
-                                        << OptionValues{{"json", {}}, {"play", {}}};
+                                        << "install" << QStringList{"keep"} << OptionValues{{"json", {}}, {"play", {}}};
     QTest::newRow("--missions twice, each up to the next option")
         << QStringList{"setup", "--missions", "/a", "--missions", "/b", "/c", "--json"} << "setup" << QStringList{}
         << OptionValues{{"missions", {"/a", "/b", "/c"}}, {"json", {}}};
 
     // Values as the shell passes them.
-    QTest::newRow("a value with =") << QStringList{"install", "k", "--language=a=b"} << "install"
-                                    << QStringList{"k"} << OptionValues{{"language", {"a=b"}}};
+    QTest::newRow("a value with =") << QStringList{"install", "k", "--language=a=b"} << "install" << QStringList{"k"}
+                                    << OptionValues{{"language", {"a=b"}}};
     QTest::newRow("a value after = may look like an option")
         << QStringList{"setup", "--thief1=--json"} << "setup" << QStringList{} << OptionValues{{"thief1", {"--json"}}};
-    QTest::newRow("a value with one dash") << QStringList{"setup", "--thief2", "-t2"} << "setup" << QStringList{}
-                                           << OptionValues{{"thief2", {"-t2"}}};
+    QTest::newRow("a value with one dash")
+        << QStringList{"setup", "--thief2", "-t2"} << "setup" << QStringList{} << OptionValues{{"thief2", {"-t2"}}};
     QTest::newRow("empty values") << QStringList{"setup", "--thief1", "", "--thief2="} << "setup" << QStringList{}
                                   << OptionValues{{"thief1", {""}}, {"thief2", {""}}};
 
     // Names: after "--" nothing is an option; a single dash is a name already.
-    QTest::newRow("-- before a name with two dashes")
-        << QStringList{"install", "--play", "--", "--keep"} << "install" << QStringList{"--keep"}
-        << OptionValues{{"play", {}}};
+    QTest::newRow("-- before a name with two dashes") << QStringList{"install", "--play", "--", "--keep"} << "install"
+                                                      << QStringList{"--keep"} << OptionValues{{"play", {}}};
     QTest::newRow("-- before -h") << QStringList{"finished", "--", "-h", "yes"} << "finished"
                                   << QStringList{"-h", "yes"} << OptionValues{};
     QTest::newRow("-- before the command") << QStringList{"--json", "--", "show", "--json"} << "show"
                                            << QStringList{"--json"} << OptionValues{{"json", {}}};
-    QTest::newRow("a name with one dash") << QStringList{"show", "-dash"} << "show" << QStringList{"-dash"}
-                                          << OptionValues{};
+    QTest::newRow("a name with one dash")
+        << QStringList{"show", "-dash"} << "show" << QStringList{"-dash"} << OptionValues{};
     QTest::newRow("a lone dash") << QStringList{"show", "-"} << "show" << QStringList{"-"} << OptionValues{};
     QTest::newRow("a name with blanks") << QStringList{"setgame", "  The  Keep ", "2"} << "setgame"
                                         << QStringList{"  The  Keep ", "2"} << OptionValues{};
-    QTest::newRow("a name beyond ASCII")
-        << QStringList{"finished", QString::fromUtf8("Über die Brücke — 盗賊"), "yes", "--json"} << "finished"
-        << QStringList{QString::fromUtf8("Über die Brücke — 盗賊"), "yes"} << OptionValues{{"json", {}}};
-    QTest::newRow("a name with = and a line break") << QStringList{"show", "a=b\nc"} << "show"
-                                                    << QStringList{"a=b\nc"} << OptionValues{};
+    QTest::newRow("a name beyond ASCII") << QStringList{"finished", QString::fromUtf8("Über die Brücke — 盗賊"), "yes",
+                                                        "--json"}
+                                         << "finished"
+                                         << QStringList{QString::fromUtf8("Über die Brücke — 盗賊"), "yes"}
+                                         << OptionValues{{"json", {}}};
+    QTest::newRow("a name with = and a line break")
+        << QStringList{"show", "a=b\nc"} << "show" << QStringList{"a=b\nc"} << OptionValues{};
     QTest::newRow("an empty name") << QStringList{"show", ""} << "show" << QStringList{""} << OptionValues{};
 }
 
@@ -255,77 +256,92 @@ void TestCliParts::mistakes_data()
     QTest::addColumn<QString>("usage"); // the command whose usage goes with it, empty: all
     QTest::addColumn<bool>("help");     // --help was asked for all the same
 
-    QTest::newRow("nothing") << QStringList{} << "no command given" << "" << false;
-    QTest::newRow("only options") << QStringList{"--json", "--program-dir", "/p"} << "no command given" << ""
-                                  << false;
-    QTest::newRow("unknown command") << QStringList{"frobnicate", "x"} << "unknown command \"frobnicate\"" << ""
-                                     << false;
-    QTest::newRow("an empty command") << QStringList{"", "list"} << "unknown command \"\"" << "" << false;
+    QTest::newRow("nothing") << QStringList{} << "no command given"
+                             << "" << false;
+    QTest::newRow("only options") << QStringList{"--json", "--program-dir", "/p"} << "no command given"
+                                  << "" << false;
+    QTest::newRow("unknown command") << QStringList{"frobnicate", "x"} << "unknown command \"frobnicate\""
+                                     << "" << false;
+    QTest::newRow("an empty command") << QStringList{"", "list"} << "unknown command \"\""
+                                      << "" << false;
 
     // Unknown options: before the command only the options of every command are known.
-    QTest::newRow("unknown option before the command") << QStringList{"--bogus", "list"}
-                                                       << "unknown option --bogus" << "list" << false;
+    QTest::newRow("unknown option before the command") << QStringList{"--bogus", "list"} << "unknown option --bogus"
+                                                       << "list" << false;
     QTest::newRow("unknown option after it") << QStringList{"list", "--bogus"} << "unknown option --bogus for list"
                                              << "list" << false;
-    QTest::newRow("a command's option before the command") << QStringList{"--json", "--thief1", "/t", "setup"}
-                                                           << "unknown option --thief1" << "" << false;
+    QTest::newRow("a command's option before the command")
+        << QStringList{"--json", "--thief1", "/t", "setup"} << "unknown option --thief1"
+        << "" << false;
     for (const QString &command : optionsByCommand().keys()) {
         const QString other = command == "install" ? "--thief1" : "--play";
         QTest::addRow("%s %s", qPrintable(command), qPrintable(other))
             << QStringList{command, other} << QString("unknown option %1 for %2").arg(other, command) << command
             << false;
     }
-    QTest::newRow("-h has no long form") << QStringList{"list", "--h"} << "unknown option --h for list" << "list"
-                                         << false;
-    QTest::newRow("no short forms but -h") << QStringList{"list", "-j"} << "too many arguments for list: -j" << "list"
-                                           << false;
+    QTest::newRow("-h has no long form") << QStringList{"list", "--h"} << "unknown option --h for list"
+                                         << "list" << false;
+    QTest::newRow("no short forms but -h") << QStringList{"list", "-j"} << "too many arguments for list: -j"
+                                           << "list" << false;
 
     // Arguments.
-    QTest::newRow("show without NAME") << QStringList{"show"} << "missing argument: show NAME" << "show" << false;
+    QTest::newRow("show without NAME") << QStringList{"show"} << "missing argument: show NAME"
+                                       << "show" << false;
     QTest::newRow("install without NAME") << QStringList{"install", "--play"} << "missing argument: install NAME"
                                           << "install" << false;
-    QTest::newRow("finished without yes|no") << QStringList{"finished", "keep"}
-                                             << "missing argument: finished NAME yes|no" << "finished" << false;
+    QTest::newRow("finished without yes|no")
+        << QStringList{"finished", "keep"} << "missing argument: finished NAME yes|no"
+        << "finished" << false;
     QTest::newRow("setgame without anything") << QStringList{"setgame"} << "missing argument: setgame NAME 1|2"
                                               << "setgame" << false;
     QTest::newRow("list with a name") << QStringList{"list", "keep"} << "too many arguments for list: keep"
                                       << "list" << false;
     QTest::newRow("status with two") << QStringList{"status", "a", "b c"} << "too many arguments for status: a b c"
                                      << "status" << false;
-    QTest::newRow("setup with a folder but no option") << QStringList{"setup", "/t"}
-                                                       << "too many arguments for setup: /t" << "setup" << false;
-    QTest::newRow("install with two names") << QStringList{"install", "a", "b", "--play"}
-                                            << "too many arguments for install: b" << "install" << false;
+    QTest::newRow("setup with a folder but no option")
+        << QStringList{"setup", "/t"} << "too many arguments for setup: /t"
+        << "setup" << false;
+    QTest::newRow("install with two names")
+        << QStringList{"install", "a", "b", "--play"} << "too many arguments for install: b"
+        << "install" << false;
     QTest::newRow("an option after --") << QStringList{"show", "keep", "--", "--json"}
-                                        << "too many arguments for show: --json" << "show" << false;
+                                        << "too many arguments for show: --json"
+                                        << "show" << false;
 
     // Values.
-    QTest::newRow("a value at the end") << QStringList{"setup", "--thief1"} << "--thief1 needs a value" << "setup"
-                                        << false;
-    QTest::newRow("an option is no value") << QStringList{"install", "k", "--language", "--play"}
-                                           << "--language needs a value" << "install" << false;
+    QTest::newRow("a value at the end") << QStringList{"setup", "--thief1"} << "--thief1 needs a value"
+                                        << "setup" << false;
+    QTest::newRow("an option is no value")
+        << QStringList{"install", "k", "--language", "--play"} << "--language needs a value"
+        << "install" << false;
     QTest::newRow("-h is no value") << QStringList{"setup", "--compression", "-h"} << "--compression needs a value"
                                     << "setup" << true;
     QTest::newRow("-- is no value") << QStringList{"setup", "--thief2", "--", "x"} << "--thief2 needs a value"
                                     << "setup" << false;
     QTest::newRow("the program folder") << QStringList{"list", "--program-dir"} << "--program-dir needs a value"
                                         << "list" << false;
-    QTest::newRow("an empty program folder") << QStringList{"--program-dir", "", "list"}
-                                             << "--program-dir needs a folder" << "list" << false;
+    QTest::newRow("an empty program folder")
+        << QStringList{"--program-dir", "", "list"} << "--program-dir needs a folder"
+        << "list" << false;
     QTest::newRow("no mission folder") << QStringList{"setup", "--missions", "--thief1", "/t"}
-                                       << "--missions needs at least one value" << "setup" << false;
+                                       << "--missions needs at least one value"
+                                       << "setup" << false;
     QTest::newRow("a flag with a value") << QStringList{"install", "k", "--editor=yes"} << "--editor takes no value"
                                          << "install" << false;
 
     // The first mistake in the order of the words is the one told.
-    QTest::newRow("unknown option, then a missing value") << QStringList{"setup", "--bogus", "--thief1"}
-                                                          << "unknown option --bogus for setup" << "setup" << false;
-    QTest::newRow("missing value, then unknown option") << QStringList{"setup", "--thief1", "--bogus"}
-                                                        << "--thief1 needs a value" << "setup" << false;
-    QTest::newRow("unknown command, then unknown option") << QStringList{"frobnicate", "--play"}
-                                                          << "unknown command \"frobnicate\"" << "" << false;
-    QTest::newRow("help asked for all the same") << QStringList{"list", "--bogus", "--help"}
-                                                 << "unknown option --bogus for list" << "list" << true;
+    QTest::newRow("unknown option, then a missing value")
+        << QStringList{"setup", "--bogus", "--thief1"} << "unknown option --bogus for setup"
+        << "setup" << false;
+    QTest::newRow("missing value, then unknown option")
+        << QStringList{"setup", "--thief1", "--bogus"} << "--thief1 needs a value"
+        << "setup" << false;
+    QTest::newRow("unknown command, then unknown option")
+        << QStringList{"frobnicate", "--play"} << "unknown command \"frobnicate\""
+        << "" << false;
+    QTest::newRow("help asked for all the same")
+        << QStringList{"list", "--bogus", "--help"} << "unknown option --bogus for list"
+        << "list" << true;
 }
 
 void TestCliParts::mistakes()
@@ -443,7 +459,8 @@ void TestCliParts::messagesGoToTheStream()
     CliMessageService messages(out.file(), &view);
     view.setProgressVisible(true);
     QVERIFY(!view.line().isEmpty());
-    QCOMPARE(messages.show(MsgIcon::Error, QString(), QStringLiteral("No mission folder"), MsgButtons::Ok), MsgAnswer::Ok);
+    QCOMPARE(messages.show(MsgIcon::Error, QString(), QStringLiteral("No mission folder"), MsgButtons::Ok),
+             MsgAnswer::Ok);
     // The progress line was taken off the screen first.
     QCOMPARE(view.line(), QString());
     QCOMPARE(messages.show(MsgIcon::Warning, QString(), QStringLiteral("careful"), MsgButtons::OkCancel),
@@ -542,7 +559,8 @@ void TestCliParts::aboutBoxNamesTheSettingsFile()
     box.setFixedHeight(TAboutForm::SplashHeight);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
-    QVERIFY(box.SettingsLocation->mapTo(&box, QPoint(0, box.SettingsLocation->height())).y() <= TAboutForm::SplashHeight);
+    QVERIFY(box.SettingsLocation->mapTo(&box, QPoint(0, box.SettingsLocation->height())).y() <=
+            TAboutForm::SplashHeight);
 }
 
 QTEST_MAIN(TestCliParts)

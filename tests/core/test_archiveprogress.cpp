@@ -27,9 +27,9 @@ private slots:
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Zip, mission extraction") << false << QStringLiteral("Installing")
-                                                 << QStringLiteral("intrface\\goals.str")
-                                                 << QStringLiteral("Installing extracting intrface\\goals.str...");
+        QTest::newRow("Zip, mission extraction")
+            << false << QStringLiteral("Installing") << QStringLiteral("intrface\\goals.str")
+            << QStringLiteral("Installing extracting intrface\\goals.str...");
         QTest::newRow("Zip2, backup") << true << QStringLiteral("Backup") << QStringLiteral("strings\\missflag.str")
                                       << QStringLiteral("Backup storing strings\\missflag.str...");
         QTest::newRow("empty prefix") << false << QString() << QStringLiteral("a.txt")
@@ -88,7 +88,8 @@ private slots:
         QFETCH(qint64, maximum);
         m_progress.expectedTotal = expectedTotal;
         NullProgressView view;
-        (m_progress.*(second ? &ArchiveProgress::Zip2Progress : &ArchiveProgress::ZipProgress))(view, 4, size, QString());
+        (m_progress.*(second ? &ArchiveProgress::Zip2Progress : &ArchiveProgress::ZipProgress))(view, 4, size,
+                                                                                                QString());
         QCOMPARE(view.progressMaximum(), maximum);
         QCOMPARE(view.progressPosition(), 0);
         QCOMPARE(view.eventRuns(), 1);

@@ -17,7 +17,10 @@ using TestSupport::writeFile;
 namespace {
 
 QString g_faultPath;
-bool faultOnTarget(const QString &nativePath) { return nativePath == g_faultPath; }
+bool faultOnTarget(const QString &nativePath)
+{
+    return nativePath == g_faultPath;
+}
 
 QStringList tree(const QString &root)
 {
@@ -85,16 +88,20 @@ void TestFileAccess::nativePathResolvesCase_data()
 {
     QTest::addColumn<QString>("asked");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("exact") << "Games/Thief2/thief2.exe" << "Games/Thief2/thief2.exe";
-    QTest::newRow("backslashes") << "Games\\Thief2\\Strings\\MissFlag.str" << "Games/Thief2/Strings/MissFlag.str";
-    QTest::newRow("every component in other case")
-        << "games\\thief2\\intrface\\english\\GOALS.STR" << "Games/Thief2/INTRFACE/English/goals.str";
-    QTest::newRow("new file in existing folder")
-        << "games\\thief2\\intrface\\newmap.pcx" << "Games/Thief2/INTRFACE/newmap.pcx";
-    QTest::newRow("new folders below existing ones")
-        << "GAMES\\THIEF2\\obj\\txt16\\a.pcx" << "Games/Thief2/obj/txt16/a.pcx";
-    QTest::newRow("trailing separator kept") << "games\\thief2\\saves\\" << "Games/Thief2/SAVES/";
-    QTest::newRow("mixed separators") << "games/thief2\\strings/missflag.str" << "Games/Thief2/Strings/MissFlag.str";
+    QTest::newRow("exact") << "Games/Thief2/thief2.exe"
+                           << "Games/Thief2/thief2.exe";
+    QTest::newRow("backslashes") << "Games\\Thief2\\Strings\\MissFlag.str"
+                                 << "Games/Thief2/Strings/MissFlag.str";
+    QTest::newRow("every component in other case") << "games\\thief2\\intrface\\english\\GOALS.STR"
+                                                   << "Games/Thief2/INTRFACE/English/goals.str";
+    QTest::newRow("new file in existing folder") << "games\\thief2\\intrface\\newmap.pcx"
+                                                 << "Games/Thief2/INTRFACE/newmap.pcx";
+    QTest::newRow("new folders below existing ones") << "GAMES\\THIEF2\\obj\\txt16\\a.pcx"
+                                                     << "Games/Thief2/obj/txt16/a.pcx";
+    QTest::newRow("trailing separator kept") << "games\\thief2\\saves\\"
+                                             << "Games/Thief2/SAVES/";
+    QTest::newRow("mixed separators") << "games/thief2\\strings/missflag.str"
+                                      << "Games/Thief2/Strings/MissFlag.str";
 }
 
 void TestFileAccess::nativePathResolvesCase()
@@ -148,18 +155,30 @@ void TestFileAccess::normalRelativePath_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "intrface\\goals.str" << "intrface\\goals.str";
-    QTest::newRow("forward slashes") << "a/b/c.txt" << "a\\b\\c.txt";
-    QTest::newRow("dot slash") << "./Mossbarrow.Current" << "Mossbarrow.Current";
-    QTest::newRow("dot backslash") << ".\\mossbarrow_backup.zip" << "mossbarrow_backup.zip";
-    QTest::newRow("dots inside") << "a/./b/.\\./c" << "a\\b\\c";
-    QTest::newRow("doubled separators") << "allsaves//x\\\\y.zip" << "allsaves\\x\\y.zip";
-    QTest::newRow("trailing separator") << "snd\\" << "snd";
-    QTest::newRow("leading separator dropped") << "/etc/x" << "etc\\x";
-    QTest::newRow("dot dot kept") << "a/../b" << "a\\..\\b";
-    QTest::newRow("letter case kept") << "SND\\Door.WAV" << "SND\\Door.WAV";
-    QTest::newRow("hidden name kept") << ".hidden/.x" << ".hidden\\.x";
-    QTest::newRow("only dots") << "./." << "";
+    QTest::newRow("plain") << "intrface\\goals.str"
+                           << "intrface\\goals.str";
+    QTest::newRow("forward slashes") << "a/b/c.txt"
+                                     << "a\\b\\c.txt";
+    QTest::newRow("dot slash") << "./Mossbarrow.Current"
+                               << "Mossbarrow.Current";
+    QTest::newRow("dot backslash") << ".\\mossbarrow_backup.zip"
+                                   << "mossbarrow_backup.zip";
+    QTest::newRow("dots inside") << "a/./b/.\\./c"
+                                 << "a\\b\\c";
+    QTest::newRow("doubled separators") << "allsaves//x\\\\y.zip"
+                                        << "allsaves\\x\\y.zip";
+    QTest::newRow("trailing separator") << "snd\\"
+                                        << "snd";
+    QTest::newRow("leading separator dropped") << "/etc/x"
+                                               << "etc\\x";
+    QTest::newRow("dot dot kept") << "a/../b"
+                                  << "a\\..\\b";
+    QTest::newRow("letter case kept") << "SND\\Door.WAV"
+                                      << "SND\\Door.WAV";
+    QTest::newRow("hidden name kept") << ".hidden/.x"
+                                      << ".hidden\\.x";
+    QTest::newRow("only dots") << "./."
+                               << "";
 }
 
 void TestFileAccess::normalRelativePath()
@@ -175,11 +194,16 @@ void TestFileAccess::oneSpellingRule_data()
     QTest::addColumn<QString>("wanted");
     QTest::addColumn<QString>("expected");
     const QStringList two{"snd", "SND"};
-    QTest::newRow("exact first") << two << "snd" << "snd";
-    QTest::newRow("exact first, other") << two << "SND" << "SND";
-    QTest::newRow("else the lowest") << two << "Snd" << "SND";
-    QTest::newRow("lowest whatever the order") << QStringList{"sNd", "Snd", "snD"} << "SND" << "Snd";
-    QTest::newRow("beyond ASCII") << QStringList{"\u00e4rger", "\u00c4RGER"} << "\u00c4rger" << "\u00c4RGER";
+    QTest::newRow("exact first") << two << "snd"
+                                 << "snd";
+    QTest::newRow("exact first, other") << two << "SND"
+                                        << "SND";
+    QTest::newRow("else the lowest") << two << "Snd"
+                                     << "SND";
+    QTest::newRow("lowest whatever the order") << QStringList{"sNd", "Snd", "snD"} << "SND"
+                                               << "Snd";
+    QTest::newRow("beyond ASCII") << QStringList{"\u00e4rger", "\u00c4RGER"} << "\u00c4rger"
+                                  << "\u00c4RGER";
     QTest::newRow("none") << two << "snd2" << QString();
 }
 
@@ -206,11 +230,13 @@ void TestFileAccess::entriesMatchWindowsWildcards_data()
     QTest::newRow("star dot star is everything")
         << "*.*" << int(FileAccess::AllEntries)
         << QStringList({"README", "[draft] b.zip", "a.ZIP", "c.zipx", "d.zip", "game0001.sav", "x?.zip"});
-    QTest::newRow("extension, any case")
-        << "*.zip" << int(FileAccess::AllEntries) << QStringList({"[draft] b.zip", "a.ZIP", "d.zip", "x?.zip"});
-    QTest::newRow("files only") << "*.zip" << int(FileAccess::Files) << QStringList({"[draft] b.zip", "a.ZIP", "x?.zip"});
+    QTest::newRow("extension, any case") << "*.zip" << int(FileAccess::AllEntries)
+                                         << QStringList({"[draft] b.zip", "a.ZIP", "d.zip", "x?.zip"});
+    QTest::newRow("files only") << "*.zip" << int(FileAccess::Files)
+                                << QStringList({"[draft] b.zip", "a.ZIP", "x?.zip"});
     QTest::newRow("folders only") << "*" << int(FileAccess::Dirs) << QStringList({"d.zip"});
-    QTest::newRow("question mark is one character") << "?.zip" << int(FileAccess::AllEntries) << QStringList({"a.ZIP", "d.zip"});
+    QTest::newRow("question mark is one character")
+        << "?.zip" << int(FileAccess::AllEntries) << QStringList({"a.ZIP", "d.zip"});
     QTest::newRow("brackets are plain characters")
         << "[draft]*" << int(FileAccess::AllEntries) << QStringList({"[draft] b.zip"});
     QTest::newRow("no match") << "*.mis" << int(FileAccess::AllEntries) << QStringList();
@@ -287,7 +313,8 @@ void TestFileAccess::readTextLines_data()
     QTest::newRow("empty file") << QByteArray() << QStringList();
     QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF/fm/Caf\xC3\xA9.zip\r\n")
                                      << QStringList({QStringLiteral("/fm/Caf\u00e9.zip")});
-    QTest::newRow("legacy code page") << QByteArray("C:\\FMs\\Caf\xE9.zip\r\n") << QStringList({QStringLiteral("C:\\FMs\\Caf\u00e9.zip")});
+    QTest::newRow("legacy code page") << QByteArray("C:\\FMs\\Caf\xE9.zip\r\n")
+                                      << QStringList({QStringLiteral("C:\\FMs\\Caf\u00e9.zip")});
 }
 
 void TestFileAccess::readTextLines()

@@ -213,7 +213,8 @@ void TestFullDisk::archiveAddKeepsSourcesAndOldArchive()
         QVERIFY(writeFile(disk.path(f), noise));
     const QString archive = disk.path(existing ? "allsaves/keep_saves.zip" : "mossbarrow_backup.zip");
     if (existing)
-        QVERIFY(QDir().mkpath(disk.path("allsaves")) && TestSupport::makeZip(archive, {{"game0000.sav", "an old save"}}));
+        QVERIFY(QDir().mkpath(disk.path("allsaves")) &&
+                TestSupport::makeZip(archive, {{"game0000.sav", "an old save"}}));
     const QByteArray archiveBefore = existing ? readFile(archive) : QByteArray();
     QVERIFY(disk.fill());
 
@@ -304,9 +305,9 @@ void TestFullDisk::cliInstallIntoAFullGameFolder()
 {
     CliSandbox s;
     s.makeThief2();
-    QVERIFY(TestSupport::makeZip(s.missions + "keep.zip", {{"miss20.mis", "SKYOBJVAR"},
-                                                           {"strings\\dummy.str", "the mission's"},
-                                                           {"keep.txt", "notes"}}));
+    QVERIFY(TestSupport::makeZip(
+        s.missions + "keep.zip",
+        {{"miss20.mis", "SKYOBJVAR"}, {"strings\\dummy.str", "the mission's"}, {"keep.txt", "notes"}}));
     QCOMPARE(s.run({"setup", "--thief2", s.t2, "--missions", s.missions}).code, 0);
     FullDisk disk(QDir::cleanPath(s.t2));
     REQUIRE_FULL_DISK(disk);

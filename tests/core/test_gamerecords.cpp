@@ -11,7 +11,10 @@
 
 namespace {
 QString g_faultPath;
-bool faultOnTarget(const QString &nativePath) { return nativePath == g_faultPath; }
+bool faultOnTarget(const QString &nativePath)
+{
+    return nativePath == g_faultPath;
+}
 // Deletes the file just before it is opened: another program was quicker.
 bool deleteBeforeRead(const QString &nativePath)
 {
@@ -58,22 +61,35 @@ void TestGameRecords::markerFile_data()
     QTest::addColumn<QString>("archive");
     QTest::addColumn<QString>("identity");
     QTest::newRow("two lines") << "Mossbarrow.Current" << QByteArray("C:\\FMs\\Mission.zip\r\n1048576\r\n")
-                               << "C:\\FMs\\Mission.zip" << "1048576";
+                               << "C:\\FMs\\Mission.zip"
+                               << "1048576";
     QTest::newRow("installed files follow")
-        << "Mossbarrow.Current" << QByteArray("/fm/Mission.zip\r\n2048\r\n/g/t2/intrface/goals.str\r\n/g/t2/miss20.mis\r\n")
-        << "/fm/Mission.zip" << "2048";
-    QTest::newRow("CRC identity") << "Mossbarrow.Current" << QByteArray("/fm/m.zip\r\n$0A1B2C3D\r\n") << "/fm/m.zip" << "$0A1B2C3D";
-    QTest::newRow("Original row") << "Mossbarrow.Current" << QByteArray(" Original\r\n-1\r\n") << " Original" << "-1";
-    QTest::newRow("one line") << "Mossbarrow.Current" << QByteArray("/fm/Mission.zip\r\n") << "/fm/Mission.zip" << "";
-    QTest::newRow("one line, no line end") << "Mossbarrow.Current" << QByteArray("/fm/Mission.zip") << "/fm/Mission.zip" << "";
-    QTest::newRow("empty file") << "Mossbarrow.Current" << QByteArray() << "" << "";
-    QTest::newRow("LF line ends") << "Mossbarrow.Current" << QByteArray("/fm/a.zip\n12\n") << "/fm/a.zip" << "12";
+        << "Mossbarrow.Current"
+        << QByteArray("/fm/Mission.zip\r\n2048\r\n/g/t2/intrface/goals.str\r\n/g/t2/miss20.mis\r\n")
+        << "/fm/Mission.zip"
+        << "2048";
+    QTest::newRow("CRC identity") << "Mossbarrow.Current" << QByteArray("/fm/m.zip\r\n$0A1B2C3D\r\n") << "/fm/m.zip"
+                                  << "$0A1B2C3D";
+    QTest::newRow("Original row") << "Mossbarrow.Current" << QByteArray(" Original\r\n-1\r\n") << " Original"
+                                  << "-1";
+    QTest::newRow("one line") << "Mossbarrow.Current" << QByteArray("/fm/Mission.zip\r\n") << "/fm/Mission.zip"
+                              << "";
+    QTest::newRow("one line, no line end") << "Mossbarrow.Current" << QByteArray("/fm/Mission.zip") << "/fm/Mission.zip"
+                                           << "";
+    QTest::newRow("empty file") << "Mossbarrow.Current" << QByteArray() << ""
+                                << "";
+    QTest::newRow("LF line ends") << "Mossbarrow.Current" << QByteArray("/fm/a.zip\n12\n") << "/fm/a.zip"
+                                  << "12";
     QTest::newRow("non-ASCII path") << "Mossbarrow.Current"
                                     << QString(QStringLiteral("/fm/\u00c9t\u00e9 \u65e5\u672c.zip\r\n9\r\n")).toUtf8()
                                     << QStringLiteral("/fm/\u00c9t\u00e9 \u65e5\u672c.zip") << "9";
-    QTest::newRow("name in other letter case") << "MOSSBARROW.CURRENT" << QByteArray("/fm/a.zip\r\n12\r\n") << "/fm/a.zip" << "12";
-    QTest::newRow("missing") << "" << QByteArray() << " Original" << "$00000000";
-    QTest::newRow("folder of that name") << "Mossbarrow.Current/" << QByteArray() << " Original" << "$00000000";
+    QTest::newRow("name in other letter case")
+        << "MOSSBARROW.CURRENT" << QByteArray("/fm/a.zip\r\n12\r\n") << "/fm/a.zip"
+        << "12";
+    QTest::newRow("missing") << "" << QByteArray() << " Original"
+                             << "$00000000";
+    QTest::newRow("folder of that name") << "Mossbarrow.Current/" << QByteArray() << " Original"
+                                         << "$00000000";
 }
 
 void TestGameRecords::markerFile()

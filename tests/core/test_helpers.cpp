@@ -29,13 +29,20 @@ void TestHelpers::withTrailingBackslash_data()
     const QString sep(DirSeparator);
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty stays empty") << "" << "";
-    QTest::newRow("Windows folder") << "C:\\Games\\Thief" << "C:\\Games\\Thief" + sep;
-    QTest::newRow("Windows folder with backslash") << "C:\\Games\\Thief\\" << "C:\\Games\\Thief\\";
-    QTest::newRow("Linux folder") << "/home/player/thief" << "/home/player/thief" + sep;
-    QTest::newRow("Linux folder with slash") << "/home/player/thief/" << "/home/player/thief/";
-    QTest::newRow("root") << "/" << "/";
-    QTest::newRow("trailing blank is not a separator") << "/fm " << "/fm " + sep;
+    QTest::newRow("empty stays empty") << ""
+                                       << "";
+    QTest::newRow("Windows folder") << "C:\\Games\\Thief"
+                                    << "C:\\Games\\Thief" + sep;
+    QTest::newRow("Windows folder with backslash") << "C:\\Games\\Thief\\"
+                                                   << "C:\\Games\\Thief\\";
+    QTest::newRow("Linux folder") << "/home/player/thief"
+                                  << "/home/player/thief" + sep;
+    QTest::newRow("Linux folder with slash") << "/home/player/thief/"
+                                             << "/home/player/thief/";
+    QTest::newRow("root") << "/"
+                          << "/";
+    QTest::newRow("trailing blank is not a separator") << "/fm "
+                                                       << "/fm " + sep;
 }
 
 void TestHelpers::withTrailingBackslash()
@@ -50,15 +57,33 @@ void TestHelpers::removeFirst_data()
     QTest::addColumn<QString>("sub");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("mission number") << "miss" << "20.mis" << "20.mis";
-    QTest::newRow("first of two") << ".mis" << "miss20.mis.mis" << "miss20.mis";
-    QTest::newRow("language folder") << "\\english" << "intrface\\english\\goals.str" << "intrface\\goals.str";
-    QTest::newRow("case-sensitive") << "MISS" << "miss20.mis" << "miss20.mis";
-    QTest::newRow("absent") << "xyz" << "miss20.mis" << "miss20.mis";
-    QTest::newRow("whole text") << "abc" << "abc" << "";
-    QTest::newRow("overlapping") << "aa" << "aaa" << "a";
-    QTest::newRow("empty sub") << "" << "abc" << "abc";
-    QTest::newRow("empty text") << "a" << "" << "";
+    QTest::newRow("mission number") << "miss"
+                                    << "20.mis"
+                                    << "20.mis";
+    QTest::newRow("first of two") << ".mis"
+                                  << "miss20.mis.mis"
+                                  << "miss20.mis";
+    QTest::newRow("language folder") << "\\english"
+                                     << "intrface\\english\\goals.str"
+                                     << "intrface\\goals.str";
+    QTest::newRow("case-sensitive") << "MISS"
+                                    << "miss20.mis"
+                                    << "miss20.mis";
+    QTest::newRow("absent") << "xyz"
+                            << "miss20.mis"
+                            << "miss20.mis";
+    QTest::newRow("whole text") << "abc"
+                                << "abc"
+                                << "";
+    QTest::newRow("overlapping") << "aa"
+                                 << "aaa"
+                                 << "a";
+    QTest::newRow("empty sub") << ""
+                               << "abc"
+                               << "abc";
+    QTest::newRow("empty text") << "a"
+                                << ""
+                                << "";
 }
 
 void TestHelpers::removeFirst()
@@ -107,13 +132,34 @@ void TestHelpers::pathParts_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("ext");
-    QTest::newRow("Windows") << "C:\\FMs\\Mission.zip" << "Mission.zip" << "C:\\FMs\\" << ".zip";
-    QTest::newRow("Linux") << "/home/fm/a.b.ZIP" << "a.b.ZIP" << "/home/fm/" << ".ZIP";
-    QTest::newRow("member path") << "intrface\\english\\goals.str" << "goals.str" << "intrface\\english\\" << ".str";
-    QTest::newRow("mixed") << "/fm/x\\y.mis" << "y.mis" << "/fm/x\\" << ".mis";
-    QTest::newRow("no folder") << "readme" << "readme" << "" << "";
-    QTest::newRow("dot in folder only") << "/fm.d/readme" << "readme" << "/fm.d/" << "";
-    QTest::newRow("folder only") << "/fm/" << "" << "/fm/" << "";
+    QTest::newRow("Windows") << "C:\\FMs\\Mission.zip"
+                             << "Mission.zip"
+                             << "C:\\FMs\\"
+                             << ".zip";
+    QTest::newRow("Linux") << "/home/fm/a.b.ZIP"
+                           << "a.b.ZIP"
+                           << "/home/fm/"
+                           << ".ZIP";
+    QTest::newRow("member path") << "intrface\\english\\goals.str"
+                                 << "goals.str"
+                                 << "intrface\\english\\"
+                                 << ".str";
+    QTest::newRow("mixed") << "/fm/x\\y.mis"
+                           << "y.mis"
+                           << "/fm/x\\"
+                           << ".mis";
+    QTest::newRow("no folder") << "readme"
+                               << "readme"
+                               << ""
+                               << "";
+    QTest::newRow("dot in folder only") << "/fm.d/readme"
+                                        << "readme"
+                                        << "/fm.d/"
+                                        << "";
+    QTest::newRow("folder only") << "/fm/"
+                                 << ""
+                                 << "/fm/"
+                                 << "";
 }
 
 void TestHelpers::pathParts()
@@ -131,11 +177,16 @@ void TestHelpers::trimBlanks_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("blanks") << "  english  " << "english";
-    QTest::newRow("control characters") << "\t\r\nenglish\x01\r" << "english";
-    QTest::newRow("inner kept") << " a b " << "a b";
-    QTest::newRow("nothing left") << " \t " << "";
-    QTest::newRow("non-breaking space is not a control character") << "\u00a0x" << "\u00a0x";
+    QTest::newRow("blanks") << "  english  "
+                            << "english";
+    QTest::newRow("control characters") << "\t\r\nenglish\x01\r"
+                                        << "english";
+    QTest::newRow("inner kept") << " a b "
+                                << "a b";
+    QTest::newRow("nothing left") << " \t "
+                                  << "";
+    QTest::newRow("non-breaking space is not a control character") << "\u00a0x"
+                                                                   << "\u00a0x";
 }
 
 void TestHelpers::trimBlanks()

@@ -18,7 +18,10 @@ using TestSupport::writeFile;
 namespace {
 
 QString g_faultPath;
-bool faultOnTarget(const QString &nativePath) { return nativePath == g_faultPath; }
+bool faultOnTarget(const QString &nativePath)
+{
+    return nativePath == g_faultPath;
+}
 
 // Installs a fault on one path for one test and removes it again.
 struct ScopedFault
@@ -104,8 +107,7 @@ void TestIniFile::readString_data()
     // 1022 letters and then characters outside the basic plane: the cut never leaves
     // half a character behind.
     QTest::newRow("cut keeps characters whole")
-        << (QByteArray(1022, 'z') + QString(QStringLiteral("\U0001F600\U0001F600")).toUtf8())
-        << QString(1022, u'z');
+        << (QByteArray(1022, 'z') + QString(QStringLiteral("\U0001F600\U0001F600")).toUtf8()) << QString(1022, u'z');
     QTest::newRow("utf-8") << QString(QStringLiteral("Caf\u00e9 \u65e5\u672c")).toUtf8()
                            << QStringLiteral("Caf\u00e9 \u65e5\u672c");
 }
@@ -217,9 +219,9 @@ void TestIniFile::writeKeepsLayout()
     const QString path = dir.filePath("s.ini");
     QVERIFY(writeFile(path, "; kept comment\n[options]\nthief1dir=/games/t1\n\n; about missions\n[m.1]\ntype=1\n"));
     IniFile ini(path);
-    ini.WriteString("options", "thief1dir", "/games/thief");      // replaced in place
-    ini.WriteInteger("options", "compression level", 5);          // appended to its section
-    ini.WriteInteger("m.2", "type", 0);                           // new section at the end
+    ini.WriteString("options", "thief1dir", "/games/thief"); // replaced in place
+    ini.WriteInteger("options", "compression level", 5);     // appended to its section
+    ini.WriteInteger("m.2", "type", 0);                      // new section at the end
     QCOMPARE(QString::fromUtf8(readFile(path)),
              QString("; kept comment\n[options]\nthief1dir=/games/thief\ncompression level=5\n\n"
                      "; about missions\n[m.1]\ntype=1\n\n[m.2]\ntype=0\n"));
@@ -262,7 +264,7 @@ void TestIniFile::eraseSectionAndDeleteKey()
 
     {
         TestSupport::FileAccessCounter counter(path);
-        ini.EraseSection("window");          // nothing to erase: the file is left alone
+        ini.EraseSection("window"); // nothing to erase: the file is left alone
         ini.DeleteKey("options", "absent");
         QCOMPARE(counter.writes(), 0);
     }
@@ -290,7 +292,8 @@ void TestIniFile::readSectionHasNoByteLimit()
         IniFile ini(path);
         IniFile::BatchScope batch(ini);
         for (int i = 0; i < 400; ++i) {
-            dirs << QStringLiteral("/home/player/fan missions/collection %1/somewhere deeper/").arg(i, 4, 10, QChar(u'0'));
+            dirs << QStringLiteral("/home/player/fan missions/collection %1/somewhere deeper/")
+                        .arg(i, 4, 10, QChar(u'0'));
             ini.WriteBool("mission directories", dirs.back(), true);
         }
         batch.commit();
@@ -467,7 +470,8 @@ void TestIniFile::failedWrite()
         fault = std::make_unique<ScopedFault>(path, kind == "unreadable");
 
     IniFile ini(path);
-    const QString expected = QStringLiteral("Unable to write to %1").arg(QDir(dir.path()).absoluteFilePath("MSBSetting.ini"));
+    const QString expected =
+        QStringLiteral("Unable to write to %1").arg(QDir(dir.path()).absoluteFilePath("MSBSetting.ini"));
     auto expectFailure = [&](auto &&op) {
         try {
             op();

@@ -22,7 +22,10 @@ QByteArray languageFile(const QByteArray &languages, const QByteArray &more, int
     return out + more;
 }
 
-QString shippedFile() { return TestSupport::sourceDir() + "/resources/Mslanguage.dat"; }
+QString shippedFile()
+{
+    return TestSupport::sourceDir() + "/resources/Mslanguage.dat";
+}
 
 const QStringList kShippedLanguages = {"English", "Deutsch", QStringLiteral("Fran\u00e7ais"),
                                        QStringLiteral("Espa\u00f1ol"), QStringLiteral("\u65e5\u672c\u8a9e")};
@@ -48,30 +51,33 @@ private slots:
 void TestLanguageTable::fallbacks_data()
 {
     QTest::addColumn<QByteArray>("languages");
-    QTest::addColumn<QByteArray>("more");       // further sections
-    QTest::addColumn<QByteArray>("setting");    // options/language; "<absent>" for none
-    QTest::addColumn<int>("englishMissing");    // a slot the English section lacks
-    QTest::addColumn<QStringList>("expected");  // slots 1, 2, 5, 81
+    QTest::addColumn<QByteArray>("more");      // further sections
+    QTest::addColumn<QByteArray>("setting");   // options/language; "<absent>" for none
+    QTest::addColumn<int>("englishMissing");   // a slot the English section lacks
+    QTest::addColumn<QStringList>("expected"); // slots 1, 2, 5, 81
 
     const QByteArray two = "1=English\n2=Deutsch\n";
     const QByteArray deutsch = "[Deutsch]\n1=D1\n5=D5\n81=D81\n";
     QTest::newRow("language 2 = Deutsch, missing keys from English")
         << two << deutsch << QByteArray("2") << 0 << QStringList({"D1", "E2", "D5", "D81"});
-    QTest::newRow("section names ignore case")
-        << QByteArray("1=English\n2=DEUTSCH\n") << deutsch << QByteArray("2") << 0 << QStringList({"D1", "E2", "D5", "D81"});
+    QTest::newRow("section names ignore case") << QByteArray("1=English\n2=DEUTSCH\n") << deutsch << QByteArray("2")
+                                               << 0 << QStringList({"D1", "E2", "D5", "D81"});
     QTest::newRow("language 9 with two entries: English")
         << two << deutsch << QByteArray("9") << 0 << QStringList({"E1", "E2", "E5", "E81"});
     QTest::newRow("language absent: the first entry")
-        << QByteArray("1=Deutsch\n2=English\n") << deutsch << QByteArray("<absent>") << 0 << QStringList({"D1", "E2", "D5", "D81"});
+        << QByteArray("1=Deutsch\n2=English\n") << deutsch << QByteArray("<absent>") << 0
+        << QStringList({"D1", "E2", "D5", "D81"});
     QTest::newRow("listed language without a section")
-        << QByteArray("1=English\n2=Klingon\n") << QByteArray() << QByteArray("2") << 0 << QStringList({"E1", "E2", "E5", "E81"});
+        << QByteArray("1=English\n2=Klingon\n") << QByteArray() << QByteArray("2") << 0
+        << QStringList({"E1", "E2", "E5", "E81"});
     QTest::newRow("language 0") << two << deutsch << QByteArray("0") << 0 << QStringList({"E1", "E2", "E5", "E81"});
     // The setting read as the setup dialog reads it: the language it shows selected is
     // the one whose texts are loaded.
     QTest::newRow("language 02") << two << deutsch << QByteArray("02") << 0 << QStringList({"D1", "E2", "D5", "D81"});
     QTest::newRow("language 0x2") << two << deutsch << QByteArray("0x2") << 0 << QStringList({"D1", "E2", "D5", "D81"});
     QTest::newRow("language not a number: the first entry")
-        << QByteArray("1=Deutsch\n2=English\n") << deutsch << QByteArray("two") << 0 << QStringList({"D1", "E2", "D5", "D81"});
+        << QByteArray("1=Deutsch\n2=English\n") << deutsch << QByteArray("two") << 0
+        << QStringList({"D1", "E2", "D5", "D81"});
     QTest::newRow("no languages section")
         << QByteArray() << deutsch << QByteArray("2") << 0 << QStringList({"E1", "E2", "E5", "E81"});
     QTest::newRow("slot missing in English too")
@@ -93,9 +99,9 @@ void TestLanguageTable::fallbacks()
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
     QVERIFY(TestSupport::writeFile(dir.filePath("Mslanguage.dat"), languageFile(languages, more, englishMissing)));
-    QVERIFY(TestSupport::writeFile(dir.filePath("MSBSetting.ini"),
-                                   setting == "<absent>" ? QByteArray("[options]\n")
-                                                         : "[options]\nlanguage=" + setting + "\n"));
+    QVERIFY(TestSupport::writeFile(dir.filePath("MSBSetting.ini"), setting == "<absent>"
+                                                                       ? QByteArray("[options]\n")
+                                                                       : "[options]\nlanguage=" + setting + "\n"));
     IniFile lang(dir.filePath("Mslanguage.dat"));
     IniFile settingsFile(dir.filePath("MSBSetting.ini"));
     Settings settings(settingsFile);
@@ -169,8 +175,8 @@ void TestLanguageTable::shippedFileIsComplete()
     // between are gaps that are empty in every language.
     QList<int> slotNumbers;
     for (int n = 1; n <= LanguageSlotCount; ++n)
-        if (n <= Text::LastMessage || (n >= Text::BackgroundProgress && n <= Text::EditorStartedStatus)
-            || (n >= Text::ReleasedLabel && n <= Text::LastArchiveMessage) || n >= Text::FindButton)
+        if (n <= Text::LastMessage || (n >= Text::BackgroundProgress && n <= Text::EditorStartedStatus) ||
+            (n >= Text::ReleasedLabel && n <= Text::LastArchiveMessage) || n >= Text::FindButton)
             slotNumbers << n;
     for (const QString &language : kShippedLanguages) {
         QStringList keys;
@@ -212,17 +218,19 @@ void TestLanguageTable::shippedTextsCompose()
     // The message about a missing game file is joined without separators: the texts
     // carry the blanks themselves.
     const QString missing = Lang(62) + "thief.exe" + Lang(63) + " 1 " + Lang(64);
-    QVERIFY2(missing.contains(" thief.exe ") && missing.contains(" 1 ") && !missing.contains("  "), qPrintable(missing));
+    QVERIFY2(missing.contains(" thief.exe ") && missing.contains(" 1 ") && !missing.contains("  "),
+             qPrintable(missing));
     // Texts joined with a blank carry none themselves.
     for (int n : {1, 15, 16, 18, 19, 23, 24, 27, 28, 36, 47, 60, 61, 71, 74})
         QVERIFY2(Lang(n) == Lang(n).trimmed(), qPrintable(QString::number(n)));
     // Captions of buttons, check boxes and column headers are short.
-    for (int n : {6, 8, 11, 14, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 49, 55, 56, 59, 72, 73, 75, 76, 77, 78, 79, 80, 81})
+    for (int n :
+         {6, 8, 11, 14, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 49, 55, 56, 59, 72, 73, 75, 76, 77, 78, 79, 80, 81})
         QVERIFY2(Lang(n).size() <= 20, qPrintable(QString::number(n) + ": " + Lang(n)));
     // Texts the program fills in carry every placeholder it fills, and nothing else.
-    const QList<QPair<int, int>> placeholders = {
-        {Text::NothingFound, 1}, {Text::ChooseFound, 1}, {Text::LaunchCommandMissing, 2},
-        {Text::WinePackage, 0}, {Text::UnencodablePath, 4}, {Text::UnreachablePath, 2}};
+    const QList<QPair<int, int>> placeholders = {{Text::NothingFound, 1},         {Text::ChooseFound, 1},
+                                                 {Text::LaunchCommandMissing, 2}, {Text::WinePackage, 0},
+                                                 {Text::UnencodablePath, 4},      {Text::UnreachablePath, 2}};
     for (const auto &[n, count] : placeholders)
         for (int p = 1; p <= 9; ++p)
             QVERIFY2(Lang(n).contains(QStringLiteral("%") + QString::number(p)) == (p <= count),
@@ -246,9 +254,8 @@ void TestLanguageTable::shippedTextsCompose()
     QVERIFY(Lang(Text::FindButton).size() <= 8);
     QVERIFY(Lang(Text::LaunchWithLabel).size() <= 14);
     // Messages are sentences.
-    for (int n : {2, 3, 17, 20, 21, 22, 29, 30, 32, 33, 34, 35, 65, 66, Text::NothingFound,
-                  Text::LaunchCommandMissing, Text::WinePackage, Text::UnencodablePath,
-                  Text::UnreachablePath})
+    for (int n : {2, 3, 17, 20, 21, 22, 29, 30, 32, 33, 34, 35, 65, 66, Text::NothingFound, Text::LaunchCommandMissing,
+                  Text::WinePackage, Text::UnencodablePath, Text::UnreachablePath})
         QVERIFY2(Lang(n).size() > 15 && QStringLiteral(".?\u3002").contains(Lang(n).back()),
                  qPrintable(QString::number(n) + ": " + Lang(n)));
 }

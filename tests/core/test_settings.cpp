@@ -42,9 +42,18 @@ struct SettingsFile
     QString stored(const QString &section, const QString &key) { return ini->ReadString(section, key, kAbsent); }
 };
 
-QString text(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
-QString text(int n) { return QString::number(n); }
-QString text(const std::optional<QString> &s) { return s ? *s : kAbsent; }
+QString text(bool b)
+{
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+QString text(int n)
+{
+    return QString::number(n);
+}
+QString text(const std::optional<QString> &s)
+{
+    return s ? *s : kAbsent;
+}
 QString text(const Settings::WindowGeometry &g)
 {
     return QStringLiteral("%1,%2,%3,%4").arg(g.top).arg(g.left).arg(g.height).arg(g.width);
@@ -82,8 +91,8 @@ std::vector<Case> everySetting()
          "2", o, "language", "3"},
         {"no language", [](Settings &s) { s.setLanguageIndex(-1); },
          [](Settings &s) { return text(s.languageIndex()); }, "-1", o, "language", "0"},
-        {"columns", [](Settings &s) { s.setColumns("1101111"); }, [](Settings &s) { return s.columns(); }, "1101111",
-         o, "columns", "1101111"},
+        {"columns", [](Settings &s) { s.setColumns("1101111"); }, [](Settings &s) { return s.columns(); }, "1101111", o,
+         "columns", "1101111"},
         {"last selection", [](Settings &s) { s.setLastSelection(" Original (Thief 1)"); },
          [](Settings &s) { return text(s.lastSelection()); }, " Original (Thief 1)", o, "last selection",
          " Original (Thief 1)"},
@@ -106,7 +115,10 @@ std::vector<Case> everySetting()
          },
          [](Settings &s) { return text(s.windowGeometryKept()) + text(s.windowGeometry()); }, "false0,0,460,610", w,
          "top", kAbsent},
-        {"mission folders", [](Settings &s) { s.setMissionFolders({"/m/b", "/m/a", "/m/b"}); },
+        {"mission folders",
+         [](Settings &s) {
+             s.setMissionFolders({"/m/b", "/m/a", "/m/b"});
+         },
          [](Settings &s) { return s.missionFolders().join('|'); }, "/m/b|/m/a", "mission directories", "/m/a", "1"},
         {"type", [](Settings &s) { s.mission(kMission).setType(2); },
          [](Settings &s) {
@@ -135,9 +147,9 @@ std::vector<Case> everySetting()
         {"date", [](Settings &s) { s.mission(kMission).setDate(46000); },
          [](Settings &s) { return s.mission(kMission).dateText(); }, "46000", kMission, "date", "46000"},
     };
-    const std::pair<Content, const char *> counters[] = {{Content::Books, "books"},     {Content::Textures, "textures"},
-                                                         {Content::Meshes, "meshes"},   {Content::Objects, "objects"},
-                                                         {Content::Movies, "movies"},   {Content::Sounds, "sounds"}};
+    const std::pair<Content, const char *> counters[] = {{Content::Books, "books"},   {Content::Textures, "textures"},
+                                                         {Content::Meshes, "meshes"}, {Content::Objects, "objects"},
+                                                         {Content::Movies, "movies"}, {Content::Sounds, "sounds"}};
     for (const auto &[content, key] : counters)
         cases.push_back({key, [content](Settings &s) { s.mission(kMission).setCount(content, 3); },
                          [content](Settings &s) { return text(s.mission(kMission).count(content)); }, "3", kMission,
@@ -190,8 +202,8 @@ std::vector<Damage> damagedValues()
          [=](Settings &s) { return text(mission(s).finished()); }, "false"},
         {"title in single quotes", "[Cold Feet.2345678]\ntitle='Der Fall'\n",
          [=](Settings &s) { return mission(s).title(); }, "Der Fall"},
-        {"vote host with blanks", "[options]\nvote host= example.org \n",
-         [](Settings &s) { return s.voteHost(); }, "example.org"},
+        {"vote host with blanks", "[options]\nvote host= example.org \n", [](Settings &s) { return s.voteHost(); },
+         "example.org"},
         {"a line of NUL bytes between two keys",
          QByteArray("[options]\nlanguage=2\n") + QByteArray(4, '\0') + "\ncompression level=6\n",
          [](Settings &s) { return text(s.languageIndex()) + text(s.compressionLevel()); }, "16"},

@@ -27,9 +27,9 @@ inline QByteArray languageFile(const QStringList &extraLanguages = {})
         t += QByteArray::number(i + 3) + '=' + extraLanguages[i].toUtf8() + '\n';
     t += "[English]\n";
     // Texts that take values carry their places, so that the values show.
-    const QHash<int, QByteArray> places{{200, " %1/%2"}, {210, " %1"}, {211, " %1/%2"}, {215, " %1 %2 %3"},
-                                        {216, " %1"},    {217, " %1 %2"}, {218, " %1 %2"}, {219, " %1 %2"},
-                                        {221, " %1 %2"}};
+    const QHash<int, QByteArray> places{{200, " %1/%2"},    {210, " %1"},    {211, " %1/%2"},
+                                        {215, " %1 %2 %3"}, {216, " %1"},    {217, " %1 %2"},
+                                        {218, " %1 %2"},    {219, " %1 %2"}, {221, " %1 %2"}};
     const auto message = [](int n) { return IsProgramMessage(n); };
     for (int n = 1; n <= LanguageSlotCount; ++n)
         if (!message(n))

@@ -59,23 +59,27 @@ inline QByteArray symNames(const QStringList &names)
 // A game system with these archetype names.
 inline QByteArray gameSystem(const QStringList &names)
 {
-    return taggedFile({{"FILE_TYPE", le32(0x40200)}, {"P$SymName", symNames(names)}, {"GameSysEAX", QByteArray(12, '\0')}});
+    return taggedFile(
+        {{"FILE_TYPE", le32(0x40200)}, {"P$SymName", symNames(names)}, {"GameSysEAX", QByteArray(12, '\0')}});
 }
 
 // Archetypes both games have, and those of Thief Gold's game system under NewDark that
 // look like Thief 2's without being them.
 inline QStringList commonNames()
 {
-    return {"Guard", "Burrick", "Zombie", "Spider", "SpiderBeast", "Apparition", "Haunt", "Crayman",
-            "SecCamera2", "Cameras", "Robot", "M-FactoryWorker", "ham worker", "t_fam/mech/GEAR2"};
+    return {"Guard",   "Burrick",    "Zombie",  "Spider", "SpiderBeast",     "Apparition", "Haunt",
+            "Crayman", "SecCamera2", "Cameras", "Robot",  "M-FactoryWorker", "ham worker", "t_fam/mech/GEAR2"};
 }
 
-inline QByteArray thief1GameSystem() { return gameSystem(commonNames()); }
+inline QByteArray thief1GameSystem()
+{
+    return gameSystem(commonNames());
+}
 
 inline QByteArray thief2GameSystem()
 {
-    return gameSystem(commonNames() + QStringList{"Mechanist", "MechanistBowman", "SpiderBot", "Cherub",
-                                                  "WorkerBot", "SecurityCamera"});
+    return gameSystem(commonNames() + QStringList{"Mechanist", "MechanistBowman", "SpiderBot", "Cherub", "WorkerBot",
+                                                  "SecurityCamera"});
 }
 
 // A mission file that names its game system, with the sky marker or without.

@@ -57,7 +57,10 @@ private:
 
 const QString Section = QStringLiteral("Keep.1000");
 
-QString slot(int n) { return QStringLiteral("<%1>").arg(n); }
+QString slot(int n)
+{
+    return QStringLiteral("<%1>").arg(n);
+}
 
 // The real mission shipped beside the project (never inside it): the folder named by
 // MB_REALFM_DIR, else shared/data/realfm/ beside the source tree or one of its parents.
@@ -203,36 +206,40 @@ void TestArchiveAnalysis::contentChecksAndCounters_data()
     QTest::addColumn<QString>("counts"); // "key=value ..." for the keys written
 
     QTest::newRow("empty archive") << QStringList() << QStringList() << "";
-    QTest::newRow("one of each")
-        << QStringList{"intrface\\goals.str",       "intrface\\page001.pcx", "intrface\\miss20\\ra.bin",
-                       "books\\german\\note.str",    "fam\\stone\\wall.pcx",  "mesh\\guard.bin",
-                       "obj\\chair.bin",             "movies\\intro.avi",     "snd\\door.wav",
-                       "scripts\\custom.osm",        "dark.gam"}
-        << QStringList{"goals", "map", "automap", "books", "textures", "creatures", "objects", "movies",
-                       "sounds", "script", "gamesys"}
-        << "books=1 textures=1 meshes=1 objects=1 movies=1 sounds=1";
+    QTest::newRow("one of each") << QStringList{"intrface\\goals.str",
+                                                "intrface\\page001.pcx",
+                                                "intrface\\miss20\\ra.bin",
+                                                "books\\german\\note.str",
+                                                "fam\\stone\\wall.pcx",
+                                                "mesh\\guard.bin",
+                                                "obj\\chair.bin",
+                                                "movies\\intro.avi",
+                                                "snd\\door.wav",
+                                                "scripts\\custom.osm",
+                                                "dark.gam"}
+                                 << QStringList{"goals",   "map",    "automap", "books",  "textures", "creatures",
+                                                "objects", "movies", "sounds",  "script", "gamesys"}
+                                 << "books=1 textures=1 meshes=1 objects=1 movies=1 sounds=1";
     QTest::newRow("tests ignore letter case")
         << QStringList{"INTRFACE\\GOALS.STR", "SND\\A.MP3", "SND\\B.WAV", "Dark.GAM"}
         << QStringList{"goals", "sounds", "gamesys"} << "sounds=2";
     QTest::newRow("a counter needs both parts")
-        << QStringList{"snd\\readme.txt", "movies\\intro.mpg", "fam\\note.txt", "intrface\\x.txt"}
-        << QStringList() << "";
+        << QStringList{"snd\\readme.txt", "movies\\intro.mpg", "fam\\note.txt", "intrface\\x.txt"} << QStringList()
+        << "";
     QTest::newRow("one member counts in several classes")
         << QStringList{"obj\\mesh\\snd\\x.wav"} << QStringList{"creatures", "objects", "sounds"}
         << "meshes=1 objects=1 sounds=1";
-    QTest::newRow("gamesys only by extension")
-        << QStringList{"dark.gam.bak", "gam\\x.txt"} << QStringList() << "";
+    QTest::newRow("gamesys only by extension") << QStringList{"dark.gam.bak", "gam\\x.txt"} << QStringList() << "";
     QTest::newRow("every texture format the games load")
-        << QStringList{"fam\\a\\a.pcx", "fam\\a\\b.GIF", "fam\\a\\c.png", "fam\\a\\d.dds", "fam\\a\\e.tga",
+        << QStringList{"fam\\a\\a.pcx", "fam\\a\\b.GIF",    "fam\\a\\c.png", "fam\\a\\d.dds",     "fam\\a\\e.tga",
                        "fam\\a\\f.bmp", "fam\\a\\full.txt", "fam\\a\\g.jpg", "fam\\a\\h.pcx.bak", "x\\i.png"}
         << QStringList{"textures"} << "textures=6";
-    QTest::newRow("Squirrel scripts")
-        << QStringList{"sq_scripts\\m20_city.nut"} << QStringList{"script"} << "";
+    QTest::newRow("Squirrel scripts") << QStringList{"sq_scripts\\m20_city.nut"} << QStringList{"script"} << "";
     QTest::newRow("Squirrel scripts only under sq_scripts")
         << QStringList{"scripts\\m20_city.nut", "city.nut", "sq_scripts\\readme.txt"} << QStringList() << "";
-    QTest::newRow("counts add up")
-        << QStringList{"mesh\\a.bin", "mesh\\b.bin", "mesh\\c.bin", "obj\\a.bin", "obj\\b.bin"}
-        << QStringList{"creatures", "objects"} << "meshes=3 objects=2";
+    QTest::newRow("counts add up") << QStringList{"mesh\\a.bin", "mesh\\b.bin", "mesh\\c.bin", "obj\\a.bin",
+                                                  "obj\\b.bin"}
+                                   << QStringList{"creatures", "objects"} << "meshes=3 objects=2";
 }
 
 void TestArchiveAnalysis::contentChecksAndCounters()
@@ -246,9 +253,9 @@ void TestArchiveAnalysis::contentChecksAndCounters()
     const AnalysisResult r = analyse(members);
 
     const QList<QPair<QString, bool>> boxes = {
-        {"goals", r.goals},         {"map", r.map},         {"automap", r.automap}, {"textures", r.textures},
-        {"sounds", r.sounds},       {"objects", r.objects}, {"creatures", r.creatures},
-        {"books", r.books},         {"movies", r.movies},   {"script", r.script},   {"gamesys", r.gamesys}};
+        {"goals", r.goals},   {"map", r.map},         {"automap", r.automap},     {"textures", r.textures},
+        {"sounds", r.sounds}, {"objects", r.objects}, {"creatures", r.creatures}, {"books", r.books},
+        {"movies", r.movies}, {"script", r.script},   {"gamesys", r.gamesys}};
     for (const auto &[name, value] : boxes)
         QVERIFY2(value == ticked.contains(name), qPrintable(name));
 
@@ -288,19 +295,29 @@ void TestArchiveAnalysis::gameDecision_data()
     QTest::newRow("cached 2: nothing extracted") << "2" << now << t2 << false << 2 << false;
     QTest::newRow("cached 1 wins over the file") << "1" << now << t2 << false << 1 << false;
     QTest::newRow("cached 258 is 2 in its low byte") << "258" << now << QByteArray("x") << false << 2 << false;
-    QTest::newRow("cached by a later rule") << "2" << "99" << QByteArray("x") << false << 2 << false;
+    QTest::newRow("cached by a later rule") << "2"
+                                            << "99" << QByteArray("x") << false << 2 << false;
     QTest::newRow("0 and SKYOBJVAR") << "0" << now << t2 << false << 2 << true;
-    QTest::newRow("absent and SKYOBJVAR") << "" << "" << t2 << false << 2 << true;
-    QTest::newRow("SKYOBJVAR after a broken match") << "0" << "" << QByteArray("xxSSKYOBJVARxx") << false << 2 << true;
-    QTest::newRow("SKYOBJVAR at the very end") << "0" << "" << QByteArray("SKYOBJVA SKYOBJVAR") << false << 2 << true;
-    QTest::newRow("only a prefix") << "0" << "" << QByteArray("SKYOBJVA") << false << 1 << true;
-    QTest::newRow("lower case does not count") << "0" << "" << QByteArray("skyobjvar") << false << 1 << true;
-    QTest::newRow("mission file unreadable") << "0" << "" << t2 << true << 1 << true;
+    QTest::newRow("absent and SKYOBJVAR") << ""
+                                          << "" << t2 << false << 2 << true;
+    QTest::newRow("SKYOBJVAR after a broken match") << "0"
+                                                    << "" << QByteArray("xxSSKYOBJVARxx") << false << 2 << true;
+    QTest::newRow("SKYOBJVAR at the very end") << "0"
+                                               << "" << QByteArray("SKYOBJVA SKYOBJVAR") << false << 2 << true;
+    QTest::newRow("only a prefix") << "0"
+                                   << "" << QByteArray("SKYOBJVA") << false << 1 << true;
+    QTest::newRow("lower case does not count") << "0"
+                                               << "" << QByteArray("skyobjvar") << false << 1 << true;
+    QTest::newRow("mission file unreadable") << "0"
+                                             << "" << t2 << true << 1 << true;
     QTest::newRow("hand-edited 7 is decided afresh") << "7" << now << t2 << false << 2 << true;
     QTest::newRow("text value decided afresh") << "abc" << now << QByteArray("none") << false << 1 << true;
-    QTest::newRow("2 of the first rule is decided again") << "2" << "" << QByteArray("none") << false << 1 << true;
-    QTest::newRow("1 of rule 1 is decided again") << "1" << "1" << t2 << false << 2 << true;
-    QTest::newRow("junk rule is the first rule") << "2" << "x" << QByteArray("none") << false << 1 << true;
+    QTest::newRow("2 of the first rule is decided again") << "2"
+                                                          << "" << QByteArray("none") << false << 1 << true;
+    QTest::newRow("1 of rule 1 is decided again") << "1"
+                                                  << "1" << t2 << false << 2 << true;
+    QTest::newRow("junk rule is the first rule") << "2"
+                                                 << "x" << QByteArray("none") << false << 1 << true;
 }
 
 void TestArchiveAnalysis::gameDecision()
@@ -337,8 +354,9 @@ void TestArchiveAnalysis::gameDecisionReadsTheEvidence_data()
 
     QTest::newRow("Thief Gold game system over the marker")
         << Members{{"miss20.mis", DarkFixtures::missionFile("fm.gam", true)}, {"fm.gam", thief1GameSystem()}} << 1;
-    QTest::newRow("Thief 2 game system")
-        << Members{{"miss20.mis", DarkFixtures::missionFile("fm.gam", false)}, {"fm.gam", thief2GameSystem()}} << 2;
+    QTest::newRow("Thief 2 game system") << Members{{"miss20.mis", DarkFixtures::missionFile("fm.gam", false)},
+                                                    {"fm.gam", thief2GameSystem()}}
+                                         << 2;
     QTest::newRow("readme over the marker")
         << Members{{"miss20.mis", "SKYOBJVAR"}, {"readme.txt", "Game : Thief Gold, NewDark 1.26\r\n"}} << 1;
     QTest::newRow("marker and nothing else") << Members{{"miss20.mis", "SKYOBJVAR"}} << 2;
@@ -437,15 +455,15 @@ void TestArchiveAnalysis::title_data()
 {
     QTest::addColumn<QString>("storedTitle"); // "_absent_": no key
     QTest::addColumn<QString>("missionName");
-    QTest::addColumn<QByteArray>("titles");   // empty: no titles file
+    QTest::addColumn<QByteArray>("titles"); // empty: no titles file
     QTest::addColumn<QString>("questinfo");
-    QTest::addColumn<QString>("stored");      // value read back; "_absent_": none
+    QTest::addColumn<QString>("stored"); // value read back; "_absent_": none
     QTest::addColumn<bool>("looked");
 
     const QString none = QStringLiteral("_absent_");
     QTest::newRow("titles line for mission 0")
-        << none << "mission.mis" << QByteArray("title_0: \"The Keep\"\r\n") << "Thief 1 : \"The Keep\"" << "The Keep"
-        << true;
+        << none << "mission.mis" << QByteArray("title_0: \"The Keep\"\r\n") << "Thief 1 : \"The Keep\""
+        << "The Keep" << true;
     QTest::newRow("key of the mission number")
         << none << "miss20.mis" << QByteArray("title_0: \"Wrong\"\ntitle_20: \"Right\"\n") << "Thief 1 : \"Right\""
         << "Right" << true;
@@ -462,15 +480,17 @@ void TestArchiveAnalysis::title_data()
     QTest::newRow("no matching line stores the empty title")
         << none << "miss20.mis" << QByteArray("title_21: \"Other\"\n") << "Thief 1 " + slot(47) << "" << true;
     QTest::newRow("empty stored title: never searched")
-        << "\"\"" << "miss20.mis" << QByteArray("title_20: \"Right\"\n") << "Thief 1 " + slot(47) << "" << false;
+        << "\"\""
+        << "miss20.mis" << QByteArray("title_20: \"Right\"\n") << "Thief 1 " + slot(47) << "" << false;
     QTest::newRow("stored title is used")
-        << "\"Cached\"" << "miss20.mis" << QByteArray("title_20: \"Right\"\n") << "Thief 1 : \"Cached\""
+        << "\"Cached\""
+        << "miss20.mis" << QByteArray("title_20: \"Right\"\n") << "Thief 1 : \"Cached\""
         << "Cached" << false;
     QTest::newRow("no titles file: nothing stored")
         << none << "miss20.mis" << QByteArray() << "Thief 1 " + slot(47) << none << false;
     QTest::newRow("DOS umlauts in legacy bytes")
-        << none << "miss20.mis" << QByteArray("title_20: \"Die H\x94hle\"\n") << QString::fromUtf8("Thief 1 : \"Die Höhle\"")
-        << QString::fromUtf8("Die Höhle") << true;
+        << none << "miss20.mis" << QByteArray("title_20: \"Die H\x94hle\"\n")
+        << QString::fromUtf8("Thief 1 : \"Die Höhle\"") << QString::fromUtf8("Die Höhle") << true;
     QTest::newRow("windows-1252 letters stay")
         << none << "miss20.mis" << QByteArray("title_20: \"Caf\xE9\"\n") << QString::fromUtf8("Thief 1 : \"Café\"")
         << QString::fromUtf8("Café") << true;
@@ -478,10 +498,12 @@ void TestArchiveAnalysis::title_data()
         << none << "miss20.mis" << QByteArray("title_20: \"Gr\xC3\xBC\xC3\x9F\"\n")
         << QString::fromUtf8("Thief 1 : \"Grüß\"") << QString::fromUtf8("Grüß") << true;
     QTest::newRow("DOS end-of-file mark dropped")
-        << none << "miss20.mis" << QByteArray("title_20: \"Keep\"\r\n\x1a") << "Thief 1 : \"Keep\"" << "Keep" << true;
+        << none << "miss20.mis" << QByteArray("title_20: \"Keep\"\r\n\x1a") << "Thief 1 : \"Keep\""
+        << "Keep" << true;
     QTest::newRow("NUL and Unicode line breaks cannot reach the settings")
         << none << "miss20.mis" << QByteArray("title_20: \"A\0B\"\xE2\x80\xA8title_20: \"C\xC2\x85", 23)
-        << "Thief 1 : \"AB\"" << "AB" << true;
+        << "Thief 1 : \"AB\""
+        << "AB" << true;
     QTest::newRow("miss07.mis: the title of 7")
         << none << "miss07.mis" << QByteArray("title_0: \"Zero\"\ntitle_7: \"Seven\"\n") << "Thief 1 : \"Seven\""
         << "Seven" << true;
@@ -490,8 +512,7 @@ void TestArchiveAnalysis::title_data()
     QTest::newRow("no number given: none found is not cached")
         << none << "mission.mis" << QByteArray("title_20: \"Other\"\n") << "Thief 1 " + slot(47) << none << true;
     QTest::newRow("mission file in a folder: none found is not cached")
-        << none << "maps\\miss20.mis" << QByteArray("title_20: \"Other\"\n") << "Thief 1 " + slot(47) << none
-        << true;
+        << none << "maps\\miss20.mis" << QByteArray("title_20: \"Other\"\n") << "Thief 1 " + slot(47) << none << true;
     QTest::newRow("at most 256 characters")
         << none << "miss20.mis" << QByteArray("title_20: \"") + QByteArray(400, 'x')
         << "Thief 1 : \"" + QString(255, u'x') << QString(255, u'x').prepend(u'"') << true;
@@ -548,21 +569,25 @@ void TestArchiveAnalysis::titleOfTheGameLanguage_data()
     const Members several{{"strings\\english\\TITLES.STR", english},
                           {"strings\\german\\titles.str", german},
                           {"strings\\russian\\TITLES.STR", russian}};
-    QTest::newRow("English game: English, not the last file")
-        << 1 << several << "Making a Profit" << "strings\\english\\TITLES.STR";
-    QTest::newRow("German game: German") << 2 << several << "Gewinn machen" << "strings\\german\\titles.str";
-    QTest::newRow("French game: English") << 3 << several << "Making a Profit" << "strings\\english\\TITLES.STR";
+    QTest::newRow("English game: English, not the last file") << 1 << several << "Making a Profit"
+                                                              << "strings\\english\\TITLES.STR";
+    QTest::newRow("German game: German") << 2 << several << "Gewinn machen"
+                                         << "strings\\german\\titles.str";
+    QTest::newRow("French game: English") << 3 << several << "Making a Profit"
+                                          << "strings\\english\\TITLES.STR";
     QTest::newRow("no language known: English") << 0 << several << "Making a Profit"
                                                 << "strings\\english\\TITLES.STR";
     QTest::newRow("own language a placeholder: English")
         << 2 << Members{{"strings\\german\\titles.str", placeholder}, {"strings\\english\\titles.str", english}}
-        << "Making a Profit" << "strings\\german\\titles.str";
+        << "Making a Profit"
+        << "strings\\german\\titles.str";
     QTest::newRow("no English: the one at the top")
-        << 1 << Members{{"strings\\russian\\titles.str", russian}, {"strings\\titles.str", german}}
-        << "Gewinn machen" << "strings\\titles.str";
+        << 1 << Members{{"strings\\russian\\titles.str", russian}, {"strings\\titles.str", german}} << "Gewinn machen"
+        << "strings\\titles.str";
     QTest::newRow("only another language: the first")
         << 1 << Members{{"strings\\russian\\titles.str", placeholder}, {"strings\\italian\\titles.str", german}}
-        << "Gewinn machen" << "strings\\russian\\titles.str";
+        << "Gewinn machen"
+        << "strings\\russian\\titles.str";
 }
 
 void TestArchiveAnalysis::titleOfTheGameLanguage()
@@ -632,24 +657,23 @@ void TestArchiveAnalysis::languageFolders_data()
     const QString r30 = "\n" + slot(30) + "\n\n";
     QTest::newRow("own folder present") << 2 << QStringList{"books\\german\\a.str", "books\\english\\a.str"}
                                         << QStringList() << false << "";
-    QTest::newRow("only english, German game") << 2 << QStringList{"intrface\\english\\goals.str"}
-                                               << QStringList{"english"} << false << r29;
+    QTest::newRow("only english, German game")
+        << 2 << QStringList{"intrface\\english\\goals.str"} << QStringList{"english"} << false << r29;
     QTest::newRow("english and french, German game")
-        << 2 << QStringList{"books\\french\\a.str", "intrface\\english\\goals.str"}
-        << QStringList{"english", "french"} << true << r29 + r30;
-    QTest::newRow("top-level folder sets no flag") << 2 << QStringList{"german\\goals.str", "english\\x.str"}
-                                                   << QStringList() << false << "";
-    QTest::newRow("no game language, one folder") << 0 << QStringList{"strings\\german\\x.str"}
-                                                   << QStringList{"german"} << false << r29;
+        << 2 << QStringList{"books\\french\\a.str", "intrface\\english\\goals.str"} << QStringList{"english", "french"}
+        << true << r29 + r30;
+    QTest::newRow("top-level folder sets no flag")
+        << 2 << QStringList{"german\\goals.str", "english\\x.str"} << QStringList() << false << "";
+    QTest::newRow("no game language, one folder")
+        << 0 << QStringList{"strings\\german\\x.str"} << QStringList{"german"} << false << r29;
     QTest::newRow("no game language, no folder") << 0 << QStringList{"strings\\x.str"} << QStringList() << false << "";
-    QTest::newRow("all four, Spanish game") << 4 << QStringList{"a\\english\\x", "a\\german\\x", "a\\french\\x",
-                                                                "a\\spanish\\x"}
-                                            << QStringList() << false << "";
-    QTest::newRow("three foreign, table order")
-        << 1 << QStringList{"a\\spanish\\x", "a\\french\\x", "A\\GERMAN\\X"}
-        << QStringList{"german", "french", "spanish"} << true << r29 + r30;
-    QTest::newRow("name must be a whole folder") << 1 << QStringList{"a\\germany\\x", "a\\xfrench\\x"}
-                                                 << QStringList() << false << "";
+    QTest::newRow("all four, Spanish game")
+        << 4 << QStringList{"a\\english\\x", "a\\german\\x", "a\\french\\x", "a\\spanish\\x"} << QStringList() << false
+        << "";
+    QTest::newRow("three foreign, table order") << 1 << QStringList{"a\\spanish\\x", "a\\french\\x", "A\\GERMAN\\X"}
+                                                << QStringList{"german", "french", "spanish"} << true << r29 + r30;
+    QTest::newRow("name must be a whole folder")
+        << 1 << QStringList{"a\\germany\\x", "a\\xfrench\\x"} << QStringList() << false << "";
 }
 
 void TestArchiveAnalysis::languageFolders()
@@ -683,14 +707,14 @@ void TestArchiveAnalysis::notesChoice_data()
 
     const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Keep notes\\par}";
     const QByteArray emptyRtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\generator Writer;}}";
-    QTest::newRow("named txt beats a readme") << Members{{"readme.txt", "r"}, {"docs\\keep.txt", "k"}} << QStringList()
-                                              << "docs\\keep.txt" << false;
+    QTest::newRow("named txt beats a readme")
+        << Members{{"readme.txt", "r"}, {"docs\\keep.txt", "k"}} << QStringList() << "docs\\keep.txt" << false;
     QTest::newRow("named txt beats a readme, other order")
         << Members{{"docs\\Keep.TXT", "k"}, {"readme.txt", "r"}} << QStringList() << "docs\\Keep.TXT" << false;
     QTest::newRow("rtf replaces txt") << Members{{"keep.txt", "k"}, {"keep.rtf", rtf}} << QStringList() << "keep.rtf"
                                       << true;
-    QTest::newRow("txt never replaces rtf") << Members{{"keep.rtf", rtf}, {"keep.txt", "k"}} << QStringList()
-                                            << "keep.rtf" << true;
+    QTest::newRow("txt never replaces rtf")
+        << Members{{"keep.rtf", rtf}, {"keep.txt", "k"}} << QStringList() << "keep.rtf" << true;
     QTest::newRow("second named txt does not replace the first")
         << Members{{"a\\keep.txt", "1"}, {"b\\keep.txt", "2"}} << QStringList() << "a\\keep.txt" << false;
     QTest::newRow("named rtf without text lets txt in")
@@ -699,39 +723,37 @@ void TestArchiveAnalysis::notesChoice_data()
         << Members{{"a.txt", "a"}, {"b.wri", "b"}, {"c.rtf", rtf}, {"d.rtf", rtf}} << QStringList() << "c.rtf" << true;
     QTest::newRow("first rtf, else txt, else wri: txt")
         << Members{{"b.wri", "b"}, {"a.TXT", "a"}, {"e.txt", "e"}} << QStringList() << "a.TXT" << false;
-    QTest::newRow("first rtf, else txt, else wri: wri") << Members{{"b.wri", "b"}, {"x.doc", "x"}} << QStringList()
-                                                        << "b.wri" << false;
+    QTest::newRow("first rtf, else txt, else wri: wri")
+        << Members{{"b.wri", "b"}, {"x.doc", "x"}} << QStringList() << "b.wri" << false;
     QTest::newRow("no notes") << Members{{"x.doc", "x"}} << QStringList() << "" << false;
     QTest::newRow("a text at the top before one deep in a folder")
-        << Members{{"extras\\notes.rtf", rtf}, {"books\\english\\dev.txt", "dev"}, {"readme.txt", "r"}}
-        << QStringList() << "readme.txt" << false;
+        << Members{{"extras\\notes.rtf", rtf}, {"books\\english\\dev.txt", "dev"}, {"readme.txt", "r"}} << QStringList()
+        << "readme.txt" << false;
     QTest::newRow("a documents folder before another folder")
-        << Members{{"extras\\notes.txt", "e"}, {"docs\\info.txt", "d"}} << QStringList() << "docs\\info.txt"
-        << false;
-    QTest::newRow("another folder when nothing else")
-        << Members{{"extras\\notes.wri", "w"}, {"extras\\notes.txt", "e"}} << QStringList() << "extras\\notes.txt"
-        << false;
-    QTest::newRow("never the game's own texts")
-        << Members{{"books\\a.txt", "b"}, {"strings\\b.txt", "s"}, {"intrface\\c.rtf", rtf},
-                   {"subtitles\\english\\d.txt", "t"}}
-        << QStringList() << "" << false;
+        << Members{{"extras\\notes.txt", "e"}, {"docs\\info.txt", "d"}} << QStringList() << "docs\\info.txt" << false;
+    QTest::newRow("another folder when nothing else") << Members{{"extras\\notes.wri", "w"}, {"extras\\notes.txt", "e"}}
+                                                      << QStringList() << "extras\\notes.txt" << false;
+    QTest::newRow("never the game's own texts") << Members{{"books\\a.txt", "b"},
+                                                           {"strings\\b.txt", "s"},
+                                                           {"intrface\\c.rtf", rtf},
+                                                           {"subtitles\\english\\d.txt", "t"}}
+                                                << QStringList() << "" << false;
     QTest::newRow("unreadable named rtf clears the viewer")
-        << Members{{"keep.txt", "k"}, {"keep.rtf", rtf}, {"other.rtf", rtf}} << QStringList{"keep.rtf"}
-        << "other.rtf" << true;
+        << Members{{"keep.txt", "k"}, {"keep.rtf", rtf}, {"other.rtf", rtf}} << QStringList{"keep.rtf"} << "other.rtf"
+        << true;
     QTest::newRow("unreadable candidate is passed over")
         << Members{{"a.rtf", rtf}, {"b.rtf", rtf}} << QStringList{"a.rtf"} << "b.rtf" << true;
     // HTML ranks with plain text; a rich text of the same name still wins.
     const QByteArray html = "<html><body><p>Keep notes</p></body></html>";
     QTest::newRow("named html") << Members{{"readme.txt", "r"}, {"Keep.HTM", html}} << QStringList() << "Keep.HTM"
                                 << false;
-    QTest::newRow("named rtf beats named html") << Members{{"keep.html", html}, {"keep.rtf", rtf}} << QStringList()
-                                                << "keep.rtf" << true;
+    QTest::newRow("named rtf beats named html")
+        << Members{{"keep.html", html}, {"keep.rtf", rtf}} << QStringList() << "keep.rtf" << true;
     QTest::newRow("named html never replaces named txt")
         << Members{{"keep.txt", "k"}, {"keep.html", html}} << QStringList() << "keep.txt" << false;
-    QTest::newRow("first of txt and html") << Members{{"b.wri", "b"}, {"info.html", html}, {"a.txt", "a"}}
-                                           << QStringList() << "info.html" << false;
-    QTest::newRow("rtf before html") << Members{{"info.htm", html}, {"c.rtf", rtf}} << QStringList() << "c.rtf"
-                                     << true;
+    QTest::newRow("first of txt and html")
+        << Members{{"b.wri", "b"}, {"info.html", html}, {"a.txt", "a"}} << QStringList() << "info.html" << false;
+    QTest::newRow("rtf before html") << Members{{"info.htm", html}, {"c.rtf", rtf}} << QStringList() << "c.rtf" << true;
 }
 
 // fm.ini at the top of the archive: InfoFile before every other rule, NiceName when the
@@ -746,22 +768,38 @@ void TestArchiveAnalysis::fmIni_data()
     QTest::addColumn<QStringList>("tags");
     const QByteArray rtf = "{\\rtf1 Rich}";
     QTest::newRow("InfoFile before the named rich text")
-        << Members{{"fm.ini", "NiceName=The Keep\r\nInfoFile=docs/English.txt\r\n"}, {"keep.rtf", rtf},
-                   {"docs\\english.txt", "chosen"}, {"miss20.mis", "m"}}
-        << "docs\\english.txt" << "chosen" << "\"The Keep\"" << "" << QStringList();
+        << Members{{"fm.ini", "NiceName=The Keep\r\nInfoFile=docs/English.txt\r\n"},
+                   {"keep.rtf", rtf},
+                   {"docs\\english.txt", "chosen"},
+                   {"miss20.mis", "m"}}
+        << "docs\\english.txt"
+        << "chosen"
+        << "\"The Keep\""
+        << "" << QStringList();
     QTest::newRow("InfoFile that is missing: the other rules")
         << Members{{"FM.INI", "infofile=nothere.txt\nreleasedate=0x5F5E1000\ntags=heist, city; author:Me"},
                    {"keep.txt", "named"}}
-        << "keep.txt" << "named" << "\"\"" << "2020-09-13" << QStringList{"heist", "city", "author:Me"};
-    QTest::newRow("titles file wins over NiceName")
-        << Members{{"fm.ini", "NiceName=Nice\nReleaseDate=1600000000"}, {"miss20.mis", "m"},
-                   {"strings\\titles.str", "title_20: \"From titles\""}}
-        << "" << "" << "\"From titles\"" << "2020-09-13" << QStringList();
+        << "keep.txt"
+        << "named"
+        << "\"\""
+        << "2020-09-13" << QStringList{"heist", "city", "author:Me"};
+    QTest::newRow("titles file wins over NiceName") << Members{{"fm.ini", "NiceName=Nice\nReleaseDate=1600000000"},
+                                                               {"miss20.mis", "m"},
+                                                               {"strings\\titles.str", "title_20: \"From titles\""}}
+                                                    << ""
+                                                    << ""
+                                                    << "\"From titles\""
+                                                    << "2020-09-13" << QStringList();
     QTest::newRow("Descr when there are no notes")
         << Members{{"fm.ini", "NiceName=Nice\nDescr=A short heist.\\nTwo lines.\nReleaseDate=13 September 2020"}}
-        << "fm.ini" << "A short heist.\nTwo lines." << "\"Nice\"" << "2020-09-13" << QStringList();
-    QTest::newRow("fm.ini in a folder is not the mission's")
-        << Members{{"extras\\fm.ini", "NiceName=Nice"}} << "" << "" << "\"\"" << "" << QStringList();
+        << "fm.ini"
+        << "A short heist.\nTwo lines."
+        << "\"Nice\""
+        << "2020-09-13" << QStringList();
+    QTest::newRow("fm.ini in a folder is not the mission's") << Members{{"extras\\fm.ini", "NiceName=Nice"}} << ""
+                                                             << ""
+                                                             << "\"\""
+                                                             << "" << QStringList();
 }
 
 void TestArchiveAnalysis::fmIni()
@@ -812,8 +850,8 @@ void TestArchiveAnalysis::hiddenRichTextLetsTheTextIn_data()
     QTest::newRow("index entry") << QByteArray("{\\rtf1{\\xe x}}") << "keep.txt";
     QTest::newRow("table of contents entry") << QByteArray("{\\rtf1{\\tc x}}") << "keep.txt";
     QTest::newRow("shape property") << QByteArray("{\\rtf1{\\sp{\\sn a}{\\sv b}}}") << "keep.txt";
-    QTest::newRow("byte-order mark before the document") << QByteArray("\xEF\xBB\xBF{\\rtf1{\\comment hidden}}")
-                                                         << "keep.txt";
+    QTest::newRow("byte-order mark before the document")
+        << QByteArray("\xEF\xBB\xBF{\\rtf1{\\comment hidden}}") << "keep.txt";
     QTest::newRow("byte-order mark before an empty document") << QByteArray("\xEF\xBB\xBF{\\rtf1}") << "keep.txt";
     QTest::newRow("blank before the document") << QByteArray(" {\\rtf1}") << "keep.txt";
     QTest::newRow("line end before the document") << QByteArray("\r\n{\\rtf1\\pard\\par}") << "keep.txt";
@@ -828,7 +866,8 @@ void TestArchiveAnalysis::hiddenRichTextLetsTheTextIn()
 {
     QFETCH(QByteArray, rtf);
     QFETCH(QString, shown);
-    for (const Members &members : {Members{{"keep.rtf", rtf}, {"keep.txt", "k"}}, Members{{"keep.txt", "k"}, {"keep.rtf", rtf}}}) {
+    for (const Members &members :
+         {Members{{"keep.rtf", rtf}, {"keep.txt", "k"}}, Members{{"keep.txt", "k"}, {"keep.rtf", rtf}}}) {
         const AnalysisResult r = analyse(members);
         QCOMPARE(r.notesMember, shown);
         QVERIFY(r.notesShown);
@@ -845,16 +884,14 @@ void TestArchiveAnalysis::remarks_data()
     QTest::addColumn<QByteArray>("mission");
     QTest::addColumn<QString>("remarks");
 
-    QTest::newRow("Thief 1 without map") << QStringList{"intrface\\goals.str"} << QByteArray("t1")
-                                         << slot(33) + "\n";
+    QTest::newRow("Thief 1 without map") << QStringList{"intrface\\goals.str"} << QByteArray("t1") << slot(33) + "\n";
     QTest::newRow("Thief 1 with map") << QStringList{"intrface\\goals.str", "intrface\\miss20\\page001.pcx"}
                                       << QByteArray("t1") << "";
-    QTest::newRow("Thief 2 never gets the map remark") << QStringList{"intrface\\goals.str"}
-                                                       << QByteArray("SKYOBJVAR") << "";
+    QTest::newRow("Thief 2 never gets the map remark")
+        << QStringList{"intrface\\goals.str"} << QByteArray("SKYOBJVAR") << "";
     QTest::newRow("no goals, no map") << QStringList() << QByteArray("t1") << slot(32) + "\n" + slot(33) + "\n";
-    QTest::newRow("language, goals and map in order")
-        << QStringList{"intrface\\german\\x.str"} << QByteArray("t1")
-        << slot(29) + "\n" + slot(32) + "\n" + slot(33) + "\n";
+    QTest::newRow("language, goals and map in order") << QStringList{"intrface\\german\\x.str"} << QByteArray("t1")
+                                                      << slot(29) + "\n" + slot(32) + "\n" + slot(33) + "\n";
 }
 
 void TestArchiveAnalysis::remarks()
@@ -876,9 +913,8 @@ void TestArchiveAnalysis::remarks()
 void TestArchiveAnalysis::unconfiguredGame()
 {
     m_records[2].gameDir.clear();
-    const AnalysisResult r = analyse({{"miss20.mis", "SKYOBJVAR"},
-                                      {"intrface\\english\\x.str", "x"},
-                                      {"intrface\\french\\x.str", "x"}});
+    const AnalysisResult r =
+        analyse({{"miss20.mis", "SKYOBJVAR"}, {"intrface\\english\\x.str", "x"}, {"intrface\\french\\x.str", "x"}});
     QCOMPARE(r.game, quint8(2));
     QCOMPARE(r.remarks, slot(60) + " 2 " + slot(61));
     QVERIFY(r.notesCaptionVisible);
@@ -911,12 +947,14 @@ void TestArchiveAnalysis::editorButton()
 void TestArchiveAnalysis::settingsWrittenInOneRewrite()
 {
     TestSupport::FileAccessCounter counter(m_settings->path());
-    analyse({{"miss20.mis", "x"}, {"mesh\\a.bin", "x"}, {"obj\\b.bin", "x"}, {"strings\\titles.str", "title_20: \"T\"\n"}});
+    analyse(
+        {{"miss20.mis", "x"}, {"mesh\\a.bin", "x"}, {"obj\\b.bin", "x"}, {"strings\\titles.str", "title_20: \"T\"\n"}});
     QCOMPARE(counter.writes(), 1);
     QCOMPARE(m_settings->ReadInteger(Section, "meshes", 0), 1);
     QCOMPARE(m_settings->ReadInteger(Section, "type", 0), 1);
     // Nothing changed: a second analysis does not rewrite the file.
-    analyse({{"miss20.mis", "x"}, {"mesh\\a.bin", "x"}, {"obj\\b.bin", "x"}, {"strings\\titles.str", "title_20: \"T\"\n"}});
+    analyse(
+        {{"miss20.mis", "x"}, {"mesh\\a.bin", "x"}, {"obj\\b.bin", "x"}, {"strings\\titles.str", "title_20: \"T\"\n"}});
     QCOMPARE(counter.writes(), 1);
 }
 
@@ -965,7 +1003,8 @@ void TestArchiveAnalysis::realMission()
         QVERIFY(StreamContains("SKYOBJVAR", mission));
         QCOMPARE(DarkGameSystemName(mission), QString("newbridge.gam"));
         QCOMPARE(Thief2KindsInGameSystem(archive.read("newbridge.gam")).value_or(-1), 0);
-        GameEvidence evidence{archive.paths(), "miss20.mis", [&archive](const QString &m) { return archive.read(m); }, {}};
+        GameEvidence evidence{
+            archive.paths(), "miss20.mis", [&archive](const QString &m) { return archive.read(m); }, {}};
         const GameDecision decision = DecideGame(evidence);
         QCOMPARE(decision.game, quint8(1));
         QCOMPARE(decision.witness, GameWitness::GameSystem);

@@ -29,11 +29,14 @@ QList<FixtureMember> missionMembers(int i)
     QList<FixtureMember> m;
     switch (i % 6) {
     case 0:
-        m = {{"miss20.mis", QByteArray(3000, 'x') + "SKYOBJVAR"}, {"strings\\titles.str", "title_20: \"Keep " + n + "\"\n"}};
+        m = {{"miss20.mis", QByteArray(3000, 'x') + "SKYOBJVAR"},
+             {"strings\\titles.str", "title_20: \"Keep " + n + "\"\n"}};
         break;
     case 1:
-        m = {{"miss5.mis", "plain"}, {"strings\\english\\titles.str", "title_5: \"Tower " + n + "\"\n"},
-             {"strings\\german\\titles.str", "title_5: \"Turm " + n + "\"\n"}, {"intrface\\page.pcx", "p"}};
+        m = {{"miss5.mis", "plain"},
+             {"strings\\english\\titles.str", "title_5: \"Tower " + n + "\"\n"},
+             {"strings\\german\\titles.str", "title_5: \"Turm " + n + "\"\n"},
+             {"intrface\\page.pcx", "p"}};
         break;
     case 2:
         m = {{"miss7.mis", "x"}, {"readme.txt", "Game: Thief 2\r\nA mission.\r\n"}, {"snd\\a.wav", "w"}};
@@ -51,7 +54,10 @@ QList<FixtureMember> missionMembers(int i)
     return m;
 }
 
-QByteArray fileBytes(const QString &path) { return TestSupport::readFile(path); }
+QByteArray fileBytes(const QString &path)
+{
+    return TestSupport::readFile(path);
+}
 
 } // namespace
 

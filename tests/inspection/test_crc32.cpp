@@ -72,9 +72,10 @@ private slots:
         QTest::addColumn<QString>("crc");
         QTest::newRow("empty") << QByteArray() << QStringLiteral("$00000000");
         QTest::newRow("digits 1 to 9") << QByteArray("123456789") << QStringLiteral("$cbf43926");
-        QTest::newRow("the quick brown fox") << QByteArray("The quick brown fox jumps over the lazy dog")
-                                             << QStringLiteral("$414fa339");
-        for (const auto &[name, size, seed] : {std::tuple{"one block of 8192", 8192, 1u}, {"8193 bytes", 8193, 2u},
+        QTest::newRow("the quick brown fox")
+            << QByteArray("The quick brown fox jumps over the lazy dog") << QStringLiteral("$414fa339");
+        for (const auto &[name, size, seed] : {std::tuple{"one block of 8192", 8192, 1u},
+                                               {"8193 bytes", 8193, 2u},
                                                {"several large blocks and a rest", 3 * 256 * 1024 + 17, 3u}}) {
             const QByteArray bytes = noise(size, seed);
             QTest::newRow(name) << bytes << CrcText(referenceCrc(bytes));
@@ -112,7 +113,7 @@ private slots:
 
     void installedArchive_data()
     {
-        QTest::addColumn<QString>("archiveName");  // file created under the temp folder; empty: none
+        QTest::addColumn<QString>("archiveName"); // file created under the temp folder; empty: none
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("installedArchive");
         QTest::addColumn<QString>("identity");
@@ -120,25 +121,25 @@ private slots:
         const QByteArray digits("123456789");
         QTest::newRow("same name and size") << QStringLiteral("mission.zip") << digits
                                             << QStringLiteral("D:\\fm\\mission.zip") << QStringLiteral("9") << true;
-        QTest::newRow("same name, checksum identity") << QStringLiteral("mission.zip") << digits
-                                                      << QStringLiteral("/other/place/mission.zip")
-                                                      << QStringLiteral("$cbf43926") << true;
-        QTest::newRow("same name, other size and checksum") << QStringLiteral("mission.zip") << digits
-                                                            << QStringLiteral("D:\\fm\\mission.zip")
-                                                            << QStringLiteral("10") << false;
+        QTest::newRow("same name, checksum identity")
+            << QStringLiteral("mission.zip") << digits << QStringLiteral("/other/place/mission.zip")
+            << QStringLiteral("$cbf43926") << true;
+        QTest::newRow("same name, other size and checksum")
+            << QStringLiteral("mission.zip") << digits << QStringLiteral("D:\\fm\\mission.zip") << QStringLiteral("10")
+            << false;
         QTest::newRow("name differs in case") << QStringLiteral("mission.zip") << digits
                                               << QStringLiteral("D:\\fm\\Mission.zip") << QStringLiteral("9") << false;
         QTest::newRow("other name, same size") << QStringLiteral("mission.zip") << digits
                                                << QStringLiteral("D:\\fm\\other.zip") << QStringLiteral("9") << false;
-        QTest::newRow("drive colon ends the folder part") << QStringLiteral("mission.zip") << digits
-                                                          << QStringLiteral("D:mission.zip") << QStringLiteral("9") << true;
-        QTest::newRow("original, no marker file") << QString() << QByteArray() << QStringLiteral(" Original")
-                                                  << QStringLiteral("$00000000") << true;
-        QTest::newRow("original, mission installed") << QString() << QByteArray()
-                                                     << QStringLiteral("D:\\fm\\mission.zip")
-                                                     << QStringLiteral("12345") << false;
-        QTest::newRow("original, marker says original") << QString() << QByteArray() << QStringLiteral(" Original")
-                                                        << QStringLiteral("-1") << true;
+        QTest::newRow("drive colon ends the folder part")
+            << QStringLiteral("mission.zip") << digits << QStringLiteral("D:mission.zip") << QStringLiteral("9")
+            << true;
+        QTest::newRow("original, no marker file")
+            << QString() << QByteArray() << QStringLiteral(" Original") << QStringLiteral("$00000000") << true;
+        QTest::newRow("original, mission installed")
+            << QString() << QByteArray() << QStringLiteral("D:\\fm\\mission.zip") << QStringLiteral("12345") << false;
+        QTest::newRow("original, marker says original")
+            << QString() << QByteArray() << QStringLiteral(" Original") << QStringLiteral("-1") << true;
     }
     void installedArchive()
     {

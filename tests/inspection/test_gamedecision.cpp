@@ -231,9 +231,8 @@ void TestGameDecision::missionFileScan_data()
     QTest::newRow("tiny") << QByteArray("GA") << true;
     QTest::newRow("empty") << QByteArray() << true;
     // The name seen in other chunks before the real one.
-    QTest::newRow("decoys before the chunk") << taggedFile({{"TXT", "GAM_FILE GAM_FILEGAM_FILE"},
-                                                             {"GAM_FILE", "real.gam" + QByteArray(10, '\0')}})
-                                          << true;
+    QTest::newRow("decoys before the chunk")
+        << taggedFile({{"TXT", "GAM_FILE GAM_FILEGAM_FILE"}, {"GAM_FILE", "real.gam" + QByteArray(10, '\0')}}) << true;
     // A chunk whose header does not name it: the pass kept nothing there.
     QByteArray unnamed = missionFile("hidden.gam", false);
     unnamed.replace(unnamed.indexOf("GAM_FILE"), 8, "XXXXXXXX");
@@ -272,7 +271,8 @@ void TestGameDecision::missionFileScan()
 
 void TestGameDecision::symbolicNames()
 {
-    QCOMPARE(DarkSymbolicNames(gameSystem({"Guard", "Mechanist"})), std::optional<QStringList>(QStringList{"Guard", "Mechanist"}));
+    QCOMPARE(DarkSymbolicNames(gameSystem({"Guard", "Mechanist"})),
+             std::optional<QStringList>(QStringList{"Guard", "Mechanist"}));
     QCOMPARE(DarkSymbolicNames(taggedFile({{"P$SymName", {}}})), std::optional<QStringList>(QStringList()));
     QVERIFY(!DarkSymbolicNames(taggedFile({{"P$Other", symNames({"Guard"})}})));
     QVERIFY(!DarkSymbolicNames(QByteArray("P$SymName Mechanist")));
@@ -281,7 +281,8 @@ void TestGameDecision::symbolicNames()
     // entry too short for its text length end the list.
     QByteArray data = symNames({"Guard"});
     data += le32(quint32(-9)) + le32(8) + le32(1000) + QByteArray("Cher");
-    QCOMPARE(DarkSymbolicNames(taggedFile({{"P$SymName", data}})), std::optional<QStringList>(QStringList{"Guard", "Cher"}));
+    QCOMPARE(DarkSymbolicNames(taggedFile({{"P$SymName", data}})),
+             std::optional<QStringList>(QStringList{"Guard", "Cher"}));
     QByteArray cut = symNames({"Guard", "Mechanist"});
     cut.chop(3);
     QCOMPARE(DarkSymbolicNames(taggedFile({{"P$SymName", cut}})), std::optional<QStringList>(QStringList{"Guard"}));
@@ -342,17 +343,20 @@ void TestGameDecision::readmeDeclaration_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("game"); // 0: none
-    QTest::newRow("template line") << "Title : Making a Profit\r\nGame                    : Thief Gold, NewDark 1.26\r\n"
-                                   << 1;
+    QTest::newRow("template line")
+        << "Title : Making a Profit\r\nGame                    : Thief Gold, NewDark 1.26\r\n"
+        << 1;
     QTest::newRow("Game required") << "Author: someone\nGame required: Thief II: The Metal Age\n" << 2;
     QTest::newRow("Requires") << "Requires: Thief 2 with NewDark 1.22 or later" << 2;
     QTest::newRow("For") << "  For : Thief Gold" << 1;
     QTest::newRow("prose naming the other game does not count")
-        << "Game : Thief Gold\nEating food now heals, as in Thief 2.\n" << 1;
+        << "Game : Thief Gold\nEating food now heals, as in Thief 2.\n"
+        << 1;
     QTest::newRow("prose alone") << "Eating food now heals, as in Thief 2: try it." << 0;
     QTest::newRow("a sentence is no label") << "For more about Thief 2: see the forum." << 0;
     QTest::newRow("a label that names no game, then one that does")
-        << "Game type : single mission\nGame version: Thief 1\n" << 1;
+        << "Game type : single mission\nGame version: Thief 1\n"
+        << 1;
     QTest::newRow("gameplay is no game label") << "Gameplay: as in Thief 2" << 0;
     QTest::newRow("nothing") << "" << 0;
 }
@@ -420,10 +424,10 @@ void TestGameDecision::languageOrder_data()
     QTest::addColumn<QStringList>("ordered");
     const QStringList five{"strings\\russian\\TITLES.STR", "Strings\\German\\titles.str", "strings\\titles.str",
                            "strings\\english\\titles.str", "strings\\french\\titles.str"};
-    QTest::newRow("German game")
-        << five << 2
-        << QStringList{"Strings\\German\\titles.str", "strings\\english\\titles.str", "strings\\titles.str",
-                       "strings\\russian\\TITLES.STR", "strings\\french\\titles.str"};
+    QTest::newRow("German game") << five << 2
+                                 << QStringList{"Strings\\German\\titles.str", "strings\\english\\titles.str",
+                                                "strings\\titles.str", "strings\\russian\\TITLES.STR",
+                                                "strings\\french\\titles.str"};
     QTest::newRow("English game") << five << 1
                                   << QStringList{"strings\\english\\titles.str", "strings\\titles.str",
                                                  "strings\\russian\\TITLES.STR", "Strings\\German\\titles.str",
@@ -473,38 +477,39 @@ void TestGameDecision::decision_data()
     QTest::newRow("mission file names none: the shipped one")
         << Archive{{"miss20.mis", "SKYOBJVAR, no tagged file"}, {"dark.gam", t1}} << 1 << GameWitness::GameSystem
         << "dark.gam";
-    QTest::newRow("unreadable game system is silent")
-        << Archive{{"miss20.mis", skyNamesMine}, {"mine.gam", "garbage"}} << 2 << GameWitness::SkyMarker
-        << "miss20.mis";
+    QTest::newRow("unreadable game system is silent") << Archive{{"miss20.mis", skyNamesMine}, {"mine.gam", "garbage"}}
+                                                      << 2 << GameWitness::SkyMarker << "miss20.mis";
     QTest::newRow("readme declares Thief 1 over the marker")
         << Archive{{"miss20.mis", "SKYOBJVAR"}, {"readme.txt", "Game : Thief Gold, NewDark 1.26\r\n"}} << 1
         << GameWitness::Readme << "readme.txt";
     QTest::newRow("readme in a documents folder")
         << Archive{{"miss20.mis", "no marker"}, {"docs\\Read Me.TXT", "Game: Thief II"}} << 2 << GameWitness::Readme
         << "docs\\Read Me.TXT";
-    QTest::newRow("the game's own texts are no readme")
-        << Archive{{"miss20.mis", "SKYOBJVAR"}, {"books\\english\\readme.txt", "Game: Thief 1"},
-                   {"strings\\notes.txt", "Game: Thief 1"}}
-        << 2 << GameWitness::SkyMarker << "miss20.mis";
+    QTest::newRow("the game's own texts are no readme") << Archive{{"miss20.mis", "SKYOBJVAR"},
+                                                                   {"books\\english\\readme.txt", "Game: Thief 1"},
+                                                                   {"strings\\notes.txt", "Game: Thief 1"}}
+                                                        << 2 << GameWitness::SkyMarker << "miss20.mis";
     QTest::newRow("prose is no declaration")
         << Archive{{"miss20.mis", "no marker"}, {"readme.txt", "Food heals, as in Thief 2."}} << 1
         << GameWitness::NoMarker << "";
-    QTest::newRow("rich-text readme")
-        << Archive{{"miss20.mis", "SKYOBJVAR"}, {"keep.rtf", "{\\rtf1 Game: Thief Gold\\par}"}} << 1
-        << GameWitness::Readme << "keep.rtf";
-    QTest::newRow("the readme fm.ini names comes first")
-        << Archive{{"miss20.mis", "x"}, {"readme.txt", "Game: Thief 1"}, {"fm.ini", "InfoFile=extras/info.txt\r\n"},
-                   {"extras\\info.txt", "Game: Thief 2"}}
-        << 2 << GameWitness::Readme << "extras\\info.txt";
-    QTest::newRow("fm.ini Game")
-        << Archive{{"miss20.mis", "SKYOBJVAR"}, {"fm.ini", "NiceName=X\r\nGame=Thief Gold\r\n"}} << 1
-        << GameWitness::FmIni << "fm.ini";
+    QTest::newRow("rich-text readme") << Archive{{"miss20.mis", "SKYOBJVAR"},
+                                                 {"keep.rtf", "{\\rtf1 Game: Thief Gold\\par}"}}
+                                      << 1 << GameWitness::Readme << "keep.rtf";
+    QTest::newRow("the readme fm.ini names comes first") << Archive{{"miss20.mis", "x"},
+                                                                    {"readme.txt", "Game: Thief 1"},
+                                                                    {"fm.ini", "InfoFile=extras/info.txt\r\n"},
+                                                                    {"extras\\info.txt", "Game: Thief 2"}}
+                                                         << 2 << GameWitness::Readme << "extras\\info.txt";
+    QTest::newRow("fm.ini Game") << Archive{{"miss20.mis", "SKYOBJVAR"},
+                                            {"fm.ini", "NiceName=X\r\nGame=Thief Gold\r\n"}}
+                                 << 1 << GameWitness::FmIni << "fm.ini";
     QTest::newRow("newgame.str names the game")
         << Archive{{"miss20.mis", "SKYOBJVAR"},
                    {"intrface\\english\\newgame.str", "// the original text from Thief Gold\r\ndiff_0: \"Normal\""}}
         << 1 << GameWitness::NewGameStrings << "intrface\\english\\newgame.str";
     QTest::newRow("one Thief 2 kind: the readme is stronger")
-        << Archive{{"miss20.mis", skyNamesMine}, {"mine.gam", gameSystem({"Guard", "CherubStatue"})},
+        << Archive{{"miss20.mis", skyNamesMine},
+                   {"mine.gam", gameSystem({"Guard", "CherubStatue"})},
                    {"readme.txt", "Game: Thief Gold"}}
         << 1 << GameWitness::Readme << "readme.txt";
     QTest::newRow("one Thief 2 kind: stronger than the marker")
@@ -512,8 +517,8 @@ void TestGameDecision::decision_data()
         << GameWitness::GameSystemHint << "mine.gam";
     QTest::newRow("old result kept: the marker alone is Thief 2")
         << Archive{{"miss20.mis", "xxSKYOBJVARxx"}} << 2 << GameWitness::SkyMarker << "miss20.mis";
-    QTest::newRow("old result kept: no marker is Thief 1") << Archive{{"miss20.mis", "xx"}} << 1
-                                                            << GameWitness::NoMarker << "";
+    QTest::newRow("old result kept: no marker is Thief 1")
+        << Archive{{"miss20.mis", "xx"}} << 1 << GameWitness::NoMarker << "";
     QTest::newRow("no mission file") << Archive{{"readme.txt", "hello"}} << 1 << GameWitness::NoMarker << "";
 }
 

@@ -34,7 +34,10 @@ void cacheGame(IniFile &settings, const QString &section, int game)
     settings.WriteInteger(section, "game rule", GameRuleVersion);
 }
 
-QString slot(int n) { return QStringLiteral("<%1>").arg(n); }
+QString slot(int n)
+{
+    return QStringLiteral("<%1>").arg(n);
+}
 
 // Every file below a folder with its size and modification time.
 QStringList snapshot(const QString &root)
@@ -65,7 +68,10 @@ public:
     }
 };
 
-bool failSettingsWrites(const QString &path) { return path.endsWith(QLatin1String("MSBSetting.ini")); }
+bool failSettingsWrites(const QString &path)
+{
+    return path.endsWith(QLatin1String("MSBSetting.ini"));
+}
 
 } // namespace
 
@@ -368,8 +374,10 @@ void TestSelectionController::finishedClickWrites_data()
     QTest::addColumn<bool>("ticked");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("ticked") << true << "F" << "1";
-    QTest::newRow("cleared") << false << "" << "0";
+    QTest::newRow("ticked") << true << "F"
+                            << "1";
+    QTest::newRow("cleared") << false << ""
+                             << "0";
 }
 
 void TestSelectionController::finishedClickWrites()
@@ -424,13 +432,20 @@ void TestSelectionController::installedIdentity_data()
     QTest::addColumn<QString>("installedName"); // in Thief 2; empty: no marker file
     QTest::addColumn<QString>("identity");      // "size": the archive's size
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("the installed archive") << false << "Keep.zip" << "size" << false;
-    QTest::newRow("installed by checksum") << false << "Keep.zip" << "crc" << false;
-    QTest::newRow("same name, other identity") << false << "Keep.zip" << "123" << true;
-    QTest::newRow("name differs in case") << false << "keep.zip" << "size" << true;
-    QTest::newRow("another archive installed") << false << "Cellar.zip" << "size" << true;
-    QTest::newRow("Original, nothing installed") << true << "" << "" << false;
-    QTest::newRow("Original, a mission installed") << true << "Keep.zip" << "size" << true;
+    QTest::newRow("the installed archive") << false << "Keep.zip"
+                                           << "size" << false;
+    QTest::newRow("installed by checksum") << false << "Keep.zip"
+                                           << "crc" << false;
+    QTest::newRow("same name, other identity") << false << "Keep.zip"
+                                               << "123" << true;
+    QTest::newRow("name differs in case") << false << "keep.zip"
+                                          << "size" << true;
+    QTest::newRow("another archive installed") << false << "Cellar.zip"
+                                               << "size" << true;
+    QTest::newRow("Original, nothing installed") << true << ""
+                                                 << "" << false;
+    QTest::newRow("Original, a mission installed") << true << "Keep.zip"
+                                                   << "size" << true;
 }
 
 void TestSelectionController::installedIdentity()
@@ -565,16 +580,24 @@ void TestSelectionController::voteUrl_data()
 {
     QTest::addColumn<QString>("setting"); // "-": absent
     QTest::addColumn<QString>("url");     // empty: no page
-    QTest::newRow("absent") << "-" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("host") << "votes.example.org" << "https://votes.example.org/thief/vote";
+    QTest::newRow("absent") << "-"
+                            << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("host") << "votes.example.org"
+                          << "https://votes.example.org/thief/vote";
     QTest::newRow("host and port over http") << "http://votes.example.org:8080/"
                                              << "http://votes.example.org:8080/thief/vote";
-    QTest::newRow("a path is refused") << "example.org/evil?x=1" << "";
-    QTest::newRow("user information is refused") << "me@example.org" << "";
-    QTest::newRow("another scheme is refused") << "file:///etc/passwd" << "";
-    QTest::newRow("script is refused") << "javascript:alert(1)" << "";
-    QTest::newRow("blank inside is refused") << "ex ample.org" << "";
+    QTest::newRow("a path is refused") << "example.org/evil?x=1"
+                                       << "";
+    QTest::newRow("user information is refused") << "me@example.org"
+                                                 << "";
+    QTest::newRow("another scheme is refused") << "file:///etc/passwd"
+                                               << "";
+    QTest::newRow("script is refused") << "javascript:alert(1)"
+                                       << "";
+    QTest::newRow("blank inside is refused") << "ex ample.org"
+                                             << "";
 }
 
 void TestSelectionController::voteUrl()

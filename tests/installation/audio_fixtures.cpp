@@ -100,7 +100,8 @@ bool encodeMp3(const QString &wavPath, const QString &mp3Path, const QStringList
 {
     QProcess lame;
     lame.setProcessChannelMode(QProcess::MergedChannels);
-    lame.start(QStringLiteral("lame"), QStringList{QStringLiteral("--quiet")} + lameOptions + QStringList{wavPath, mp3Path});
+    lame.start(QStringLiteral("lame"),
+               QStringList{QStringLiteral("--quiet")} + lameOptions + QStringList{wavPath, mp3Path});
     if (!lame.waitForStarted(10000)) {
         if (error)
             *error = QStringLiteral("lame could not be started (is it installed?)");

@@ -50,9 +50,9 @@ std::string g_outputName;
 
 void writeTinyWav(const std::string &name)
 {
-    static const unsigned char wav[48] = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                          16, 0, 0, 0, 1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0,
-                                          2, 0, 16, 0, 'd', 'a', 't', 'a', 4, 0, 0, 0, 1, 0, 2, 0};
+    static const unsigned char wav[48] = {
+        'R',  'I',  'F', 'F', 40,   0,    0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+        0x44, 0xAC, 0,   0,   0x88, 0x58, 1, 0, 2,   0,   16,  0,   'd', 'a', 't', 'a', 4,  0, 0, 0, 1, 0, 2, 0};
     if (FILE *f = std::fopen(name.c_str(), "wb")) {
         std::fwrite(wav, 1, sizeof wav, f);
         std::fclose(f);
@@ -82,9 +82,15 @@ bool refused(const char *name)
     return false;
 }
 
-bool valid(ESHandle h) { return h == &g_instanceTag; }
+bool valid(ESHandle h)
+{
+    return h == &g_instanceTag;
+}
 
-ESBool answer(const char *name) { return refused(name) ? 0 : 1; }
+ESBool answer(const char *name)
+{
+    return refused(name) ? 0 : 1;
+}
 
 ESBool text(const char *value, char *buffer, ESInt *size)
 {
@@ -109,7 +115,10 @@ ESBool text(const char *value, char *buffer, ESInt *size)
 
 extern "C" {
 
-ES_EXPORT TMState *TMGetState(void) { return &g_state; }
+ES_EXPORT TMState *TMGetState(void)
+{
+    return &g_state;
+}
 
 ESHandle ES_CALL ESInitModule(void)
 {
@@ -131,18 +140,36 @@ void ES_CALL ESDeInitModule(ESHandle h)
     logCall("ESDeInitModule");
 }
 
-ESInt ES_CALL ESLastError(ESHandle h) { return valid(h) ? g_state.lastError : ES_ERR_HANDLE; }
-ESInt ES_CALL ESGetPlayerMode(ESHandle) { return g_mode; }
-ESInt ES_CALL ESGetVersion(void) { return 42; }
-ESBool ES_CALL ESGetAbout(char *b, ESInt *s) { return text("Test module for the player", b, s); }
-ESBool ES_CALL ESGetName(char *b, ESInt *s) { return text("testmodule", b, s); }
-ESBool ES_CALL ESGetExts(char *b, ESInt *s) { return text("tst;tmp", b, s); }
+ESInt ES_CALL ESLastError(ESHandle h)
+{
+    return valid(h) ? g_state.lastError : ES_ERR_HANDLE;
+}
+ESInt ES_CALL ESGetPlayerMode(ESHandle)
+{
+    return g_mode;
+}
+ESInt ES_CALL ESGetVersion(void)
+{
+    return 42;
+}
+ESBool ES_CALL ESGetAbout(char *b, ESInt *s)
+{
+    return text("Test module for the player", b, s);
+}
+ESBool ES_CALL ESGetName(char *b, ESInt *s)
+{
+    return text("testmodule", b, s);
+}
+ESBool ES_CALL ESGetExts(char *b, ESInt *s)
+{
+    return text("tst;tmp", b, s);
+}
 
-#define LOGGED_INT(name)                                                                                     \
-    ESBool ES_CALL name(ESHandle, ESInt v)                                                                   \
-    {                                                                                                        \
-        logCall(#name "(%d)", v);                                                                            \
-        return answer(#name);                                                                                \
+#define LOGGED_INT(name)                                                                                               \
+    ESBool ES_CALL name(ESHandle, ESInt v)                                                                             \
+    {                                                                                                                  \
+        logCall(#name "(%d)", v);                                                                                      \
+        return answer(#name);                                                                                          \
     }
 LOGGED_INT(ESSetInputMode)
 LOGGED_INT(ESSetOutputMode)
@@ -152,11 +179,11 @@ LOGGED_INT(ESSetPriority)
 LOGGED_INT(ESSetPos)
 #undef LOGGED_INT
 
-#define LOGGED_NAME(name)                                                                                    \
-    ESBool ES_CALL name(ESHandle, const char *v)                                                             \
-    {                                                                                                        \
-        logCall(#name "(%s)", v ? v : "<null>");                                                             \
-        return answer(#name);                                                                                \
+#define LOGGED_NAME(name)                                                                                              \
+    ESBool ES_CALL name(ESHandle, const char *v)                                                                       \
+    {                                                                                                                  \
+        logCall(#name "(%s)", v ? v : "<null>");                                                                       \
+        return answer(#name);                                                                                          \
     }
 LOGGED_NAME(ESSetInputName)
 #undef LOGGED_NAME
@@ -170,11 +197,11 @@ ESBool ES_CALL ESSetOutputName(ESHandle, const char *v)
     return 1;
 }
 
-#define LOGGED_PLAIN(name)                                                                                   \
-    ESBool ES_CALL name(ESHandle)                                                                            \
-    {                                                                                                        \
-        logCall(#name);                                                                                      \
-        return answer(#name);                                                                                \
+#define LOGGED_PLAIN(name)                                                                                             \
+    ESBool ES_CALL name(ESHandle)                                                                                      \
+    {                                                                                                                  \
+        logCall(#name);                                                                                                \
+        return answer(#name);                                                                                          \
     }
 LOGGED_PLAIN(ESClose)
 LOGGED_PLAIN(ESCanPause)
@@ -228,8 +255,14 @@ ESBool ES_CALL ESPlay(ESHandle)
     return 1;
 }
 
-ESInt ES_CALL ESGetPos(ESHandle) { return 0; }
-ESInt ES_CALL ESGetSize(ESHandle) { return 0; }
+ESInt ES_CALL ESGetPos(ESHandle)
+{
+    return 0;
+}
+ESInt ES_CALL ESGetSize(ESHandle)
+{
+    return 0;
+}
 
 ESBool ES_CALL ESSetBuffers(ESHandle, ESInt count, ESInt size)
 {
@@ -252,8 +285,8 @@ ESBool ES_CALL ESSetOutCB(ESHandle, ESOutDataProc data, ESOutActionProc action, 
     return 1;
 }
 
-ESBool ES_CALL ESSetInCB(ESHandle, ESInOpenProc open, ESInCloseProc close, ESInGetSizeProc getSize,
-                         ESInSeekProc seek, ESInReadProc read, void *user)
+ESBool ES_CALL ESSetInCB(ESHandle, ESInOpenProc open, ESInCloseProc close, ESInGetSizeProc getSize, ESInSeekProc seek,
+                         ESInReadProc read, void *user)
 {
     g_inOpen = open;
     g_inClose = close;
@@ -289,8 +322,14 @@ ESBool ES_CALL ESCanSetVolume(ESHandle, ESBool *canSet)
     return answer("ESCanSetVolume");
 }
 
-ESBool ES_CALL ESGetInfo1(ESHandle, char *, ESInt *) { return 0; }
-ESBool ES_CALL ESGetInfo2(ESHandle, char *, ESInt *) { return 0; }
+ESBool ES_CALL ESGetInfo1(ESHandle, char *, ESInt *)
+{
+    return 0;
+}
+ESBool ES_CALL ESGetInfo2(ESHandle, char *, ESInt *)
+{
+    return 0;
+}
 
 ESBool ES_CALL ESSetWindow(ESHandle, void *window)
 {

@@ -38,8 +38,7 @@ Snapshot snapshot(const QString &dir)
 static bool bookkeeping(const QString &rel)
 {
     const QString top = rel.section(u'/', 0, 0);
-    return top == QLatin1String("SAVES") || top == QLatin1String("allsaves")
-           || rel == QLatin1String(MarkerFileName);
+    return top == QLatin1String("SAVES") || top == QLatin1String("allsaves") || rel == QLatin1String(MarkerFileName);
 }
 
 static QString describe(const Entry &e)
@@ -71,7 +70,8 @@ static QStringList differences(const Snapshot &before, const Snapshot &after, bo
                 continue;
             out << QStringLiteral("missing: %1 (%2)").arg(it.key(), describe(*it));
         } else if (!(after.value(it.key()) == *it)) {
-            out << QStringLiteral("changed: %1 (%2, now %3)").arg(it.key(), describe(*it), describe(after.value(it.key())));
+            out << QStringLiteral("changed: %1 (%2, now %3)")
+                       .arg(it.key(), describe(*it), describe(after.value(it.key())));
         }
     }
     for (auto it = after.begin(); it != after.end(); ++it) {
@@ -83,9 +83,15 @@ static QStringList differences(const Snapshot &before, const Snapshot &after, bo
     return out;
 }
 
-QStringList roundTripDifferences(const Snapshot &before, const Snapshot &after) { return differences(before, after, true); }
+QStringList roundTripDifferences(const Snapshot &before, const Snapshot &after)
+{
+    return differences(before, after, true);
+}
 
-QStringList allDifferences(const Snapshot &before, const Snapshot &after) { return differences(before, after, false); }
+QStringList allDifferences(const Snapshot &before, const Snapshot &after)
+{
+    return differences(before, after, false);
+}
 
 GameFolder::GameFolder(const QString &dir, int game) : m_dir(QDir(dir).absolutePath() + u'/'), m_game(game)
 {
@@ -101,7 +107,10 @@ void GameFolder::file(const QString &rel, const QByteArray &data, bool readOnly)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
-void GameFolder::folder(const QString &rel) { QDir().mkpath(m_dir + rel); }
+void GameFolder::folder(const QString &rel)
+{
+    QDir().mkpath(m_dir + rel);
+}
 
 thiefdata GameFolder::record() const
 {
@@ -178,7 +187,7 @@ InstallRequest Installer::request(const GameFolder &game, const QString &archive
     r.editormode = editormode;
     r.compressionLevel = 1;
     r.programDir = TestSupport::programDir(); // the decoder module for mp3 members
-    zip.setZipFileName(archive); // as selecting the row does
+    zip.setZipFileName(archive);              // as selecting the row does
     return r;
 }
 
@@ -207,7 +216,8 @@ QString makeMission(const QString &dir, const QString &name, const QList<Fixture
 
 quint32 dosTimeAt(int minutes)
 {
-    return FileAccess::toDosDateTime(QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::LocalTime).addSecs(qint64(minutes) * 60));
+    return FileAccess::toDosDateTime(
+        QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::LocalTime).addSecs(qint64(minutes) * 60));
 }
 
 } // namespace InstallTest

@@ -85,8 +85,8 @@ private slots:
     {
         SetLang(1, QStringLiteral("Installing:"));
         SetLang(74, QStringLiteral("converting"));
-        QVERIFY(TestSupport::programDir().isEmpty()
-                || QFile::exists(TestSupport::programDir() + QStringLiteral("/elamp.esp")));
+        QVERIFY(TestSupport::programDir().isEmpty() ||
+                QFile::exists(TestSupport::programDir() + QStringLiteral("/elamp.esp")));
     }
 
     void conversions_data()
@@ -104,8 +104,10 @@ private slots:
         QTest::newRow("stereo 44.1 kHz VBR") << 44100 << 2 << 16000.0 << opts("-m j -V 2");
         QTest::newRow("stereo 44.1 kHz CBR, ID3v2 tag")
             << 44100 << 2 << 16000.0
-            << (opts("-m s -b 160 --add-id3v2 --pad-id3v2-size 3000 --tt") + QStringList{QStringLiteral("A title"), QStringLiteral("--ta"), QStringLiteral("An artist")});
-        QTest::newRow("stereo 22.05 kHz VBR, ID3v2 only") << 22050 << 2 << 16000.0 << opts("-m j -V 5 --id3v2-only --tc note");
+            << (opts("-m s -b 160 --add-id3v2 --pad-id3v2-size 3000 --tt") +
+                QStringList{QStringLiteral("A title"), QStringLiteral("--ta"), QStringLiteral("An artist")});
+        QTest::newRow("stereo 22.05 kHz VBR, ID3v2 only")
+            << 22050 << 2 << 16000.0 << opts("-m j -V 5 --id3v2-only --tc note");
         QTest::newRow("silence mono 44.1 kHz CBR") << 44100 << 1 << 0.0 << opts("-m m -b 128");
         QTest::newRow("silence stereo 22.05 kHz VBR") << 22050 << 2 << 0.0 << opts("-m j -V 2");
     }
@@ -120,8 +122,10 @@ private slots:
         const QString mp3 = tmp.filePath(QStringLiteral("sound.mp3"));
         const Pcm source = AudioFixtures::tone(rate, channels, 2.0, 440.0, amplitude);
         QString error;
-        QVERIFY2(AudioFixtures::makeMp3(mp3, source, lame + QStringList{QStringLiteral("--resample"), QString::number(rate / 1000.0)}, &error),
-                 qPrintable(error));
+        QVERIFY2(
+            AudioFixtures::makeMp3(
+                mp3, source, lame + QStringList{QStringLiteral("--resample"), QString::number(rate / 1000.0)}, &error),
+            qPrintable(error));
         const qint64 mp3Size = QFileInfo(mp3).size();
 
         RecordingProgress progress;
@@ -157,7 +161,8 @@ private slots:
             QVERIFY2(peak <= 4, qPrintable(QString::number(peak)));
         }
 
-        QCOMPARE(progress.statuses, QStringList{QStringLiteral("Installing: converting ") + mp3 + QStringLiteral("...")});
+        QCOMPARE(progress.statuses,
+                 QStringList{QStringLiteral("Installing: converting ") + mp3 + QStringLiteral("...")});
         QCOMPARE(progress.progressPosition(), mp3Size);
         QVERIFY(progress.eventRuns() > 0);
     }
@@ -175,7 +180,8 @@ private slots:
         for (int i = 0; i < onDisk.size(); ++i) {
             QString error;
             const QString path = tmp.filePath(onDisk[i]);
-            QVERIFY2(AudioFixtures::makeMp3(path, AudioFixtures::tone(22050, 1 + i % 2, 0.5 + 0.25 * i, 300.0 + 100 * i),
+            QVERIFY2(AudioFixtures::makeMp3(path,
+                                            AudioFixtures::tone(22050, 1 + i % 2, 0.5 + 0.25 * i, 300.0 + 100 * i),
                                             {QStringLiteral("-b"), QStringLiteral("64")}, &error),
                      qPrintable(error));
             total += QFileInfo(path).size();
@@ -222,11 +228,12 @@ private slots:
         QCOMPARE(state->deinitCalls, 2);
         const QString wa = tmp.filePath(QStringLiteral("a.wav"));
         const QString wb = tmp.filePath(QStringLiteral("b.wav"));
-        const QString one = QStringLiteral("ESInitModule;ESSetOutCB;ESSetInCB;ESSetInputName(%1);"
-                                           "ESSetInputMode(0);ESSetInputName(%1);ESSetOutputMode(1);ESSetOutputName(%3);"
-                                           "ESSetPriority(1);ESOpen;ESSetDevNum(-1);ESInitStream;ESSetOutputName(%2);"
-                                           "ESSetLimits(0,0);ESSetLimits(0,0);ESSetWindow;ESUseOutCB(0);ESPlay;"
-                                           "ESCanSetVolume;ESDeInitModule;");
+        const QString one =
+            QStringLiteral("ESInitModule;ESSetOutCB;ESSetInCB;ESSetInputName(%1);"
+                           "ESSetInputMode(0);ESSetInputName(%1);ESSetOutputMode(1);ESSetOutputName(%3);"
+                           "ESSetPriority(1);ESOpen;ESSetDevNum(-1);ESInitStream;ESSetOutputName(%2);"
+                           "ESSetLimits(0,0);ESSetLimits(0,0);ESSetWindow;ESUseOutCB(0);ESPlay;"
+                           "ESCanSetVolume;ESDeInitModule;");
         QCOMPARE(QString::fromLatin1(state->log), one.arg(a, wa, QString()) + one.arg(b, wb, wa));
         QCOMPARE(progress.progressPosition(), qint64(3500));
         QCOMPARE(filesIn(tmp.path()), (QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav")}));
@@ -242,14 +249,19 @@ private slots:
         for (const char *name : {"a.mp3", "b.mp3", "c.mp3"})
             list << tmp.filePath(QString::fromLatin1(name));
         QString error;
-        QVERIFY2(AudioFixtures::makeMp3(list[0], AudioFixtures::tone(44100, 2, 0.5, 440), {QStringLiteral("-b"), QStringLiteral("128")}, &error), qPrintable(error));
+        QVERIFY2(AudioFixtures::makeMp3(list[0], AudioFixtures::tone(44100, 2, 0.5, 440),
+                                        {QStringLiteral("-b"), QStringLiteral("128")}, &error),
+                 qPrintable(error));
         QVERIFY(TestSupport::writeFile(list[1], QByteArray("This is a text file, not an mp3 at all.\n").repeated(50)));
-        QVERIFY2(AudioFixtures::makeMp3(list[2], AudioFixtures::tone(44100, 2, 0.5, 440), {QStringLiteral("-b"), QStringLiteral("128")}, &error), qPrintable(error));
+        QVERIFY2(AudioFixtures::makeMp3(list[2], AudioFixtures::tone(44100, 2, 0.5, 440),
+                                        {QStringLiteral("-b"), QStringLiteral("128")}, &error),
+                 qPrintable(error));
         const qint64 firstSize = QFileInfo(list[0]).size();
 
         NullProgressView progress;
         QCOMPARE(convert(list, progress, TestSupport::programDir()), QStringLiteral("Input stream failure"));
-        QCOMPARE(filesIn(tmp.path()), (QStringList{QStringLiteral("a.wav"), QStringLiteral("b.mp3"), QStringLiteral("c.mp3")}));
+        QCOMPARE(filesIn(tmp.path()),
+                 (QStringList{QStringLiteral("a.wav"), QStringLiteral("b.mp3"), QStringLiteral("c.mp3")}));
         QCOMPARE(progress.progressPosition(), firstSize);
     }
 
@@ -259,7 +271,9 @@ private slots:
         QTemporaryDir tmp;
         const QString mp3 = tmp.filePath(QStringLiteral("cut.mp3"));
         QString error;
-        QVERIFY2(AudioFixtures::makeMp3(mp3, AudioFixtures::tone(44100, 2, 2.0, 440), {QStringLiteral("-b"), QStringLiteral("128")}, &error), qPrintable(error));
+        QVERIFY2(AudioFixtures::makeMp3(mp3, AudioFixtures::tone(44100, 2, 2.0, 440),
+                                        {QStringLiteral("-b"), QStringLiteral("128")}, &error),
+                 qPrintable(error));
         QByteArray bytes = TestSupport::readFile(mp3);
         bytes.truncate(bytes.size() / 2 + 123); // mid-frame
         QVERIFY(TestSupport::writeFile(mp3, bytes));
@@ -273,23 +287,33 @@ private slots:
 
     void failures_data()
     {
-        QTest::addColumn<QString>("module");   // test module variant, or "elamp" / "none"
-        QTest::addColumn<QString>("input");    // "tone", "text", "empty", "zeros"
-        QTest::addColumn<int>("stubMode");     // what the stub reports after Play
-        QTest::addColumn<int>("stubError");    // what its ESLastError then answers
+        QTest::addColumn<QString>("module"); // test module variant, or "elamp" / "none"
+        QTest::addColumn<QString>("input");  // "tone", "text", "empty", "zeros"
+        QTest::addColumn<int>("stubMode");   // what the stub reports after Play
+        QTest::addColumn<int>("stubError");  // what its ESLastError then answers
         QTest::addColumn<QString>("message");
         const QString load = QStringLiteral("Failed to load or initialize decoder module");
-        QTest::newRow("no module") << "none" << "tone" << 0 << 0 << load;
-        QTest::newRow("module lacks an entry point") << "lacksentry" << "tone" << 0 << 0 << load;
-        QTest::newRow("module refuses an instance") << "initfails" << "tone" << 0 << 0 << "Module not initialized";
-        QTest::newRow("module refuses the input") << "refuses" << "tone" << 0 << 0 << "Input stream failure";
-        QTest::newRow("text file") << "elamp" << "text" << 0 << 0 << "Input stream failure";
-        QTest::newRow("empty file") << "elamp" << "empty" << 0 << 0 << "Input stream failure";
-        QTest::newRow("zeros") << "elamp" << "zeros" << 0 << 0 << "Input stream failure";
-        QTest::newRow("never finishes") << "stub" << "tone" << 2 << 0
+        QTest::newRow("no module") << "none"
+                                   << "tone" << 0 << 0 << load;
+        QTest::newRow("module lacks an entry point") << "lacksentry"
+                                                     << "tone" << 0 << 0 << load;
+        QTest::newRow("module refuses an instance") << "initfails"
+                                                    << "tone" << 0 << 0 << "Module not initialized";
+        QTest::newRow("module refuses the input") << "refuses"
+                                                  << "tone" << 0 << 0 << "Input stream failure";
+        QTest::newRow("text file") << "elamp"
+                                   << "text" << 0 << 0 << "Input stream failure";
+        QTest::newRow("empty file") << "elamp"
+                                    << "empty" << 0 << 0 << "Input stream failure";
+        QTest::newRow("zeros") << "elamp"
+                               << "zeros" << 0 << 0 << "Input stream failure";
+        QTest::newRow("never finishes") << "stub"
+                                        << "tone" << 2 << 0
                                         << "The decoder module did not finish converting MP3 within 0.3 seconds";
-        QTest::newRow("done without a wav") << "stub" << "tone" << 3 << 0 << "The decoder module did not write WAV in full";
-        QTest::newRow("done with an error") << "stub" << "tone" << 3 << 6 << "Output device failure";
+        QTest::newRow("done without a wav") << "stub"
+                                            << "tone" << 3 << 0 << "The decoder module did not write WAV in full";
+        QTest::newRow("done with an error") << "stub"
+                                            << "tone" << 3 << 6 << "Output device failure";
     }
     void failures()
     {
@@ -305,7 +329,9 @@ private slots:
         const QString mp3 = dir + QStringLiteral("/sound.mp3");
         if (input == QLatin1String("tone")) {
             QString error;
-            QVERIFY2(AudioFixtures::makeMp3(mp3, AudioFixtures::tone(22050, 1, 0.5, 440), {QStringLiteral("-b"), QStringLiteral("32")}, &error), qPrintable(error));
+            QVERIFY2(AudioFixtures::makeMp3(mp3, AudioFixtures::tone(22050, 1, 0.5, 440),
+                                            {QStringLiteral("-b"), QStringLiteral("32")}, &error),
+                     qPrintable(error));
         } else {
             const QByteArray bytes = input == QLatin1String("text")    ? QByteArray("not an mp3\n").repeated(300)
                                      : input == QLatin1String("zeros") ? QByteArray(20000, '\0')
@@ -364,7 +390,8 @@ private slots:
         QVERIFY(TestSupport::writeFile(mp3, QByteArray(100, 'x')));
         QVERIFY(AudioFixtures::writeWav(wav, AudioFixtures::tone(8000, 1, 0.1, 440)));
         NullProgressView progress;
-        QCOMPARE(convert({mp3}, progress, prog), QStringLiteral("The decoder module did not write %1 in full").arg(wav));
+        QCOMPARE(convert({mp3}, progress, prog),
+                 QStringLiteral("The decoder module did not write %1 in full").arg(wav));
         QVERIFY(QFile::exists(mp3));
     }
 
@@ -380,7 +407,9 @@ private slots:
         QVERIFY(QDir().mkpath(dir));
         const QString mp3 = dir + QStringLiteral("/sound.mp3");
         QString error;
-        QVERIFY2(AudioFixtures::makeMp3(mp3, AudioFixtures::tone(22050, 1, 0.5, 440), {QStringLiteral("-b"), QStringLiteral("32")}, &error), qPrintable(error));
+        QVERIFY2(AudioFixtures::makeMp3(mp3, AudioFixtures::tone(22050, 1, 0.5, 440),
+                                        {QStringLiteral("-b"), QStringLiteral("32")}, &error),
+                 qPrintable(error));
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         NullProgressView progress;
         const QString raised = convert({mp3}, progress, TestSupport::programDir());
@@ -399,7 +428,9 @@ private slots:
         QTemporaryDir tmp;
         const QString mp3 = tmp.filePath(QStringLiteral("music.mp3"));
         QString error;
-        QVERIFY2(AudioFixtures::makeMp3(mp3, AudioFixtures::tone(44100, 2, 3.0, 440), {QStringLiteral("-b"), QStringLiteral("128")}, &error), qPrintable(error));
+        QVERIFY2(AudioFixtures::makeMp3(mp3, AudioFixtures::tone(44100, 2, 3.0, 440),
+                                        {QStringLiteral("-b"), QStringLiteral("128")}, &error),
+                 qPrintable(error));
         const QByteArray original = TestSupport::readFile(mp3);
 
         // Writes beyond 100 KiB fail as on a full disk (the wav would be about 520 KiB).
@@ -437,9 +468,12 @@ private slots:
     {
         QTest::addColumn<QString>("mp3");
         QTest::addColumn<QString>("wav");
-        QTest::newRow("plain") << "/g/snd/music.mp3" << "/g/snd/music.wav";
-        QTest::newRow("dots in folders") << "/g/snd.v2/a.b.mp3" << "/g/snd.v2/a.b.wav";
-        QTest::newRow("backslashes") << "/g/snd\\music.mp3" << "/g/snd\\music.wav";
+        QTest::newRow("plain") << "/g/snd/music.mp3"
+                               << "/g/snd/music.wav";
+        QTest::newRow("dots in folders") << "/g/snd.v2/a.b.mp3"
+                                         << "/g/snd.v2/a.b.wav";
+        QTest::newRow("backslashes") << "/g/snd\\music.mp3"
+                                     << "/g/snd\\music.wav";
     }
     void wavNames()
     {

@@ -18,9 +18,18 @@
 
 namespace {
 
-QString moduleDir() { return QStringLiteral(MB_TEST_MODULE_DIR); }
-QString testModule(const char *variant) { return moduleDir() + QStringLiteral("/tm_%1.esp").arg(QLatin1String(variant)); }
-QString elampPath() { return QDir(TestSupport::programDir()).filePath(QStringLiteral("elamp.esp")); }
+QString moduleDir()
+{
+    return QStringLiteral(MB_TEST_MODULE_DIR);
+}
+QString testModule(const char *variant)
+{
+    return moduleDir() + QStringLiteral("/tm_%1.esp").arg(QLatin1String(variant));
+}
+QString elampPath()
+{
+    return QDir(TestSupport::programDir()).filePath(QStringLiteral("elamp.esp"));
+}
 
 // Runs f and returns the code of the TElSException it raised, -1000 when it raised none.
 template <typename F>
@@ -191,13 +200,27 @@ private slots:
         const int code = raisedCode(
             [&] {
                 switch (operation) {
-                case 0: p.Open(); break;
-                case 1: p.InitStream(); break;
-                case 2: p.Play(); break;
-                case 3: p.GetPlayerMode(); break;
-                case 4: p.GetVolume(); break;
-                case 5: p.CanSetVolume(flag); break;
-                case 6: p.HasEQ(); break;
+                case 0:
+                    p.Open();
+                    break;
+                case 1:
+                    p.InitStream();
+                    break;
+                case 2:
+                    p.Play();
+                    break;
+                case 3:
+                    p.GetPlayerMode();
+                    break;
+                case 4:
+                    p.GetVolume();
+                    break;
+                case 5:
+                    p.CanSetVolume(flag);
+                    break;
+                case 6:
+                    p.HasEQ();
+                    break;
                 }
             },
             &message);
@@ -354,9 +377,10 @@ private slots:
         q.setBufferSize(100);
         loadStub(q);
         auto values = [&q] {
-            return QStringList{QString::number(q.InputMode()), q.InputName(), QString::number(q.OutputMode()),
-                               q.OutputName(), QString::number(q.StartPos()), QString::number(q.EndPos()),
-                               QString::number(q.Priority()), QString::number(q.BuffersCount()),
+            return QStringList{QString::number(q.InputMode()),  q.InputName(),
+                               QString::number(q.OutputMode()), q.OutputName(),
+                               QString::number(q.StartPos()),   QString::number(q.EndPos()),
+                               QString::number(q.Priority()),   QString::number(q.BuffersCount()),
                                QString::number(q.BufferSize()), QString::number(q.OutputDevNum())};
         };
         const QStringList old = values();
@@ -616,7 +640,8 @@ private slots:
         m_state->callbacksOnPlay = 1;
         p.Play();
         QVERIFY(log().contains(QLatin1String("ESUseOutCB(1)")));
-        QCOMPARE(calls, (QStringList{QStringLiteral("init"), QStringLiteral("data 1 16 2 44100 8"), QStringLiteral("done")}));
+        QCOMPARE(calls,
+                 (QStringList{QStringLiteral("init"), QStringLiteral("data 1 16 2 44100 8"), QStringLiteral("done")}));
         const int *r = m_state->callbackResults;
         QCOMPARE(r[TM_CB_OUT_INIT], 1);
         QCOMPARE(r[TM_CB_OUT_DATA], 1);
@@ -694,7 +719,8 @@ private slots:
         QTemporaryDir tmp;
         const QString mp3 = tmp.filePath(QStringLiteral("a.mp3"));
         QString error;
-        QVERIFY2(AudioFixtures::makeMp3(mp3, AudioFixtures::tone(22050, 1, 0.3, 440), {QStringLiteral("-b"), QStringLiteral("32")}, &error),
+        QVERIFY2(AudioFixtures::makeMp3(mp3, AudioFixtures::tone(22050, 1, 0.3, 440),
+                                        {QStringLiteral("-b"), QStringLiteral("32")}, &error),
                  qPrintable(error));
         TElPlayer p;
         p.setPathToDLL(elampPath());
@@ -702,14 +728,22 @@ private slots:
         p.InitModule();
         const int raised = raisedCode([&] {
             switch (step) {
-            case 0: p.setOutputMode(omMMSystem); break;
-            case 1: p.Open(); break;
+            case 0:
+                p.setOutputMode(omMMSystem);
+                break;
+            case 1:
+                p.Open();
+                break;
             case 2:
                 p.setInputName(tmp.filePath(QStringLiteral("missing.mp3")));
                 p.Open();
                 break;
-            case 3: p.Play(); break;
-            case 4: p.InitStream(); break;
+            case 3:
+                p.Play();
+                break;
+            case 4:
+                p.InitStream();
+                break;
             case 5:
                 p.setInputName(mp3);
                 p.Open();
@@ -748,7 +782,8 @@ private slots:
         const QString mp3 = tmp.filePath(QStringLiteral("a.mp3"));
         const AudioFixtures::Pcm source = AudioFixtures::tone(44100, 2, 1.0, 500);
         QString error;
-        QVERIFY2(AudioFixtures::makeMp3(mp3, source, {QStringLiteral("-b"), QStringLiteral("128")}, &error), qPrintable(error));
+        QVERIFY2(AudioFixtures::makeMp3(mp3, source, {QStringLiteral("-b"), QStringLiteral("128")}, &error),
+                 qPrintable(error));
         QFile f(mp3);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();

@@ -29,8 +29,11 @@ void makeRecorder(const QString &path)
     const QString record = ExtractFilePath(path) + "record.txt";
     QVERIFY(writeFile(path, "#!/bin/sh\n"
                             "{ echo \"prefix=${WINEPREFIX-(unset)}\"; echo \"cwd=$(pwd)\"; "
-                            "for a in \"$@\"; do echo \"arg=$a\"; done; } > \"" + QFile::encodeName(record) + ".part\"\n"
-                            "mv \"" + QFile::encodeName(record) + ".part\" \"" + QFile::encodeName(record) + "\"\n"));
+                            "for a in \"$@\"; do echo \"arg=$a\"; done; } > \"" +
+                                QFile::encodeName(record) +
+                                ".part\"\n"
+                                "mv \"" +
+                                QFile::encodeName(record) + ".part\" \"" + QFile::encodeName(record) + "\"\n"));
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 
@@ -107,13 +110,16 @@ void TestGameLaunch::editorConfigLine_data()
     QTest::addColumn<QByteArray>("after");
     const QByteArray line = "edit_script_mossbarrow mossbarrow.dromed";
     QTest::newRow("no file") << false << QByteArray() << line + "\r\n";
-    QTest::newRow("line in the middle") << true << "a\r\n" + line + "\r\nb\r\n" << "a\r\n" + line + "\r\nb\r\n";
-    QTest::newRow("line with LF endings") << true << "a\n" + line + "\n" << "a\n" + line + "\n";
+    QTest::newRow("line in the middle") << true << "a\r\n" + line + "\r\nb\r\n"
+                                        << "a\r\n" + line + "\r\nb\r\n";
+    QTest::newRow("line with LF endings") << true << "a\n" + line + "\n"
+                                          << "a\n" + line + "\n";
     QTest::newRow("differs in case") << true << QByteArray("EDIT_SCRIPT_MOSSBARROW mossbarrow.dromed\r\n")
                                      << "EDIT_SCRIPT_MOSSBARROW mossbarrow.dromed\r\n\r\n" + line + "\r\n";
     QTest::newRow("trailing blank") << true << line + " \r\n" << line + " \r\n\r\n" + line + "\r\n";
     QTest::newRow("last line without end") << true << QByteArray("mono_font 1") << "mono_font 1\r\n" + line + "\r\n";
-    QTest::newRow("ends with a line end") << true << QByteArray("mono_font 1\r\n") << "mono_font 1\r\n\r\n" + line + "\r\n";
+    QTest::newRow("ends with a line end")
+        << true << QByteArray("mono_font 1\r\n") << "mono_font 1\r\n\r\n" + line + "\r\n";
     QTest::newRow("empty file") << true << QByteArray() << "\r\n" + line + "\r\n";
 }
 
@@ -147,8 +153,8 @@ void TestGameLaunch::editorScript_data()
     QTest::addColumn<bool>("original");
     QTest::addColumn<QByteArray>("script");
     QTest::newRow("mission file") << "miss20.mis" << false << QByteArray("load_file miss20.mis\r\n");
-    QTest::newRow("mission file in a folder") << "maps\\My Mission.mis" << false
-                                              << QByteArray("load_file maps\\My Mission.mis\r\n");
+    QTest::newRow("mission file in a folder")
+        << "maps\\My Mission.mis" << false << QByteArray("load_file maps\\My Mission.mis\r\n");
     // The Original row loads nothing: the last analysed archive is not installed.
     QTest::newRow("Original row") << "miss20.mis" << true << QByteArray();
     QTest::newRow("archive without mission file") << QString() << false << QByteArray();
@@ -310,10 +316,11 @@ void TestGameLaunch::recordingWineSeesPrefixFolderAndArguments_data()
 {
     QTest::addColumn<bool>("inPrefix");
     QTest::addColumn<QByteArray>("environment"); // the test's own WINEPREFIX; null: unset
-    QTest::addColumn<QString>("expected");      // "@" stands for the stand-in prefix
+    QTest::addColumn<QString>("expected");       // "@" stands for the stand-in prefix
     QTest::newRow("in a prefix, the environment names another") << true << QByteArray("/elsewhere/.wine") << "@";
     QTest::newRow("in a prefix, none in the environment") << true << QByteArray() << "@";
-    QTest::newRow("outside, the environment's is kept") << false << QByteArray("/elsewhere/.wine") << "/elsewhere/.wine";
+    QTest::newRow("outside, the environment's is kept")
+        << false << QByteArray("/elsewhere/.wine") << "/elsewhere/.wine";
     QTest::newRow("outside, none") << false << QByteArray() << "(unset)";
 }
 
@@ -366,7 +373,8 @@ void TestGameLaunch::missingLaunchCommand_data()
     QTest::addColumn<bool>("editor");
     QTest::addColumn<QString>("message");
     QTest::newRow("wine") << QString() << false << "message 21\ncannot start wine (wine)\napt install wine";
-    QTest::newRow("wine for the editor") << QString() << true << "message 20\ncannot start wine (wine)\napt install wine";
+    QTest::newRow("wine for the editor") << QString() << true
+                                         << "message 20\ncannot start wine (wine)\napt install wine";
     QTest::newRow("another") << "flatpak run org.winehq.Wine" << false
                              << "message 21\ncannot start flatpak run org.winehq.Wine (flatpak)";
 }

@@ -116,8 +116,8 @@ void TestInstallCrash::killedInstallations()
     for (int i = 1; i <= 81; ++i)
         SetLang(i, QStringLiteral("slot %1").arg(i));
     const int runs = qEnvironmentVariableIsSet("MB_CRASH_RUNS") ? qEnvironmentVariableIntValue("MB_CRASH_RUNS") : 30;
-    QRandomGenerator rng(qEnvironmentVariableIsSet("MB_CRASH_SEED") ? quint32(qEnvironmentVariableIntValue("MB_CRASH_SEED"))
-                                                                     : 7331u);
+    QRandomGenerator rng(
+        qEnvironmentVariableIsSet("MB_CRASH_SEED") ? quint32(qEnvironmentVariableIntValue("MB_CRASH_SEED")) : 7331u);
     QTemporaryDir tmp(fastTempRoot() + "/mb-crash-XXXXXX");
     const Fixture f = build(tmp.path(), rng);
     const Snapshot before = withoutReadOnly(snapshot(f.gameDir));
@@ -168,9 +168,11 @@ void TestInstallCrash::killedInstallations()
         // A kill in the microseconds in which a small file of the program is written whole
         // (the flag file, the numbered mission file) can leave its temporary copy; that
         // costs no game file and is the only leftover tolerated.
-        static const QRegularExpression temp(QStringLiteral("^added: (strings/missflag\\.str|miss\\d+\\.mis)\\.[A-Za-z0-9]{6} "));
+        static const QRegularExpression temp(
+            QStringLiteral("^added: (strings/missflag\\.str|miss\\d+\\.mis)\\.[A-Za-z0-9]{6} "));
         diff.removeIf([](const QString &line) { return temp.match(line).hasMatch(); });
-        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("run %1 (replace %2):\n%3").arg(run).arg(replace).arg(diff.join('\n'))));
+        QVERIFY2(diff.isEmpty(),
+                 qPrintable(QStringLiteral("run %1 (replace %2):\n%3").arg(run).arg(replace).arg(diff.join('\n'))));
         for (auto it = f.originalSaves.begin(); it != f.originalSaves.end(); ++it)
             QVERIFY2(TestSupport::readFile(gameDir + "SAVES/" + it.key()) == *it,
                      qPrintable(QStringLiteral("run %1 (replace %2): the save %3 is not back; SAVES holds %4")

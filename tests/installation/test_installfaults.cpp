@@ -151,11 +151,13 @@ void TestInstallFaults::fullDisk()
     // The save made meanwhile is in the saves archive of the mission it belongs to (or
     // of the Original row when no mission was installed).
     ZipComponent z;
-    z.setZipFileName(m_game->dir() + (previousInstalled ? "allsaves/Previous_saves.zip" : "allsaves/Original_saves.zip"));
+    z.setZipFileName(m_game->dir() +
+                     (previousInstalled ? "allsaves/Previous_saves.zip" : "allsaves/Original_saves.zip"));
     if (previousInstalled)
         QCOMPARE(z.ExtractToMemory("game0001.sav"), QByteArray("progress in the installed mission"));
     else
-        QCOMPARE(TestSupport::readFile(m_game->dir() + "SAVES/game0001.sav"), QByteArray("progress in the installed mission"));
+        QCOMPARE(TestSupport::readFile(m_game->dir() + "SAVES/game0001.sav"),
+                 QByteArray("progress in the installed mission"));
 }
 
 void TestInstallFaults::readOnlyGameFolder()

@@ -107,13 +107,22 @@ void TestInstallPlan::withoutLanguageFolder_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("goals") << "intrface\\english\\goals.str" << "english" << "intrface\\goals.str";
-    QTest::newRow("deeper") << "intrface\\miss20\\english\\goals.str" << "english" << "intrface\\miss20\\goals.str";
+    QTest::newRow("goals") << "intrface\\english\\goals.str"
+                           << "english"
+                           << "intrface\\goals.str";
+    QTest::newRow("deeper") << "intrface\\miss20\\english\\goals.str"
+                            << "english"
+                            << "intrface\\miss20\\goals.str";
     // The folder itself goes, not an earlier folder whose name merely begins alike.
-    QTest::newRow("look-alike folder first") << "books\\englishman\\english\\p.str" << "english"
+    QTest::newRow("look-alike folder first") << "books\\englishman\\english\\p.str"
+                                             << "english"
                                              << "books\\englishman\\p.str";
-    QTest::newRow("top-level folder is no language folder") << "english\\goals.str" << "english" << "english\\goals.str";
-    QTest::newRow("other language") << "intrface\\french\\goals.str" << "english" << "intrface\\french\\goals.str";
+    QTest::newRow("top-level folder is no language folder") << "english\\goals.str"
+                                                            << "english"
+                                                            << "english\\goals.str";
+    QTest::newRow("other language") << "intrface\\french\\goals.str"
+                                    << "english"
+                                    << "intrface\\french\\goals.str";
 }
 
 void TestInstallPlan::withoutLanguageFolder()
@@ -339,7 +348,8 @@ void TestInstallPlan::reservedNamesInEverySpelling_data()
         QString dotted = name;
         dotted.replace(u'\\', QStringLiteral("\\.\\"));
         for (const QString &form : {name, doubled, slashes, dotted, name + u'.'}) {
-            for (const QString &spelt : {form, form.toUpper(), form.toLower(), form.left(1).toLower() + form.mid(1).toUpper()}) {
+            for (const QString &spelt :
+                 {form, form.toUpper(), form.toLower(), form.left(1).toLower() + form.mid(1).toUpper()}) {
                 for (const QString &p : prefixes) {
                     if (rows.contains(p + spelt))
                         continue;
@@ -361,20 +371,35 @@ void TestInstallPlan::memberProblemReasons_data()
 {
     QTest::addColumn<QString>("member");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("marker") << "./Mossbarrow.Current" << "the program's own record of the game folder";
-    QTest::newRow("backup") << ".\\MOSSBARROW_BACKUP.ZIP" << "the program's own record of the game folder";
-    QTest::newRow("saves archives") << "./allsaves/Original_saves.zip" << "the program's archive of saved games";
-    QTest::newRow("parent folder") << "a/../Mossbarrow.Current" << "leads out of its folder";
-    QTest::newRow("delete character") << "strings\\a\x7f" "b.str" << "control character";
-    QTest::newRow("line break") << "a\nb.txt" << "control character";
-    QTest::newRow("wildcard") << "snd\\*.wav" << "no Windows file name can hold";
-    QTest::newRow("absolute") << "/etc/passwd" << "absolute";
-    QTest::newRow("drive") << "c:\\x.txt" << "drive letter";
-    QTest::newRow("device behind a dot folder") << "./snd/./CON.wav" << "name of a device";
-    QTest::newRow("nothing but dots") << "./." << "empty";
-    QTest::newRow("marker in a subfolder is a plain file") << "docs\\Mossbarrow.Current" << "";
-    QTest::newRow("a name that only begins alike") << "allsavesx\\a.txt" << "";
-    QTest::newRow("plain member") << "./intrface//goals.str" << "";
+    QTest::newRow("marker") << "./Mossbarrow.Current"
+                            << "the program's own record of the game folder";
+    QTest::newRow("backup") << ".\\MOSSBARROW_BACKUP.ZIP"
+                            << "the program's own record of the game folder";
+    QTest::newRow("saves archives") << "./allsaves/Original_saves.zip"
+                                    << "the program's archive of saved games";
+    QTest::newRow("parent folder") << "a/../Mossbarrow.Current"
+                                   << "leads out of its folder";
+    QTest::newRow("delete character") << "strings\\a\x7f"
+                                         "b.str"
+                                      << "control character";
+    QTest::newRow("line break") << "a\nb.txt"
+                                << "control character";
+    QTest::newRow("wildcard") << "snd\\*.wav"
+                              << "no Windows file name can hold";
+    QTest::newRow("absolute") << "/etc/passwd"
+                              << "absolute";
+    QTest::newRow("drive") << "c:\\x.txt"
+                           << "drive letter";
+    QTest::newRow("device behind a dot folder") << "./snd/./CON.wav"
+                                                << "name of a device";
+    QTest::newRow("nothing but dots") << "./."
+                                      << "empty";
+    QTest::newRow("marker in a subfolder is a plain file") << "docs\\Mossbarrow.Current"
+                                                           << "";
+    QTest::newRow("a name that only begins alike") << "allsavesx\\a.txt"
+                                                   << "";
+    QTest::newRow("plain member") << "./intrface//goals.str"
+                                  << "";
 }
 
 void TestInstallPlan::memberProblemReasons()
@@ -469,7 +494,7 @@ void TestInstallPlan::folderAsTheRemovalWillLeaveIt()
     QTemporaryDir tmp;
     const QString dir = tmp.path() + '/';
     for (const QString f : {"old/only.bin", "kept/mission.bin", "kept/game.bin", "SAVES/game0001.sav",
-                             "SAVES/notes.txt", "miss20.mis", "strings/dummy.str"}) {
+                            "SAVES/notes.txt", "miss20.mis", "strings/dummy.str"}) {
         QDir().mkpath(QFileInfo(dir + f).absolutePath());
         QFile file(dir + f);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -477,7 +502,8 @@ void TestInstallPlan::folderAsTheRemovalWillLeaveIt()
     const GameFolderOnDisk now(dir);
     // The installed mission put old\only.bin, kept\mission.bin and miss20.mis there and
     // replaced restored\back.str, which its backup archive holds.
-    const GameFolderAfterRemoval after(dir, now, {"old\\only.bin", "KEPT\\mission.bin", "miss20.mis", "SAVES\\game0001.sav"},
+    const GameFolderAfterRemoval after(dir, now,
+                                       {"old\\only.bin", "KEPT\\mission.bin", "miss20.mis", "SAVES\\game0001.sav"},
                                        {"restored\\back.str", "strings\\dummy.str"});
     QCOMPARE(after.existingFile("miss20.mis"), QString());
     QCOMPARE(after.existingFile("kept\\mission.bin"), QString());

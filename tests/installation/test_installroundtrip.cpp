@@ -24,7 +24,8 @@ using SaveSet = QMap<QString, QByteArray>; // save file name -> latest content
 class Sequence
 {
 public:
-    Sequence(quint32 seed, const QString &root) : m_rng(seed), m_root(root), m_game(root + "/game", 1 + int(seed % 2)) {}
+    Sequence(quint32 seed, const QString &root) : m_rng(seed), m_root(root), m_game(root + "/game", 1 + int(seed % 2))
+    {}
 
     // Runs the whole sequence; returns what went wrong (empty when all is well).
     QStringList run();
@@ -90,8 +91,8 @@ QString Sequence::spelt(const QString &lowerFolder)
 
 void Sequence::buildGame()
 {
-    static const QStringList folders{"", "intrface", "intrface\\english", "intrface\\miss20", "strings", "snd",
-                                     "snd\\sub", "obj", "fam\\stone", "books\\english", "mesh"};
+    static const QStringList folders{"",         "intrface", "intrface\\english", "intrface\\miss20", "strings", "snd",
+                                     "snd\\sub", "obj",      "fam\\stone",        "books\\english",   "mesh"};
     static const QStringList names{"goals.str", "a.bin", "b.txt", "c.pcx", "d.wav", "page.str"};
     m_game.language = quint8(1 + pick(4));
     m_game.file(m_game.game() == 1 ? "thief.exe" : "thief2.exe", "MZ");
@@ -160,7 +161,10 @@ void Sequence::buildGame()
         FileAccess::setDosDateTime(m_game.dir() + "SAVES/" + name, dosTimeAt(++m_clock));
         m_saves[SavesName(OriginalArchiveName)][name] = data;
     }
-    log << QStringLiteral("game %1, language %2, files: %3").arg(m_game.game()).arg(m_game.language).arg(m_gameFiles.join(", "));
+    log << QStringLiteral("game %1, language %2, files: %3")
+               .arg(m_game.game())
+               .arg(m_game.language)
+               .arg(m_gameFiles.join(", "));
 }
 
 QString Sequence::buildMission(int k)
@@ -189,9 +193,8 @@ QString Sequence::buildMission(int k)
                             "m.bin"}[pick(5)]);
             break;
         case 3: // language folders
-            add(QStringList{"intrface\\english\\goals.str", "intrface\\french\\goals.str",
-                            "books\\german\\page.str", "intrface\\miss20\\spanish\\goals.str",
-                            "intrface\\english\\miss20\\page.str"}[pick(5)]);
+            add(QStringList{"intrface\\english\\goals.str", "intrface\\french\\goals.str", "books\\german\\page.str",
+                            "intrface\\miss20\\spanish\\goals.str", "intrface\\english\\miss20\\page.str"}[pick(5)]);
             break;
         case 4:
             add(QStringList{"tool.exe", "LIB.DLL", "readme.txt"}[pick(3)]);
@@ -279,8 +282,8 @@ QStringList Sequence::run()
         } catch (const MbError &e) {
             // A mission that would replace two game files whose names differ only in
             // letter case is refused before anything changes; nothing else may fail.
-            if (!last && e.text().contains(QLatin1String("only in letter case"))
-                && e.text().contains(QLatin1String("Nothing was changed"))) {
+            if (!last && e.text().contains(QLatin1String("only in letter case")) &&
+                e.text().contains(QLatin1String("Nothing was changed"))) {
                 log << QStringLiteral("  refused: %1").arg(e.text());
                 continue;
             }
@@ -328,8 +331,12 @@ void TestInstallRoundTrip::randomSequences()
 {
     for (int i = 1; i <= 81; ++i)
         SetLang(i, QStringLiteral("slot %1").arg(i));
-    const int count = qEnvironmentVariableIsSet("MB_ROUNDTRIP_SEQUENCES") ? qEnvironmentVariableIntValue("MB_ROUNDTRIP_SEQUENCES") : 200;
-    const quint32 base = qEnvironmentVariableIsSet("MB_ROUNDTRIP_SEED") ? quint32(qEnvironmentVariableIntValue("MB_ROUNDTRIP_SEED")) : 20240611u;
+    const int count = qEnvironmentVariableIsSet("MB_ROUNDTRIP_SEQUENCES")
+                          ? qEnvironmentVariableIntValue("MB_ROUNDTRIP_SEQUENCES")
+                          : 200;
+    const quint32 base = qEnvironmentVariableIsSet("MB_ROUNDTRIP_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("MB_ROUNDTRIP_SEED"))
+                             : 20240611u;
     for (int i = 0; i < count; ++i) {
         const quint32 seed = base + quint32(i);
         QTemporaryDir tmp(fastTempRoot() + "/mb-roundtrip-XXXXXX");

@@ -34,9 +34,11 @@ void TestMissionFlags::lines_data()
     QTest::newRow("20, Thief 2") << 20 << 2
                                  << (QStringList{"miss_1: \"skip\""} + skips(2, 19) + QStringList{"miss_20" + end});
     QTest::newRow("20, Thief 1") << 20 << 1
-                                 << (QStringList{"miss_1: \"no_loadout\""} + skips(2, 19) + QStringList{"miss_20" + end});
+                                 << (QStringList{"miss_1: \"no_loadout\""} + skips(2, 19) +
+                                     QStringList{"miss_20" + end});
     QTest::newRow("2, Thief 2") << 2 << 2 << QStringList{"miss_1: \"skip\"", "miss_2" + end};
-    QTest::newRow("1, Thief 1: two lines for mission 1") << 1 << 1 << QStringList{"miss_1: \"no_loadout\"", "miss_1" + end};
+    QTest::newRow("1, Thief 1: two lines for mission 1")
+        << 1 << 1 << QStringList{"miss_1: \"no_loadout\"", "miss_1" + end};
     QTest::newRow("0, Thief 2") << 0 << 2 << QStringList{"miss_1: \"skip\"", "miss_0" + end};
     QTest::newRow("3, Thief 1") << 3 << 1 << QStringList{"miss_1: \"no_loadout\"", "miss_2: \"skip\"", "miss_3" + end};
     QTest::newRow("255, Thief 2") << 255 << 2

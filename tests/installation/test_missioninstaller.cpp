@@ -143,9 +143,9 @@ void TestMissionInstaller::installsAndRemovesAMission()
     QCOMPARE(readFile(m_game->dir() + "obj/new/thing.bin"), QByteArray("thing"));
     QCOMPARE(readFile(m_game->dir() + "strings/missflag.str").left(15), QByteArray("miss_1: \"skip\"\r"));
     const QString d = m_game->dir();
-    QCOMPARE(markerOf(*m_game), (QStringList{fm, QString::number(QFileInfo(fm).size()), d + "miss20.mis",
-                                             d + "intrface\\goals.str", d + "obj\\new\\thing.bin", d + "readme.txt",
-                                             d + "strings\\missflag.str"}));
+    QCOMPARE(markerOf(*m_game),
+             (QStringList{fm, QString::number(QFileInfo(fm).size()), d + "miss20.mis", d + "intrface\\goals.str",
+                          d + "obj\\new\\thing.bin", d + "readme.txt", d + "strings\\missflag.str"}));
     // The game's files went into the backup archive under their names on disk.
     QCOMPARE(members(d + "mossbarrow_backup.zip"), (QStringList{"INTRFACE\\goals.str", "strings\\missflag.str"}));
     QCOMPARE(r.backedUp, (QStringList{"INTRFACE\\goals.str", "strings\\missflag.str"}));
@@ -226,8 +226,8 @@ void TestMissionInstaller::originalRowWithMission()
 void TestMissionInstaller::exeAndDllMembersSkipped()
 {
     m_game->file("lib.dll", "game library");
-    const QString fm = makeMission(m_missions, "Tools.zip",
-                                   {{"tool.EXE", "program"}, {"lib.dll", "library"}, {"miss20.mis", "m"}});
+    const QString fm =
+        makeMission(m_missions, "Tools.zip", {{"tool.EXE", "program"}, {"lib.dll", "library"}, {"miss20.mis", "m"}});
     const InstallResult r = m_inst->install(*m_game, fm);
     QVERIFY(!QFileInfo::exists(m_game->dir() + "tool.EXE"));
     QCOMPARE(readFile(m_game->dir() + "lib.dll"), QByteArray("game library"));
@@ -282,8 +282,7 @@ void TestMissionInstaller::noMissionFileAtAll()
     const QString fm = makeMission(m_missions, "Sounds.zip", {{"snd\\new.wav", "w"}});
     const InstallResult r = m_inst->install(*m_game, fm);
     const QString d = m_game->dir();
-    QCOMPARE(r.markerLines.mid(2),
-             (QStringList{d + "snd\\new.wav", d + "strings\\missflag.str", d + "miss20.mis"}));
+    QCOMPARE(r.markerLines.mid(2), (QStringList{d + "snd\\new.wav", d + "strings\\missflag.str", d + "miss20.mis"}));
     QVERIFY(QFileInfo::exists(d + "strings/missflag.str"));
     // The copy of an empty mission file name fails quietly.
     QVERIFY(!QFileInfo::exists(d + "miss20.mis"));
@@ -292,8 +291,8 @@ void TestMissionInstaller::noMissionFileAtAll()
 void TestMissionInstaller::ownFlagFile()
 {
     const Snapshot before = snapshot(m_game->dir());
-    const QString fm = makeMission(m_missions, "Flags.zip",
-                                   {{"mymission.mis", "m"}, {"strings\\missflag.str", "mission flags"}});
+    const QString fm =
+        makeMission(m_missions, "Flags.zip", {{"mymission.mis", "m"}, {"strings\\missflag.str", "mission flags"}});
     const InstallResult r = m_inst->install(*m_game, fm);
     const QString d = m_game->dir();
     QCOMPARE(r.markerLines.mid(2), (QStringList{d + "mymission.mis", d + "strings\\missflag.str"}));
@@ -383,8 +382,7 @@ void TestMissionInstaller::mp3BecomesWav()
     QString error;
     QVERIFY2(AudioFixtures::makeMp3(mp3, AudioFixtures::tone(22050, 1, 0.3, 440.0), {"-b", "64"}, &error),
              qPrintable(error));
-    const QString fm = makeMission(m_missions, "Music.zip",
-                                   {{"miss20.mis", "m"}, {"snd\\music.mp3", readFile(mp3)}});
+    const QString fm = makeMission(m_missions, "Music.zip", {{"miss20.mis", "m"}, {"snd\\music.mp3", readFile(mp3)}});
     const InstallResult r = m_inst->install(*m_game, fm);
     QVERIFY(!QFileInfo::exists(d + "snd/music.mp3"));
     QVERIFY(readFile(d + "snd/music.wav").startsWith("RIFF"));
@@ -400,14 +398,15 @@ void TestMissionInstaller::mp3ThatCannotBeDecoded()
     MB_REQUIRE_PROGRAM_DIR();
     const QString d = m_game->dir();
     const Snapshot before = snapshot(d);
-    const QString fm = makeMission(m_missions, "Broken.zip",
-                                   {{"miss20.mis", "m"}, {"snd\\broken.mp3", QByteArray(4000, 'x')}});
+    const QString fm =
+        makeMission(m_missions, "Broken.zip", {{"miss20.mis", "m"}, {"snd\\broken.mp3", QByteArray(4000, 'x')}});
     QVERIFY_THROWS_EXCEPTION(MbError, m_inst->install(*m_game, fm));
     // The flag file was not written yet, but everything the installation may have left
     // is listed, so the Original row takes it all away again.
     QVERIFY(markerOf(*m_game).contains(d + "snd\\broken.mp3"));
     m_inst->install(*m_game, OriginalArchiveName);
-    QVERIFY2(roundTripDifferences(before, snapshot(d)).isEmpty(), qPrintable(roundTripDifferences(before, snapshot(d)).join('\n')));
+    QVERIFY2(roundTripDifferences(before, snapshot(d)).isEmpty(),
+             qPrintable(roundTripDifferences(before, snapshot(d)).join('\n')));
 }
 
 void TestMissionInstaller::readOnlyFiles()
@@ -552,8 +551,8 @@ void TestMissionInstaller::everyMissionNumberTaken()
 // total holds for the mission's extraction only, also when that extraction fails.
 void TestMissionInstaller::progressPhases()
 {
-    const QString fm = makeMission(m_missions, "Phases.zip",
-                                   {{"miss20.mis", "mission"}, {"intrface\\goals.str", "mission goals"}});
+    const QString fm =
+        makeMission(m_missions, "Phases.zip", {{"miss20.mis", "mission"}, {"intrface\\goals.str", "mission goals"}});
     QStringList totals;
     const auto record = [this, &totals](const QString &component) {
         return [this, &totals, component](int kind, qint64, const QString &) {
@@ -602,7 +601,8 @@ void TestMissionInstaller::unsafeMemberChangesNothing_data()
     QTest::newRow("a saves archive behind ./") << "./allsaves/Original_saves.zip";
     QTest::newRow("a saves archive behind a/../") << "a/../allsaves/Good_saves.zip";
     QTest::newRow("the marker file with a trailing dot") << "./mossbarrow.current.";
-    QTest::newRow("delete character") << "strings\\a\x7f" "b.str";
+    QTest::newRow("delete character") << "strings\\a\x7f"
+                                         "b.str";
 }
 
 void TestMissionInstaller::unsafeMemberChangesNothing()
@@ -630,10 +630,10 @@ void TestMissionInstaller::markerCannotDeleteOutsideTheGameFolder()
     TestSupport::writeFile(m_tmp->path() + "/precious/keep.txt", "keep");
     QVERIFY(QFile::link(m_tmp->path() + "/precious", d + "linked"));
     m_game->file("Mossbarrow.Current",
-                 QStringList{m_missions + "X.zip", "100", d + "..\\precious\\keep.txt", m_tmp->path() + "/precious/keep.txt",
-                             d + "linked/keep.txt", d + "miss20.mis"}
-                         .join("\r\n")
-                         .toUtf8());
+                 QStringList{m_missions + "X.zip", "100", d + "..\\precious\\keep.txt",
+                             m_tmp->path() + "/precious/keep.txt", d + "linked/keep.txt", d + "miss20.mis"}
+                     .join("\r\n")
+                     .toUtf8());
     m_game->file("miss20.mis", "listed");
     m_inst->install(*m_game, OriginalArchiveName);
     QCOMPARE(readFile(m_tmp->path() + "/precious/keep.txt"), QByteArray("keep"));
@@ -765,15 +765,16 @@ void TestMissionInstaller::unextractableArchiveChangesNothing_data()
     QTest::newRow("ZipCrypto") << QList<RawMember>{mis, zipCrypto} << "encrypted";
     QTest::newRow("AES") << QList<RawMember>{mis, aes} << "encrypted";
     QTest::newRow("deflate64") << QList<RawMember>{mis, {"snd\\x.wav", "zz", 9}} << "not supported";
-    QTest::newRow("NUL in a name") << QList<RawMember>{mis, {QByteArray("goals\0.str", 10), "x"}} << "control character";
+    QTest::newRow("NUL in a name") << QList<RawMember>{mis, {QByteArray("goals\0.str", 10), "x"}}
+                                   << "control character";
     QTest::newRow("a file and a folder of one name")
         << QList<RawMember>{mis, {"obj\\thing", "file"}, {"OBJ\\Thing\\inner.bin", "x"}} << "as a file";
     QTest::newRow("name too long") << QList<RawMember>{mis, {"books\\" + QByteArray(300, 'b') + ".str", "x"}}
                                    << "name longer than";
     QTest::newRow("a folder where the game has a file")
         << QList<RawMember>{mis, {"strings\\missflag.str\\x.str", "x"}} << "needs a folder";
-    QTest::newRow("a file where the game keeps a folder") << QList<RawMember>{mis, {"fam\\EMPTY", "x"}}
-                                                          << "would replace the folder";
+    QTest::newRow("a file where the game keeps a folder")
+        << QList<RawMember>{mis, {"fam\\EMPTY", "x"}} << "would replace the folder";
 }
 
 void TestMissionInstaller::unextractableArchiveChangesNothing()
@@ -800,7 +801,10 @@ void TestMissionInstaller::unextractableArchiveChangesNothing()
 
 namespace {
 qint64 g_freeBytes = -1;
-qint64 freeBytes(const QString &) { return g_freeBytes; }
+qint64 freeBytes(const QString &)
+{
+    return g_freeBytes;
+}
 } // namespace
 
 void TestMissionInstaller::notEnoughSpaceChangesNothing()
@@ -816,8 +820,8 @@ void TestMissionInstaller::notEnoughSpaceChangesNothing()
     g_freeBytes = 1 << 30;
     m_inst->install(*m_game, previous);
     // The next one brings 100 000 bytes and replaces a game file of 10 000 bytes.
-    const QString next = makeMission(m_missions, "Next.zip",
-                                     {{"miss21.mis", QByteArray(100000, 'n')}, {"snd\\ambient.wav", QByteArray(1, 'w')}});
+    const QString next = makeMission(
+        m_missions, "Next.zip", {{"miss21.mis", QByteArray(100000, 'n')}, {"snd\\ambient.wav", QByteArray(1, 'w')}});
     const Snapshot before = snapshot(m_game->dir());
     // Removing the previous mission frees its 20 000 bytes and the backup archive, and
     // brings back 30 000 bytes: 90 000 free now are not enough.
@@ -826,8 +830,8 @@ void TestMissionInstaller::notEnoughSpaceChangesNothing()
         m_inst->install(*m_game, next);
         QFAIL("no error");
     } catch (const IoError &e) {
-        QVERIFY2(e.text().contains("not enough free space") && e.text().contains("Next.zip")
-                     && e.text().contains("Nothing was changed"),
+        QVERIFY2(e.text().contains("not enough free space") && e.text().contains("Next.zip") &&
+                     e.text().contains("Nothing was changed"),
                  qPrintable(e.text()));
     }
     QVERIFY(allDifferences(before, snapshot(m_game->dir())).isEmpty());
@@ -861,8 +865,8 @@ void TestMissionInstaller::folderInTwoSpellings()
 void TestMissionInstaller::missionThatShipsASave()
 {
     const QString d = m_game->dir();
-    const QString fm = makeMission(m_missions, "Shipped.zip",
-                                   {{"miss20.mis", "m"}, {"SAVES\\game0007.sav", "shipped start"}});
+    const QString fm =
+        makeMission(m_missions, "Shipped.zip", {{"miss20.mis", "m"}, {"SAVES\\game0007.sav", "shipped start"}});
     m_inst->install(*m_game, fm);
     QCOMPARE(readFile(d + "SAVES/game0007.sav"), QByteArray("shipped start"));
     m_game->file("SAVES/game0007.sav", "the player's progress");

@@ -155,15 +155,15 @@ void TestRealWine::cleanupTestCase()
 
 void TestRealWine::theGameSeesItsFolderAndResources_data()
 {
-    QTest::addColumn<QString>("folder");  // "@" stands for the prefix's drive_c
+    QTest::addColumn<QString>("folder");    // "@" stands for the prefix's drive_c
     QTest::addColumn<QByteArray>("locale"); // LC_ALL; null: unset (the plain C locale)
     QTest::addColumn<bool>("inPrefix");
     QTest::addColumn<QString>("windowsFolder"); // "@" stands for the test's folder in Z: form
     QTest::addColumn<int>("codePage");
-    QTest::newRow("in the prefix, a Western name") << "@/Jeux vidéo/Thief" << QByteArray() << true
-                                                   << "C:\\Jeux vidéo\\Thief" << 1252;
-    QTest::newRow("in the prefix, a Cyrillic name") << "@/Игры/Thief" << QByteArray("ru_RU.UTF-8") << true
-                                                    << "C:\\Игры\\Thief" << 1251;
+    QTest::newRow("in the prefix, a Western name")
+        << "@/Jeux vidéo/Thief" << QByteArray() << true << "C:\\Jeux vidéo\\Thief" << 1252;
+    QTest::newRow("in the prefix, a Cyrillic name")
+        << "@/Игры/Thief" << QByteArray("ru_RU.UTF-8") << true << "C:\\Игры\\Thief" << 1251;
     QTest::newRow("outside, through Z:") << "games/Thief Gold" << QByteArray() << false << "@games\\Thief Gold" << 1252;
 }
 
@@ -177,8 +177,8 @@ void TestRealWine::theGameSeesItsFolderAndResources()
     QString zRoot = m_root;
     zRoot = QStringLiteral("Z:") + zRoot.replace(u'/', u'\\');
     windowsFolder.replace("@", zRoot);
-    const QString d = (folder.startsWith(u'@') ? QString(folder).replace("@", m_prefix + "/drive_c")
-                                               : m_root + folder) + u'/';
+    const QString d =
+        (folder.startsWith(u'@') ? QString(folder).replace("@", m_prefix + "/drive_c") : m_root + folder) + u'/';
     QVERIFY(QDir().mkpath(d));
     QVERIFY(QFile::copy(m_reporter, d + "thief.exe"));
     QVERIFY(writeFile(d + "install.cfg", "language english\r\nresname_base .\\+D:\\THIEF\\\r\n"));
@@ -190,8 +190,7 @@ void TestRealWine::theGameSeesItsFolderAndResources()
     ScopedEnvironmentVariable lcAll("LC_ALL", locale);
     // A game in the prefix runs there whatever the environment names; one outside runs
     // in the environment's.
-    ScopedEnvironmentVariable wineprefix(
-        "WINEPREFIX", QFile::encodeName(inPrefix ? m_root + "never-used" : m_prefix));
+    ScopedEnvironmentVariable wineprefix("WINEPREFIX", QFile::encodeName(inPrefix ? m_root + "never-used" : m_prefix));
     QCOMPARE(GameCodePage::current().number(), codePage);
     RecordingMessageService messages;
     messages.defaultAnswer = MsgAnswer::Yes;
@@ -213,9 +212,8 @@ void TestRealWine::theGameSeesItsFolderAndResources()
 
     const QStringList report =
         GameCodePage(codePage).decode(TestSupport::readFile(d + "report.txt")).split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(report, QStringList({"cwd=" + windowsFolder, "acp=" + QString::number(codePage),
-                                  "prefix=" + m_prefix, "args=0", "resname=" + windowsFolder + "\\crfs",
-                                  "crfs=folder", "fam=opened"}));
+    QCOMPARE(report, QStringList({"cwd=" + windowsFolder, "acp=" + QString::number(codePage), "prefix=" + m_prefix,
+                                  "args=0", "resname=" + windowsFolder + "\\crfs", "crfs=folder", "fam=opened"}));
     QVERIFY(!QFileInfo::exists(m_root + "never-used"));
 }
 

@@ -6,9 +6,9 @@
 
 namespace RtfSamples {
 
-
 // WordPad (Windows 10), German: umlauts and sharp s as \'hh, bold and italic.
-inline const QByteArray wordPadGerman = R"RTF({\rtf1\ansi\ansicpg1252\deff0\nouicompat\deflang1031{\fonttbl{\f0\fnil\fcharset0 Calibri;}}
+inline const QByteArray wordPadGerman =
+    R"RTF({\rtf1\ansi\ansicpg1252\deff0\nouicompat\deflang1031{\fonttbl{\f0\fnil\fcharset0 Calibri;}}
 {\*\generator Riched20 10.0.19041}\viewkind4\uc1 
 \pard\sa200\sl276\slmult1\f0\fs22\lang7 Gr\'fc\'dfe aus M\'fcnchen! \b Fett\b0  und \i kursiv\i0 .\par
 Zweite Zeile\par
@@ -17,7 +17,8 @@ Zweite Zeile\par
 
 // Word 2016: style sheet, document information, theme data and the rest of its
 // preamble, a centred heading, typographic quotes as \u with \'hh fallbacks.
-inline const QByteArray wordDocument = R"RTF({\rtf1\adeflang1025\ansi\ansicpg1252\uc1\adeff31507\deff0\stshfdbch31505\stshfloch31506\stshfhich31506\stshfbi31507\deflang1031\deflangfe1031\themelang1031\themelangfe0\themelangcs0{\fonttbl{\f0\fbidi \froman\fcharset0\fprq2{\*\panose 02020603050405020304}Times New Roman;}{\f34\fbidi \froman\fcharset1\fprq2{\*\panose 02040503050406030204}Cambria Math;}
+inline const QByteArray wordDocument =
+    R"RTF({\rtf1\adeflang1025\ansi\ansicpg1252\uc1\adeff31507\deff0\stshfdbch31505\stshfloch31506\stshfhich31506\stshfbi31507\deflang1031\deflangfe1031\themelang1031\themelangfe0\themelangcs0{\fonttbl{\f0\fbidi \froman\fcharset0\fprq2{\*\panose 02020603050405020304}Times New Roman;}{\f34\fbidi \froman\fcharset1\fprq2{\*\panose 02040503050406030204}Cambria Math;}
 {\f43\fbidi \fswiss\fcharset0\fprq2{\*\panose 020f0502020204030204}Calibri;}{\f37\fbidi \fnil\fcharset128\fprq1{\*\panose 020b0609070205080204}MS Gothic{\*\falt \'82\'6c\'82\'72 \'83\'53\'83\'56\'83\'62\'83\'4e};}}{\colortbl;\red0\green0\blue0;\red0\green0\blue255;\red255\green0\blue0;}{\*\defchp \fs22\loch\af31506\hich\af31506\dbch\af31505 }{\*\defpap \ql \li0\ri0\sa160\sl259\slmult1\widctlpar\wrapdefault\aspalpha\aspnum\faauto\adjustright\rin0\lin0\itap0 }\noqfpromote {\stylesheet{\ql \li0\ri0\sa160\sl259\slmult1\widctlpar\wrapdefault\aspalpha\aspnum\faauto\adjustright\rin0\lin0\itap0 \rtlch\fcs1 \af0\afs22\alang1025 \ltrch\fcs0 \fs22\lang1031\langfe1033\cgrid\langnp1031\langfenp1033 \snext0 \sqformat \spriority0 Normal;}{\*\cs10 \additive \ssemihidden \sunhideused \spriority1 Default Paragraph Font;}}
 {\*\rsidtbl \rsid1249077\rsid9243131}{\mmathPr\mmathFont34\mbrkBin0\mbrkBinSub0\msmallFrac0\mdispDef1\mlMargin0\mrMargin0\mdefJc1\mwrapIndent1440\mintLim0\mnaryLim1}{\info{\title Missionsnotizen}{\author Anna}{\operator Anna}{\creatim\yr2020\mo5\dy4\hr10\min2}{\revtim\yr2020\mo5\dy4\hr10\min5}{\version2}{\edmins3}{\nofpages1}{\nofwords12}{\nofchars80}{\nofcharsws91}{\vern49}}{\*\xmlnstbl {\xmlns1 http://schemas.microsoft.com/office/word/2003/wordml}}\paperw11906\paperh16838\margl1417\margr1417\margt1417\margb1134\gutter0\ltrsect 
 \deftab708\widowctrl\ftnbj\aenddoc\hyphhotz425\trackmoves0\trackformatting1\donotembedsysfont1\relyonvml0\donotembedlingdata0\grfdocevents0\validatexml1\showplaceholdtext0\ignoremixedcontent0\saveinvalidxml0\showxmlerrors1\noxlattoyen
@@ -56,17 +57,19 @@ Gr\u252\'3f\u223\'3fe \u8211\'3f Pr\u367\'3fvodce}
 )RTF";
 
 // macOS TextEdit: paragraphs end with a backslash before the line end.
-inline const QByteArray textEdit = "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2511\n"
-                            "\\cocoatextscaling0\\cocoaplatform0{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;}\n"
-                            "{\\colortbl;\\red255\\green255\\blue255;}\n"
-                            "{\\*\\expandedcolortbl;;}\n"
-                            "\\paperw11900\\paperh16840\\margl1440\\margr1440\\vieww10800\\viewh8400\\viewkind0\n"
-                            "\\pard\\tx566\\tx1133\\tx1700\\pardirnatural\\partightenfactor0\n\n"
-                            "\\f0\\fs24 \\cf0 Erste\\\nZweite\\\n\\\nVierte}";
+inline const QByteArray textEdit =
+    "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2511\n"
+    "\\cocoatextscaling0\\cocoaplatform0{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;}\n"
+    "{\\colortbl;\\red255\\green255\\blue255;}\n"
+    "{\\*\\expandedcolortbl;;}\n"
+    "\\paperw11900\\paperh16840\\margl1440\\margr1440\\vieww10800\\viewh8400\\viewkind0\n"
+    "\\pard\\tx566\\tx1133\\tx1700\\pardirnatural\\partightenfactor0\n\n"
+    "\\f0\\fs24 \\cf0 Erste\\\nZweite\\\n\\\nVierte}";
 
 // WordPad on a Japanese system: Shift_JIS bytes as \'hh pairs under a charset-128 font
 // whose name is Shift_JIS as well.
-inline const QByteArray wordPadJapanese = R"RTF({\rtf1\ansi\ansicpg932\deff0\nouicompat\deflang1033\deflangfe1041{\fonttbl{\f0\fnil\fcharset128 \'82\'6c\'82\'72 \'83\'53\'83\'56\'83\'62\'83\'4e;}}
+inline const QByteArray wordPadJapanese =
+    R"RTF({\rtf1\ansi\ansicpg932\deff0\nouicompat\deflang1033\deflangfe1041{\fonttbl{\f0\fnil\fcharset128 \'82\'6c\'82\'72 \'83\'53\'83\'56\'83\'62\'83\'4e;}}
 {\*\generator Riched20 10.0.19041}\viewkind4\uc1 
 \pard\sa200\sl276\slmult1\f0\fs22\lang1041\'93\'fa\'96\'7b\'8c\'ea\'82\'cc\'83\'65\'83\'4c\'83\'58\'83\'67\par
 \'95\'5c\'8e\'a6 \'83\'5c\'83\'74\'83\'67\par
@@ -74,7 +77,8 @@ inline const QByteArray wordPadJapanese = R"RTF({\rtf1\ansi\ansicpg932\deff0\nou
 )RTF";
 
 // Word: a Japanese document whose characters come as \u with two-byte fallbacks.
-inline const QByteArray wordJapaneseUnicode = R"RTF({\rtf1\ansi\ansicpg932\uc2\deff0{\fonttbl{\f0\fnil\fcharset128 MS Mincho;}}
+inline const QByteArray wordJapaneseUnicode =
+    R"RTF({\rtf1\ansi\ansicpg932\uc2\deff0{\fonttbl{\f0\fnil\fcharset128 MS Mincho;}}
 \pard\plain\f0 {\loch\af0\hich\af0\dbch\f0 \u26085\'93\'fa\u26412\'96\'7b\u35486\'8c\'ea}\par}
 )RTF";
 
@@ -86,12 +90,13 @@ inline const QByteArray wordTable = R"RTF({\rtf1\ansi\ansicpg1252\deff0{\fonttbl
 
 // WordPad with an inserted picture, and Word's two renderings of one picture, and a
 // picture given as raw binary data holding braces and backslashes.
-inline const QByteArray pictures = QByteArray(R"RTF({\rtf1\ansi\ansicpg1252\deff0\nouicompat{\fonttbl{\f0\fnil\fcharset0 Calibri;}}
+inline const QByteArray pictures =
+    QByteArray(R"RTF({\rtf1\ansi\ansicpg1252\deff0\nouicompat{\fonttbl{\f0\fnil\fcharset0 Calibri;}}
 \pard\sa200\sl276\slmult1\f0\fs22 Vorher {\pict{\*\picprop}\wmetafile8\picw1000\pich1000\picwgoal567\pichgoal567 
 0100090000036e00000000004500000000000400000003010800050000000b0200000000050000
 000c0202000200030000001e00040000002701ffff030000000000
-}Mitte{\*\shppict{\pict{\*\picprop\shplid1025{\sp{\sn shapeType}{\sv 75}}{\sp{\sn fLayoutInCell}{\sv 1}}}\picscalex100\picscaley100\piccropl0\piccropr0\piccropt0\piccropb0\picw1764\pich1764\picwgoal1000\pichgoal1000\pngblip\bliptag-1528389402{\*\blipuid a4e5f4e6d1d5ab8b21a17b0b8e7e36c0}89504e470d0a1a0a0000000d49484452}}{\nonshppict{\pict\picscalex100\picscaley100\piccropl0\piccropr0\piccropt0\piccropb0\picw1764\pich1764\picwgoal1000\pichgoal1000\wmetafile8\bliptag-1528389402\blipupi96{\*\blipuid a4e5f4e6d1d5ab8b21a17b0b8e7e36c0}0100090000037c}}Dahinter{\pict\pngblip\bin12 )RTF")
-                             + QByteArray("}{\\x\\'41 AB}\x00\xff", 12) + QByteArray(R"RTF(}Ende\par
+}Mitte{\*\shppict{\pict{\*\picprop\shplid1025{\sp{\sn shapeType}{\sv 75}}{\sp{\sn fLayoutInCell}{\sv 1}}}\picscalex100\picscaley100\piccropl0\piccropr0\piccropt0\piccropb0\picw1764\pich1764\picwgoal1000\pichgoal1000\pngblip\bliptag-1528389402{\*\blipuid a4e5f4e6d1d5ab8b21a17b0b8e7e36c0}89504e470d0a1a0a0000000d49484452}}{\nonshppict{\pict\picscalex100\picscaley100\piccropl0\piccropr0\piccropt0\piccropb0\picw1764\pich1764\picwgoal1000\pichgoal1000\wmetafile8\bliptag-1528389402\blipupi96{\*\blipuid a4e5f4e6d1d5ab8b21a17b0b8e7e36c0}0100090000037c}}Dahinter{\pict\pngblip\bin12 )RTF") +
+    QByteArray("}{\\x\\'41 AB}\x00\xff", 12) + QByteArray(R"RTF(}Ende\par
 }
 )RTF");
 

@@ -62,7 +62,8 @@ void TestHtmlReader::plainText_data()
                       "<noscript>no</noscript><iframe src=http://x/>in</iframe>")
         << QStringLiteral("Shown");
     QTest::newRow("link text stays, image shows its alternative")
-        << QByteArray("<p>See <a href=\"http://example.org/\">the site</a> <img src=\"http://x/y.png\" alt=\"map\"></p>")
+        << QByteArray(
+               "<p>See <a href=\"http://example.org/\">the site</a> <img src=\"http://x/y.png\" alt=\"map\"></p>")
         << QStringLiteral("See the site [map]");
     QTest::newRow("a lone angle bracket") << QByteArray("<p>a < b</p>") << QStringLiteral("a < b");
 }
@@ -109,12 +110,13 @@ void TestHtmlReader::charsets_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     const QString russian = QStringLiteral("Миссия в старом замке");
-    QTest::newRow("meta charset") << QByteArray("<html><head><meta charset=\"windows-1251\"></head><body>")
-                                         + QStringEncoder("windows-1251")(russian)
+    QTest::newRow("meta charset") << QByteArray("<html><head><meta charset=\"windows-1251\"></head><body>") +
+                                         QStringEncoder("windows-1251")(russian)
                                   << russian;
     QTest::newRow("content type")
-        << QByteArray("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\"></head><p>")
-               + QStringEncoder("KOI8-R")(russian)
+        << QByteArray(
+               "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\"></head><p>") +
+               QStringEncoder("KOI8-R")(russian)
         << russian;
     QTest::newRow("iso-8859-1 is read as windows-1252")
         << QByteArray("<meta charset=iso-8859-1><p>\x93quoted\x94 caf\xE9") << QStringLiteral("“quoted” café");
@@ -134,9 +136,9 @@ void TestHtmlReader::charsets()
 void TestHtmlReader::hostileAndHugeInput()
 {
     // Unclosed tags, quotes and comments end the text; nothing hangs, nothing crashes.
-    for (const QByteArray &b : {QByteArray("<p>a<b"), QByteArray("<p title=\"x>y"), QByteArray("<p>x<!-- never"),
-                                QByteArray("<script>"), QByteArray("<p>&#99999999999;&#x;&#;&"),
-                                QByteArray(100000, '<')})
+    for (const QByteArray &b :
+         {QByteArray("<p>a<b"), QByteArray("<p title=\"x>y"), QByteArray("<p>x<!-- never"), QByteArray("<script>"),
+          QByteArray("<p>&#99999999999;&#x;&#;&"), QByteArray(100000, '<')})
         HtmlReader r(b);
     QByteArray deep;
     for (int i = 0; i < 20000; ++i)

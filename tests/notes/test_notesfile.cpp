@@ -35,8 +35,8 @@ void TestNotesFile::showsText_data()
     QTest::newRow("rtf with two paragraphs") << QByteArray("{\\rtf1\\pard\\par\\par}") << true << true;
     QTest::newRow("rtf with a unicode letter") << QByteArray("{\\rtf1\\u12354?}") << true << true;
     QTest::newRow("rtf with a code page letter") << QByteArray("{\\rtf1\\'fc}") << true << true;
-    QTest::newRow("rtf picture only")
-        << QByteArray("{\\rtf1{\\pict\\pngblip 89504e47}{\\*\\shppict{\\pict 00}}}") << true << false;
+    QTest::newRow("rtf picture only") << QByteArray("{\\rtf1{\\pict\\pngblip 89504e47}{\\*\\shppict{\\pict 00}}}")
+                                      << true << false;
     QTest::newRow("rtf binary data is not text")
         << QByteArray("{\\rtf1{\\pict\\bin4 abcd}\\bin3 xyz}") << true << false;
     QTest::newRow("rtf huge binary length") << QByteArray("{\\rtf1\\bin99999999999999999999 abc}") << true << false;
@@ -49,8 +49,8 @@ void TestNotesFile::showsText_data()
     QTest::newRow("rtf table of contents entry") << QByteArray("{\\rtf1{\\tc x}}") << true << false;
     QTest::newRow("rtf shape property") << QByteArray("{\\rtf1{\\sp{\\sn a}{\\sv b}}}") << true << false;
     // The viewer reads these as rich text too.
-    QTest::newRow("rtf after a byte-order mark") << QByteArray("\xEF\xBB\xBF{\\rtf1{\\comment hidden}}") << true
-                                                 << false;
+    QTest::newRow("rtf after a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF{\\rtf1{\\comment hidden}}") << true << false;
     QTest::newRow("rtf after a blank") << QByteArray(" {\\rtf1}") << true << false;
     QTest::newRow("rtf after a line end, with text") << QByteArray("\r\n{\\rtf1 x}") << true << true;
     QTest::newRow("rtf-like text further in") << QByteArray("x{\\rtf1}") << false << true;

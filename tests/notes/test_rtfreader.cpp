@@ -139,7 +139,8 @@ void TestRtfReader::visibleText_data()
         << rtf(R"({\*\mynewthing secret {\b nested}}shown)") << QStringLiteral("shown");
     QTest::newRow("unknown plain group shown") << rtf(R"({\mygroup text})") << QStringLiteral("text");
     QTest::newRow("tables of fonts, colours, styles and info stay out")
-        << QByteArray(R"({\rtf1\ansi{\fonttbl\f0\fswiss Helvetica;\f1\fmodern Courier;}{\colortbl;\red1\green2\blue3;}{\stylesheet{\s1 Heading 1;}}{\info{\title T}{\author A}{\company C}}body})")
+        << QByteArray(
+               R"({\rtf1\ansi{\fonttbl\f0\fswiss Helvetica;\f1\fmodern Courier;}{\colortbl;\red1\green2\blue3;}{\stylesheet{\s1 Heading 1;}}{\info{\title T}{\author A}{\company C}}body})")
         << QStringLiteral("body");
     QTest::newRow("hidden text") << rtf(R"(a{\v hidden}b\v c\v0 d)") << QStringLiteral("abd");
     QTest::newRow("field result shown, instruction not")
@@ -151,10 +152,13 @@ void TestRtfReader::visibleText_data()
         << rtf(R"({\*\pn\pnlvlblt{\pntxtb\'b7}}{\pntext\f1\'b7\tab}item\par)") << QStringLiteral("·\titem");
     QTest::newRow("page and section breaks end a paragraph once")
         << rtf(R"(one\page two\par\sect three\sect)") << QStringLiteral("one\ntwo\nthree");
-    QTest::newRow("final paragraph mark opens no empty paragraph") << rtf(R"(a\par\par)")
-                                                                    << QStringLiteral("a\n");
-    QTest::newRow("literal control characters dropped")
-        << rtf(QByteArray("a\x01\x7f" "b\x00" "c", 7)) << QStringLiteral("a\x7f" "bc");
+    QTest::newRow("final paragraph mark opens no empty paragraph") << rtf(R"(a\par\par)") << QStringLiteral("a\n");
+    QTest::newRow("literal control characters dropped") << rtf(QByteArray("a\x01\x7f"
+                                                                          "b\x00"
+                                                                          "c",
+                                                                          7))
+                                                        << QStringLiteral("a\x7f"
+                                                                          "bc");
     QTest::newRow("nested table row in its properties")
         << rtf(R"(\intbl a\nestcell b\nestcell{\*\nesttableprops\trowd\cellx100\cellx200\nestrow}{\nonesttables\par}outer\cell\row)")
         << QStringLiteral("a\tb\nouter");
@@ -205,7 +209,8 @@ void TestRtfReader::formattingOfWordPadAndWord()
     RtfReader japanese(wordPadJapanese);
     QCOMPARE(formatAt(japanese.document(), "日本").fontFamily, QString("ＭＳ ゴシック"));
     // A fixed-pitch font, and superscript and subscript.
-    RtfReader more(R"({\rtf1{\fonttbl{\f0\fmodern Courier;}{\f1\fprq1 Fixed;}}\f0 a\f1 b\f0\super c\sub d\nosupersub e})");
+    RtfReader more(
+        R"({\rtf1{\fonttbl{\f0\fmodern Courier;}{\f1\fprq1 Fixed;}}\f0 a\f1 b\f0\super c\sub d\nosupersub e})");
     QVERIFY(formatAt(more.document(), "a").fixedPitch);
     QVERIFY(formatAt(more.document(), "b").fixedPitch);
     QCOMPARE(formatAt(more.document(), "c").position, NotesCharFormat::Position::Superscript);
@@ -252,7 +257,8 @@ void TestRtfReader::shiftJisDoubleByteEscapesDecodeTogether()
 {
     // A trail byte 0x5C may come as an escaped backslash, and an ASCII trail byte as
     // a plain letter; both still belong to their lead byte.
-    const QByteArray data = R"({\rtf1\ansi\ansicpg932{\fonttbl{\f0\fcharset128 Gothic;}}\f0 \'95\\\'8e\'a6 \'83e\'83\'4c{\b \'83\'58}\'83\'67})";
+    const QByteArray data =
+        R"({\rtf1\ansi\ansicpg932{\fonttbl{\f0\fcharset128 Gothic;}}\f0 \'95\\\'8e\'a6 \'83e\'83\'4c{\b \'83\'58}\'83\'67})";
     QCOMPARE(rtfToPlainText(data), QStringLiteral("表示 テキスト"));
     // A lead byte without its trail byte becomes one replacement character.
     QCOMPARE(rtfToPlainText(R"({\rtf1\ansi\ansicpg932 a\'83}b)"), QStringLiteral("a\uFFFD"));
@@ -262,13 +268,14 @@ void TestRtfReader::codePages_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("text");
-    QTest::newRow("ansicpg1251 without fonts") << QByteArray(R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8\'e2\'e5\'f2})")
-                                               << QStringLiteral("Привет");
+    QTest::newRow("ansicpg1251 without fonts")
+        << QByteArray(R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8\'e2\'e5\'f2})") << QStringLiteral("Привет");
     QTest::newRow("fcharset204 in a 1252 document")
-        << QByteArray(R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0\fcharset0 Arial;}{\f1\fcharset204 Arial CYR;}}\f0 \'fc \f1 \'fc\plain \'fc})")
+        << QByteArray(
+               R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0\fcharset0 Arial;}{\f1\fcharset204 Arial CYR;}}\f0 \'fc \f1 \'fc\plain \'fc})")
         << QStringLiteral("ü ьü");
-    QTest::newRow("default font's charset") << QByteArray(R"({\rtf1\ansi\deff1{\fonttbl{\f1\fcharset238 Arial CE;}}\'9a})")
-                                            << QStringLiteral("š");
+    QTest::newRow("default font's charset")
+        << QByteArray(R"({\rtf1\ansi\deff1{\fonttbl{\f1\fcharset238 Arial CE;}}\'9a})") << QStringLiteral("š");
     QTest::newRow("cpg overrides the charset")
         << QByteArray(R"({\rtf1\ansi{\fonttbl{\f2\fcharset0\cpg1253 Greek;}}\f2\'e1})") << QStringLiteral("α");
     QTest::newRow("default charset uses ansicpg")
@@ -307,8 +314,7 @@ void TestRtfReader::unicodeSkipCounts_data()
     QTest::newRow("control word counts as one") << QByteArray(R"(\u8226\bullet x)") << QStringLiteral("•x");
     QTest::newRow("fallback after line end") << QByteArray("\\u252\r\n?x") << QStringLiteral("üx");
     QTest::newRow("symbol private use bullet") << QByteArray(R"(\u-3913?x)") << QStringLiteral("•x");
-    QTest::newRow("paragraph separator becomes a line break")
-        << QByteArray(R"(a\u8233?b)") << QStringLiteral("a\nb");
+    QTest::newRow("paragraph separator becomes a line break") << QByteArray(R"(a\u8233?b)") << QStringLiteral("a\nb");
 }
 
 void TestRtfReader::unicodeSkipCounts()
@@ -333,7 +339,8 @@ void TestRtfReader::brokenDocuments_data()
     QTest::newRow("ends in half an escape") << QByteArray("{\\rtf1 a\\'4") << QStringLiteral("a");
     QTest::newRow("bad escape digits") << QByteArray(R"({\rtf1 a\'zzb})") << QStringLiteral("azzb");
     QTest::newRow("huge numbers")
-        << QByteArray(R"({\rtf1 \fs99999999999999999999 a\cf-99999999999 b\uc99999999999\u99999999999 c\li-9999999999\fi99999999999 d\f99999999999 e})")
+        << QByteArray(
+               R"({\rtf1 \fs99999999999999999999 a\cf-99999999999 b\uc99999999999\u99999999999 c\li-9999999999\fi99999999999 d\f99999999999 e})")
         << QStringLiteral("ab");
     QTest::newRow("huge bin count") << QByteArray(R"({\rtf1 a\bin99999999999 bc})") << QStringLiteral("a");
     QTest::newRow("negative bin count") << QByteArray(R"({\rtf1 a\bin-5 bc})") << QStringLiteral("abc");
@@ -341,8 +348,7 @@ void TestRtfReader::brokenDocuments_data()
                                        << QStringLiteral("ab");
     QTest::newRow("long parameter") << QByteArray("{\\rtf1 a\\b" + QByteArray(100000, '9') + " b}")
                                     << QStringLiteral("ab");
-    QTest::newRow("unterminated font table")
-        << QByteArray(R"({\rtf1{\fonttbl{\f0\fcharset204 A)") << QString();
+    QTest::newRow("unterminated font table") << QByteArray(R"({\rtf1{\fonttbl{\f0\fcharset204 A)") << QString();
     QTest::newRow("star outside a group") << QByteArray(R"({\rtf1 a\*\foo b})") << QStringLiteral("a");
     QTest::newRow("only braces") << QByteArray("{\\rtf1 {{{}}}{}}") << QString();
 }
@@ -362,8 +368,8 @@ void TestRtfReader::deepNestingIsBounded()
     // 100,000 nested groups: groups beyond the depth limit are skipped whole, and the
     // text around them keeps its own formatting.
     const int depth = 100000;
-    const QByteArray data = "{\\rtf1\\ansi start {\\b bold" + QByteArray(depth, '{') + "deep"
-                            + QByteArray(depth, '}') + " still bold} plain}";
+    const QByteArray data = "{\\rtf1\\ansi start {\\b bold" + QByteArray(depth, '{') + "deep" + QByteArray(depth, '}') +
+                            " still bold} plain}";
     RtfReader reader(data);
     const NotesDocument &doc = reader.document();
     QCOMPARE(doc.plainText(), QStringLiteral("start bold still bold plain"));
@@ -415,12 +421,12 @@ void TestRtfReader::fiftyMegabyteDocuments_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
     QTest::addColumn<bool>("truncated");
-    QTest::newRow("a 50 MB picture") << "picture" << QStringLiteral("BeforeAfter")
-                                     << QStringLiteral("BeforeAfter") << false;
-    QTest::newRow("50 MB of text") << "text" << QStringLiteral("Lorem ipsum dolor üä € sit amet.\nLorem")
-                                   << QString() << true;
-    QTest::newRow("50 MB of one unclosed group") << "unclosed" << QStringLiteral("xyyy")
-                                                 << QStringLiteral("yyy") << true;
+    QTest::newRow("a 50 MB picture") << "picture" << QStringLiteral("BeforeAfter") << QStringLiteral("BeforeAfter")
+                                     << false;
+    QTest::newRow("50 MB of text") << "text" << QStringLiteral("Lorem ipsum dolor üä € sit amet.\nLorem") << QString()
+                                   << true;
+    QTest::newRow("50 MB of one unclosed group")
+        << "unclosed" << QStringLiteral("xyyy") << QStringLiteral("yyy") << true;
     QTest::newRow("50 MB of code page changes") << "code pages" << QStringLiteral("€€€") << QString() << true;
     QTest::newRow("50 MB of control words") << "words" << QStringLiteral("a") << QStringLiteral("a") << false;
 }
@@ -488,8 +494,7 @@ void TestRtfReader::showsText_data()
     QTest::newRow("an empty table cell") << QByteArray("{\\rtf1\\intbl\\cell x}") << true;
     QTest::newRow("a unicode letter") << QByteArray("{\\rtf1\\u12354?}") << true;
     QTest::newRow("a code page letter") << QByteArray("{\\rtf1\\'fc}") << true;
-    QTest::newRow("picture only") << QByteArray("{\\rtf1{\\pict\\pngblip 89504e47}{\\*\\shppict{\\pict 00}}}")
-                                  << false;
+    QTest::newRow("picture only") << QByteArray("{\\rtf1{\\pict\\pngblip 89504e47}{\\*\\shppict{\\pict 00}}}") << false;
     QTest::newRow("binary data is not text") << QByteArray("{\\rtf1{\\pict\\bin4 abcd}\\bin3 xyz}") << false;
     QTest::newRow("text after the document") << QByteArray("{\\rtf1}trailing") << false;
     QTest::newRow("unbalanced braces") << QByteArray("{\\rtf1}}}}}x") << false;
@@ -511,8 +516,8 @@ void TestRtfReader::showsText()
 
 void TestRtfReader::hiddenDestinations()
 {
-    for (const char *word : {"fonttbl", "colortbl", "stylesheet", "info", "pict", "comment", "xe", "tc", "sp",
-                             "header", "footnote", "fldinst"})
+    for (const char *word : {"fonttbl", "colortbl", "stylesheet", "info", "pict", "comment", "xe", "tc", "sp", "header",
+                             "footnote", "fldinst"})
         QVERIFY2(RtfReader::isHiddenDestination(word), word);
     for (const char *word : {"b", "par", "field", "fldrslt", "pntext", "object", "rtf", ""})
         QVERIFY2(!RtfReader::isHiddenDestination(word), word);

@@ -28,12 +28,12 @@ void TestTextEncoding::detectsTheAuthorsCodePage_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("codePage");
-    const QString russian = QStringLiteral(
-        "Миссия в старом замке. Вор должен украсть золотую чашу и уйти незамеченным, пока стража спит.");
-    const QString polish = QStringLiteral(
-        "Zamek w Łodzi. Złodziej musi ukraść złoty kielich i wyjść niezauważony przez straże.");
-    const QString czech = QStringLiteral(
-        "Hrad na kopci. Zloděj musí ukrást zlatý pohár a odejít nepozorovaně, než přijdou stráže.");
+    const QString russian =
+        QStringLiteral("Миссия в старом замке. Вор должен украсть золотую чашу и уйти незамеченным, пока стража спит.");
+    const QString polish =
+        QStringLiteral("Zamek w Łodzi. Złodziej musi ukraść złoty kielich i wyjść niezauważony przez straże.");
+    const QString czech =
+        QStringLiteral("Hrad na kopci. Zloděj musí ukrást zlatý pohár a odejít nepozorovaně, než přijdou stráže.");
     const QString hungarian = QStringLiteral(
         "A tolvajnak el kell lopnia az aranyserleget, és észrevétlenül kell távoznia a kastélyból. Ősi, hűvös.");
     const QString japanese = QStringLiteral("古い城の任務。泥棒は金の杯を盗み、見つからずに立ち去らなければならない。");
@@ -79,19 +79,23 @@ void TestTextEncoding::theOldRuleKeepsItsPlace_data()
     QTest::addColumn<QString>("title");
     // Western texts are the old rule's: windows-1252.
     QTest::newRow("French windows-1252")
-        << QByteArray("La mission se d\xE9roule dans un vieux ch\xE2teau. Le voleur doit d\xE9rober la coupe dor\xE9""e.")
+        << QByteArray("La mission se d\xE9roule dans un vieux ch\xE2teau. Le voleur doit d\xE9rober la coupe dor\xE9"
+                      "e.")
         << QStringLiteral("La mission se déroule dans un vieux château. Le voleur doit dérober la coupe dorée.")
         << QStringLiteral("La mission se déroule dans un vieux château. Le voleur doit dérober la coupe dorée.");
     // (A titles file maps the DOS letters first: there 0x94 is an ö, as it always was.)
     QTest::newRow("curly quotes and dashes")
-        << QByteArray("\x93Quoted\x94 \x96 dash \x97 more")
-        << QStringLiteral("“Quoted” – dash — more") << QStringLiteral("“Quotedö – dash — more");
+        << QByteArray("\x93Quoted\x94 \x96 dash \x97 more") << QStringLiteral("“Quoted” – dash — more")
+        << QStringLiteral("“Quotedö – dash — more");
     // One letter is no evidence of a code page: the old rule reads it.
     QTest::newRow("one accented letter") << QByteArray("An English readme with one caf\xE9 in it.")
                                          << QStringLiteral("An English readme with one café in it.")
                                          << QStringLiteral("An English readme with one café in it.");
     // The German DOS letters in a title: the mapping they were meant for.
-    QTest::newRow("DOS German") << QByteArray("Die Burg: f\x81r \x8E""rger, Gr\x94\xE1""e und Stra\xE1""e.")
+    QTest::newRow("DOS German") << QByteArray("Die Burg: f\x81r \x8E"
+                                              "rger, Gr\x94\xE1"
+                                              "e und Stra\xE1"
+                                              "e.")
                                 << QStringLiteral("Die Burg: f\u0081r \u017Drger, Gr\u201D\u00E1e und Stra\u00E1e.")
                                 << QStringLiteral("Die Burg: für Ärger, Größe und Straße.");
 }
@@ -138,8 +142,10 @@ void TestTextEncoding::realLabelledTexts_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("reference"); // the same text in UTF-8
-    QTest::newRow("Japanese Shift_JIS (Rashomon)") << "xtext__rashomon-shift-jis.txt" << "xtext__rashomon-utf-8.txt";
-    QTest::newRow("French windows-1252 (Candide)") << "xtext__candide-windows-1252.txt" << "xtext__candide-utf-8.txt";
+    QTest::newRow("Japanese Shift_JIS (Rashomon)") << "xtext__rashomon-shift-jis.txt"
+                                                   << "xtext__rashomon-utf-8.txt";
+    QTest::newRow("French windows-1252 (Candide)") << "xtext__candide-windows-1252.txt"
+                                                   << "xtext__candide-utf-8.txt";
 }
 
 void TestTextEncoding::realLabelledTexts()

@@ -22,12 +22,16 @@ void TestWriReader::writeDocumentText_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("text");
-    QTest::newRow("pictures and objects left out")
-        << makeWri({{"Before the picture\r\n"}, {bitmapParagraph(), true}, {"Between\r\n"}, {oleParagraph()},
-                    {"After\r\n"}})
-        << QStringLiteral("Before the picture\nBetween\nAfter");
+    QTest::newRow("pictures and objects left out") << makeWri({{"Before the picture\r\n"},
+                                                               {bitmapParagraph(), true},
+                                                               {"Between\r\n"},
+                                                               {oleParagraph()},
+                                                               {"After\r\n"}})
+                                                   << QStringLiteral("Before the picture\nBetween\nAfter");
     QTest::newRow("line break, page break, soft hyphen, page number")
-        << makeWri({{"one\x0btwo\r\n"}, {"\x0c" "three hy\x1fphen page \x01\r\n"}})
+        << makeWri({{"one\x0btwo\r\n"},
+                    {"\x0c"
+                     "three hy\x1fphen page \x01\r\n"}})
         << QStringLiteral("one\ntwo\n\nthree hyphen page ");
     QTest::newRow("word for dos layout") << makeWri({{"Word text\r\n"}, {"more\r\n"}}, false)
                                          << QStringLiteral("Word text\nmore");

@@ -20,7 +20,10 @@ using TestSupport::SevenZipMember;
 
 namespace {
 
-QString rarFixture(const QString &name) { return TestSupport::sourceDir() + QStringLiteral("/tests/fixtures/rar/") + name; }
+QString rarFixture(const QString &name)
+{
+    return TestSupport::sourceDir() + QStringLiteral("/tests/fixtures/rar/") + name;
+}
 
 QStringList memberPaths(const ZipComponent &zip)
 {
@@ -30,7 +33,10 @@ QStringList memberPaths(const ZipComponent &zip)
     return out;
 }
 
-QByteArray text(int n, char c) { return QByteArray(n, c) + "\nend of " + QByteArray(1, c) + '\n'; }
+QByteArray text(int n, char c)
+{
+    return QByteArray(n, c) + "\nend of " + QByteArray(1, c) + '\n';
+}
 
 // Every file below a folder, relative, "/" between folders.
 QStringList filesBelow(const QString &folder)
@@ -43,7 +49,11 @@ QStringList filesBelow(const QString &folder)
     return out;
 }
 
-quint32 le32(const QByteArray &b, qsizetype at) { return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16 | quint32(quint8(b[at + 3])) << 24; }
+quint32 le32(const QByteArray &b, qsizetype at)
+{
+    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16 |
+           quint32(quint8(b[at + 3])) << 24;
+}
 void setLe32(QByteArray &b, qsizetype at, quint32 v)
 {
     for (int i = 0; i < 4; ++i)
@@ -115,8 +125,8 @@ private slots:
         ZipComponent zip;
         zip.setZipFileName(archive);
         QVERIFY2(zip.lastError().isEmpty(), qPrintable(zip.lastError()));
-        QCOMPARE(memberPaths(zip), (QStringList{"miss20.mis", "intrface\\goals.str", "Notes\\M\u00e4rchen \u65e5.txt",
-                                                "empty.txt"}));
+        QCOMPARE(memberPaths(zip),
+                 (QStringList{"miss20.mis", "intrface\\goals.str", "Notes\\M\u00e4rchen \u65e5.txt", "empty.txt"}));
         QCOMPARE(zip.members()[0].size, 70000 + 10);
         QVERIFY(zip.members()[0].dosDateTime != 0);
         // Any order, any spelling of the path.
@@ -177,7 +187,9 @@ private slots:
             ZipComponent zip;
             zip.setZipFileName(archive);
             int reads = 0;
-            zip.OnProgress = [&](int kind, qint64, const QString &) { reads += kind == ZipComponent::TotalSize ? 1 : 0; };
+            zip.OnProgress = [&](int kind, qint64, const QString &) {
+                reads += kind == ZipComponent::TotalSize ? 1 : 0;
+            };
             if (announced)
                 zip.PrepareReads({QStringLiteral("k.txt"), QStringLiteral("c.txt"), QStringLiteral("g.txt")});
             QCOMPARE(zip.ExtractToMemory(QStringLiteral("k.txt")), text(50000, 'k'));
@@ -197,9 +209,9 @@ private slots:
     {
         const QString archive = path(QStringLiteral("extract.7z"));
         QVERIFY(TestSupport::make7z(archive, QList<FixtureMember>{{QStringLiteral("strings/"), {}, 0, true},
-                                              {QStringLiteral("strings/titles.str"), text(20, 't')},
-                                              {QStringLiteral("miss20.mis"), text(300000, 'm')},
-                                              {QStringLiteral("snd/door.wav"), text(7, 'w')}}));
+                                                                  {QStringLiteral("strings/titles.str"), text(20, 't')},
+                                                                  {QStringLiteral("miss20.mis"), text(300000, 'm')},
+                                                                  {QStringLiteral("snd/door.wav"), text(7, 'w')}}));
         const QString out = freshFolder(QStringLiteral("extract-out"));
         QDir().mkpath(out + QStringLiteral("/STRINGS")); // the game's own spelling is used
         ZipComponent zip;
@@ -231,7 +243,8 @@ private slots:
         QFETCH(QString, member);
         QFETCH(bool, safe);
         const QString archive = path(QStringLiteral("hostile.7z"));
-        if (!TestSupport::make7z(archive, QList<FixtureMember>{{QStringLiteral("aaa.txt"), "first"}, {member, "payload"}}))
+        if (!TestSupport::make7z(archive,
+                                 QList<FixtureMember>{{QStringLiteral("aaa.txt"), "first"}, {member, "payload"}}))
             QSKIP("libarchive's 7z writer does not store this name");
         ZipComponent zip;
         zip.reportErrors = false;
@@ -272,8 +285,8 @@ private slots:
         QFETCH(QString, link);
         if (archive.isEmpty()) {
             archive = path(QStringLiteral("link.7z"));
-            QVERIFY(TestSupport::make7zOf(archive, QList<SevenZipMember>{{QStringLiteral("a.txt"), "a"},
-                                                                       {link, "/etc/passwd", true}}));
+            QVERIFY(TestSupport::make7zOf(
+                archive, QList<SevenZipMember>{{QStringLiteral("a.txt"), "a"}, {link, "/etc/passwd", true}}));
         }
         ZipComponent zip;
         zip.setZipFileName(archive);
@@ -334,10 +347,10 @@ private slots:
         const QString archive = path(QStringLiteral("damaged.7z"));
         QList<FixtureMember> members;
         for (char c = 'a'; c <= 'd'; ++c)
-            members.append({QStringLiteral("%1.txt").arg(QLatin1Char(c)), TestSupport::readFile(rarFixture(
-                                                                              QStringLiteral("test_read_format_rar5_compressed.rar")))
-                                                                              .repeated(50)
-                                                                              + QByteArray(1, c)});
+            members.append({QStringLiteral("%1.txt").arg(QLatin1Char(c)),
+                            TestSupport::readFile(rarFixture(QStringLiteral("test_read_format_rar5_compressed.rar")))
+                                    .repeated(50) +
+                                QByteArray(1, c)});
         QVERIFY(TestSupport::make7z(archive, members));
         QByteArray bytes = TestSupport::readFile(archive);
         if (damage == QLatin1String("signature"))

@@ -59,7 +59,10 @@ void TestGuardedConnect::init()
     m_scope = std::make_unique<ScopedMessageService>(&m_messages);
 }
 
-void TestGuardedConnect::cleanup() { m_scope.reset(); }
+void TestGuardedConnect::cleanup()
+{
+    m_scope.reset();
+}
 
 void TestGuardedConnect::errorsAreReportedAndTheNextSignalRuns_data()
 {
@@ -104,7 +107,8 @@ void TestGuardedConnect::handlerTakesTheLeadingArguments()
     connectGuarded(&e, &Emitter::numberAndText, &r, &Receiver::plain);
     connectGuarded(&e, &Emitter::numberAndText, &r, &Receiver::takesNumber);
     QString text;
-    connectGuarded(&e, &Emitter::numberAndText, &r, [&](int value, const QString &t) { text = t + QString::number(value); });
+    connectGuarded(&e, &Emitter::numberAndText, &r,
+                   [&](int value, const QString &t) { text = t + QString::number(value); });
     connectGuarded(&e, &Emitter::number, &r, &Receiver::takesNumber);
     connectGuarded(&e, &Emitter::nothing, &r, &Receiver::failing);
     emit e.numberAndText(7, QStringLiteral("seven "));

@@ -72,8 +72,8 @@ void TestNotesTextDocument::sameTextAsTheReader_data()
     QTest::newRow("japanese word \\u with \\uc2") << wordJapaneseUnicode;
     QTest::newRow("word table") << wordTable;
     QTest::newRow("pictures skipped") << pictures;
-    QTest::newRow("special characters")
-        << rtf(R"(a\tab b\emdash c\endash d\bullet e\lquote f\rquote g\ldblquote h\rdblquote i\~j\-k\_l)");
+    QTest::newRow("special characters") << rtf(
+        R"(a\tab b\emdash c\endash d\bullet e\lquote f\rquote g\ldblquote h\rdblquote i\~j\-k\_l)");
     QTest::newRow("unicode and surrogates") << rtf(R"(\u252?x\u-10179?\u-8704?x\u-10179?x a\u8233?b)");
     QTest::newRow("final paragraph mark") << rtf(R"(a\par\par)");
     QTest::newRow("only braces") << QByteArray("{\\rtf1 {{{}}}{}}");
@@ -148,8 +148,8 @@ void TestNotesTextDocument::colourTableAndHighlight()
 
 void TestNotesTextDocument::lineBreaksAlignmentAndIndents()
 {
-    const QByteArray data =
-        rtf(R"(\pard\qc centred\line second\par\pard\qr right\par\pard\li720\fi-360\ri1500\sb150\sa300 left\par\qj just)");
+    const QByteArray data = rtf(
+        R"(\pard\qc centred\line second\par\pard\qr right\par\pard\li720\fi-360\ri1500\sb150\sa300 left\par\qj just)");
     QTextDocument doc;
     fill(doc, data);
     QCOMPARE(doc.blockCount(), 4); // \line stays inside its paragraph
@@ -170,8 +170,8 @@ void TestNotesTextDocument::lineBreaksAlignmentAndIndents()
 void TestNotesTextDocument::deepNestingKeepsTheFormatAround()
 {
     const int depth = 100000;
-    const QByteArray data = "{\\rtf1\\ansi start {\\b bold" + QByteArray(depth, '{') + "deep"
-                            + QByteArray(depth, '}') + " still bold} plain}";
+    const QByteArray data = "{\\rtf1\\ansi start {\\b bold" + QByteArray(depth, '{') + "deep" + QByteArray(depth, '}') +
+                            " still bold} plain}";
     QTextDocument doc;
     fill(doc, data);
     QCOMPARE(doc.toPlainText(), QStringLiteral("start bold still bold plain"));

@@ -70,22 +70,27 @@ void TestRtfViewer::loadsAsRichTextWriteOrPlainText_data()
     QTest::newRow("rich text") << wordPad << true << rich << QStringLiteral("Grüße Fett");
     QTest::newRow("rich text not tried") << QByteArray("{\\rtf1 a\\par b}") << false << plain
                                          << QStringLiteral("{\\rtf1 a\\par b}");
-    QTest::newRow("write document")
-        << makeWri({{"Mission notes\r\n"}, {"Second \x92line\x92\r\n"}}) << true << wri
-        << QStringLiteral("Mission notes\nSecond ’line’");
-    QTest::newRow("plain utf-8") << QByteArray("Gr\xc3\xbc\xc3\x9f" "e\nzwei") << true << plain
-                                 << QStringLiteral("Grüße\nzwei");
-    QTest::newRow("plain windows-1252") << QByteArray("Gr\xfc\xdf" "e \x80 \x93quoted\x94") << true << plain
-                                        << QStringLiteral("Grüße € “quoted”");
-    QTest::newRow("plain utf-8 with bom") << QByteArray("\xEF\xBB\xBF" "caf\xc3\xa9") << true << plain
-                                          << QStringLiteral("café");
-    QTest::newRow("plain utf-16le with bom") << QByteArray("\xFF\xFE" "h\0i\0\r\0\n\0\xFC\0", 12) << true
-                                             << plain << QStringLiteral("hi\nü");
+    QTest::newRow("write document") << makeWri({{"Mission notes\r\n"}, {"Second \x92line\x92\r\n"}}) << true << wri
+                                    << QStringLiteral("Mission notes\nSecond ’line’");
+    QTest::newRow("plain utf-8") << QByteArray("Gr\xc3\xbc\xc3\x9f"
+                                               "e\nzwei")
+                                 << true << plain << QStringLiteral("Grüße\nzwei");
+    QTest::newRow("plain windows-1252") << QByteArray("Gr\xfc\xdf"
+                                                      "e \x80 \x93quoted\x94")
+                                        << true << plain << QStringLiteral("Grüße € “quoted”");
+    QTest::newRow("plain utf-8 with bom") << QByteArray("\xEF\xBB\xBF"
+                                                        "caf\xc3\xa9")
+                                          << true << plain << QStringLiteral("café");
+    QTest::newRow("plain utf-16le with bom") << QByteArray("\xFF\xFE"
+                                                           "h\0i\0\r\0\n\0\xFC\0",
+                                                           12)
+                                             << true << plain << QStringLiteral("hi\nü");
     QTest::newRow("dos line ends and end-of-file mark")
-        << QByteArray("one\r\ntwo\rthree\n\tfour\x1a") << true << plain
-        << QStringLiteral("one\ntwo\nthree\n\tfour");
-    QTest::newRow("binary bytes are no text") << QByteArray("a\0b\x01\x02" "c\x7f\x81", 8) << true << plain
-                                              << QStringLiteral("abc");
+        << QByteArray("one\r\ntwo\rthree\n\tfour\x1a") << true << plain << QStringLiteral("one\ntwo\nthree\n\tfour");
+    QTest::newRow("binary bytes are no text") << QByteArray("a\0b\x01\x02"
+                                                            "c\x7f\x81",
+                                                            8)
+                                              << true << plain << QStringLiteral("abc");
     QTest::newRow("empty") << QByteArray() << true << plain << QString();
 }
 

@@ -73,7 +73,8 @@ void TestWinePrefix::initTestCase()
 
 void TestWinePrefix::init()
 {
-    m_root = QFileInfo(m_tmp.path()).canonicalFilePath() + u'/' + QString::number(QRandomGenerator::global()->generate()) + u'/';
+    m_root = QFileInfo(m_tmp.path()).canonicalFilePath() + u'/' +
+             QString::number(QRandomGenerator::global()->generate()) + u'/';
     QVERIFY(QDir().mkpath(m_root));
     m_prefix = m_root + "prefix";
     QVERIFY(TestSupport::makeWinePrefix(m_prefix));
@@ -129,13 +130,20 @@ void TestWinePrefix::windowsForm_data()
     QTest::addColumn<QString>("path");     // below the test's root
     QTest::addColumn<QString>("expected"); // "@" stands for the root in Z: form
     QTest::addColumn<bool>("reachable");
-    QTest::newRow("in drive_c") << "prefix/drive_c/Games/Thief/crfs" << "C:\\Games\\Thief\\crfs" << true;
-    QTest::newRow("trailing separator kept") << "prefix/drive_c/Games/Thief/" << "C:\\Games\\Thief\\" << true;
-    QTest::newRow("drive_c itself") << "prefix/drive_c/" << "C:\\" << true;
-    QTest::newRow("not made yet") << "prefix/drive_c/New/crfs" << "C:\\New\\crfs" << true;
-    QTest::newRow("outside: Z: maps /") << "games/Thief/crfs" << "@games\\Thief\\crfs" << true;
-    QTest::newRow("beyond ASCII") << "prefix/drive_c/Jeux vidéo/Thief" << "C:\\Jeux vidéo\\Thief" << true;
-    QTest::newRow("through a link into drive_c") << "link/Thief" << "C:\\Games\\Thief" << true;
+    QTest::newRow("in drive_c") << "prefix/drive_c/Games/Thief/crfs"
+                                << "C:\\Games\\Thief\\crfs" << true;
+    QTest::newRow("trailing separator kept") << "prefix/drive_c/Games/Thief/"
+                                             << "C:\\Games\\Thief\\" << true;
+    QTest::newRow("drive_c itself") << "prefix/drive_c/"
+                                    << "C:\\" << true;
+    QTest::newRow("not made yet") << "prefix/drive_c/New/crfs"
+                                  << "C:\\New\\crfs" << true;
+    QTest::newRow("outside: Z: maps /") << "games/Thief/crfs"
+                                        << "@games\\Thief\\crfs" << true;
+    QTest::newRow("beyond ASCII") << "prefix/drive_c/Jeux vidéo/Thief"
+                                  << "C:\\Jeux vidéo\\Thief" << true;
+    QTest::newRow("through a link into drive_c") << "link/Thief"
+                                                 << "C:\\Games\\Thief" << true;
 }
 
 void TestWinePrefix::windowsForm()
@@ -155,15 +163,24 @@ void TestWinePrefix::backToUnix_data()
 {
     QTest::addColumn<QString>("written");
     QTest::addColumn<QString>("expected"); // "@" stands for the test's root
-    QTest::newRow("drive form") << "C:\\Games\\Thief\\crfs" << "@prefix/drive_c/Games/Thief/crfs";
-    QTest::newRow("letter case as on disk") << "c:\\GAMES\\thief\\" << "@prefix/drive_c/Games/Thief/";
-    QTest::newRow("forward slashes") << "C:/Games/Thief/x.mis" << "@prefix/drive_c/Games/Thief/x.mis";
-    QTest::newRow("long path prefix") << "\\\\?\\C:\\Games" << "@prefix/drive_c/Games";
-    QTest::newRow("Z: is the root") << "Z:\\tmp\\x" << "/tmp/x";
-    QTest::newRow("drive root") << "C:\\" << "@prefix/drive_c/";
-    QTest::newRow("Unix path unchanged") << "/home/x/Thief/" << "/home/x/Thief/";
-    QTest::newRow("drive the prefix lacks") << "Q:\\Thief" << "Q:\\Thief";
-    QTest::newRow("relative unchanged") << "crfs" << "crfs";
+    QTest::newRow("drive form") << "C:\\Games\\Thief\\crfs"
+                                << "@prefix/drive_c/Games/Thief/crfs";
+    QTest::newRow("letter case as on disk") << "c:\\GAMES\\thief\\"
+                                            << "@prefix/drive_c/Games/Thief/";
+    QTest::newRow("forward slashes") << "C:/Games/Thief/x.mis"
+                                     << "@prefix/drive_c/Games/Thief/x.mis";
+    QTest::newRow("long path prefix") << "\\\\?\\C:\\Games"
+                                      << "@prefix/drive_c/Games";
+    QTest::newRow("Z: is the root") << "Z:\\tmp\\x"
+                                    << "/tmp/x";
+    QTest::newRow("drive root") << "C:\\"
+                                << "@prefix/drive_c/";
+    QTest::newRow("Unix path unchanged") << "/home/x/Thief/"
+                                         << "/home/x/Thief/";
+    QTest::newRow("drive the prefix lacks") << "Q:\\Thief"
+                                            << "Q:\\Thief";
+    QTest::newRow("relative unchanged") << "crfs"
+                                        << "crfs";
 }
 
 void TestWinePrefix::backToUnix()
@@ -247,16 +264,24 @@ void TestWinePrefix::charactersACodePageCannotHold_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("unencodable");
     QTest::addColumn<QByteArray>("bytes"); // when everything fits
-    QTest::newRow("ASCII") << 1252 << "C:\\Games\\Thief\\crfs" << "" << QByteArray("C:\\Games\\Thief\\crfs");
-    QTest::newRow("Western") << 1252 << "C:\\Jeux vidéo\\Spiele ß" << "" << QByteArray("C:\\Jeux vid\xe9o\\Spiele \xdf");
-    QTest::newRow("Euro sign") << 1252 << "€" << "" << QByteArray("\x80");
-    QTest::newRow("Cyrillic in Western") << 1252 << "C:\\Игры\\Thief é" << "Игры" << QByteArray();
-    QTest::newRow("each once, in order") << 1252 << "日本日本語" << "日本語" << QByteArray();
-    QTest::newRow("Cyrillic") << 1251 << "C:\\Игры" << "" << QByteArray("C:\\\xc8\xe3\xf0\xfb");
-    QTest::newRow("Japanese keeps the backslash") << 932 << "C:\\ゲーム\\" << ""
-                                                  << QByteArray("C:\\\x83\x51\x81\x5b\x83\x80\\");
-    QTest::newRow("Western in Japanese") << 932 << "vidéo" << "é" << QByteArray();
-    QTest::newRow("UTF-8 holds everything") << 65001 << "日本 é" << "" << QByteArray("\xe6\x97\xa5\xe6\x9c\xac \xc3\xa9");
+    QTest::newRow("ASCII") << 1252 << "C:\\Games\\Thief\\crfs"
+                           << "" << QByteArray("C:\\Games\\Thief\\crfs");
+    QTest::newRow("Western") << 1252 << "C:\\Jeux vidéo\\Spiele ß"
+                             << "" << QByteArray("C:\\Jeux vid\xe9o\\Spiele \xdf");
+    QTest::newRow("Euro sign") << 1252 << "€"
+                               << "" << QByteArray("\x80");
+    QTest::newRow("Cyrillic in Western") << 1252 << "C:\\Игры\\Thief é"
+                                         << "Игры" << QByteArray();
+    QTest::newRow("each once, in order") << 1252 << "日本日本語"
+                                         << "日本語" << QByteArray();
+    QTest::newRow("Cyrillic") << 1251 << "C:\\Игры"
+                              << "" << QByteArray("C:\\\xc8\xe3\xf0\xfb");
+    QTest::newRow("Japanese keeps the backslash") << 932 << "C:\\ゲーム\\"
+                                                  << "" << QByteArray("C:\\\x83\x51\x81\x5b\x83\x80\\");
+    QTest::newRow("Western in Japanese") << 932 << "vidéo"
+                                         << "é" << QByteArray();
+    QTest::newRow("UTF-8 holds everything") << 65001 << "日本 é"
+                                            << "" << QByteArray("\xe6\x97\xa5\xe6\x9c\xac \xc3\xa9");
 }
 
 void TestWinePrefix::charactersACodePageCannotHold()

@@ -179,7 +179,7 @@ void recordProgress(ZipComponent &zip, QList<ProgressEvent> &events)
 
 // Runs an operation with the process's file size limit lowered, so that writing fails
 // the way it does on a full disk (root ignores read-only folders, but not this limit).
-template<typename F>
+template <typename F>
 auto underFileSizeLimit(rlim_t limit, F operation)
 {
     struct rlimit saved;
@@ -274,8 +274,8 @@ private slots:
         QByteArray good;
         {
             const QString tmp = path(QStringLiteral("good-for-damage.zip"));
-            QVERIFY(TestSupport::makeZip(tmp, {{QStringLiteral("a.txt"), pattern(5000, 3)},
-                                               {QStringLiteral("b.txt"), pattern(5000, 4)}}));
+            QVERIFY(TestSupport::makeZip(
+                tmp, {{QStringLiteral("a.txt"), pattern(5000, 3)}, {QStringLiteral("b.txt"), pattern(5000, 4)}}));
             good = TestSupport::readFile(tmp);
         }
         QTest::newRow("zero bytes") << QByteArray();
@@ -319,35 +319,33 @@ private slots:
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QStringList>("expected");
-        const QString cp437 = QStringLiteral(
-            "import sys, zipfile\n"
-            "class Z(zipfile.ZipInfo):\n"
-            "    def _encodeFilenameFlags(self):\n"
-            "        return self.filename.encode('cp437'), self.flag_bits\n"
-            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-            "    z.writestr(Z('M\\u00e4rchen/\\u00dcber.txt'), b'x')\n"
-            "    z.writestr(Z('caf\\u00e9 \\u00e7a.str'), b'y')\n");
+        const QString cp437 = QStringLiteral("import sys, zipfile\n"
+                                             "class Z(zipfile.ZipInfo):\n"
+                                             "    def _encodeFilenameFlags(self):\n"
+                                             "        return self.filename.encode('cp437'), self.flag_bits\n"
+                                             "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                             "    z.writestr(Z('M\\u00e4rchen/\\u00dcber.txt'), b'x')\n"
+                                             "    z.writestr(Z('caf\\u00e9 \\u00e7a.str'), b'y')\n");
         QTest::newRow("cp437") << cp437
                                << QStringList{QStringLiteral("M\u00e4rchen\\\u00dcber.txt"),
                                               QStringLiteral("caf\u00e9 \u00e7a.str")};
-        const QString utf8 = QStringLiteral(
-            "import sys, zipfile\n"
-            "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-            "    z.writestr('\\u0416\\u0443\\u043a/\\u65e5\\u672c.txt', b'x')\n"
-            "    z.writestr('plain.txt', b'y')\n");
+        const QString utf8 = QStringLiteral("import sys, zipfile\n"
+                                            "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                            "    z.writestr('\\u0416\\u0443\\u043a/\\u65e5\\u672c.txt', b'x')\n"
+                                            "    z.writestr('plain.txt', b'y')\n");
         QTest::newRow("utf-8 flagged") << utf8
                                        << QStringList{QStringLiteral("\u0416\u0443\u043a\\\u65e5\u672c.txt"),
                                                       QStringLiteral("plain.txt")};
-        const QString unicodeField = QStringLiteral(
-            "import sys, zipfile, struct, zlib\n"
-            "class Z(zipfile.ZipInfo):\n"
-            "    def _encodeFilenameFlags(self):\n"
-            "        return b'_.txt', self.flag_bits\n"
-            "zi = Z('_.txt')\n"
-            "u = '\\u0416.txt'.encode('utf-8')\n"
-            "zi.extra = struct.pack('<HHBI', 0x7075, 5 + len(u), 1, zlib.crc32(b'_.txt')) + u\n"
-            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-            "    z.writestr(zi, b'x')\n");
+        const QString unicodeField =
+            QStringLiteral("import sys, zipfile, struct, zlib\n"
+                           "class Z(zipfile.ZipInfo):\n"
+                           "    def _encodeFilenameFlags(self):\n"
+                           "        return b'_.txt', self.flag_bits\n"
+                           "zi = Z('_.txt')\n"
+                           "u = '\\u0416.txt'.encode('utf-8')\n"
+                           "zi.extra = struct.pack('<HHBI', 0x7075, 5 + len(u), 1, zlib.crc32(b'_.txt')) + u\n"
+                           "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                           "    z.writestr(zi, b'x')\n");
         QTest::newRow("info-zip unicode path field") << unicodeField << QStringList{QStringLiteral("\u0416.txt")};
     }
     void namesFromPython()
@@ -374,8 +372,8 @@ private slots:
         QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/plain/readme.txt"), pattern(3000, 5)));
         const QString archive = path(QStringLiteral("infozip-names.zip"));
         QFile::remove(archive);
-        const ToolResult r = runTool(QStringLiteral("zip"), {QStringLiteral("-r"), QStringLiteral("-q"), archive,
-                                                              QStringLiteral(".")}, dir);
+        const ToolResult r = runTool(QStringLiteral("zip"),
+                                     {QStringLiteral("-r"), QStringLiteral("-q"), archive, QStringLiteral(".")}, dir);
         QCOMPARE(r.exitCode, 0);
         ZipComponent zip;
         zip.setZipFileName(archive);
@@ -460,7 +458,8 @@ private slots:
     void extractOptions()
     {
         const QString archive = path(QStringLiteral("options.zip"));
-        QVERIFY(TestSupport::makeZip(archive, {{QStringLiteral("a/one.txt"), "one"}, {QStringLiteral("b/two.txt"), "two"}}));
+        QVERIFY(TestSupport::makeZip(archive,
+                                     {{QStringLiteral("a/one.txt"), "one"}, {QStringLiteral("b/two.txt"), "two"}}));
         QTemporaryDir out;
         ZipComponent zip;
         zip.setZipFileName(archive);
@@ -498,8 +497,8 @@ private slots:
     void extractKeepsDateTimesAndCreatesBase()
     {
         const QString archive = path(QStringLiteral("times.zip"));
-        QVERIFY(TestSupport::makeZip(archive, {{QStringLiteral("SAVES/game0.sav"), "s0", kDos1},
-                                               {QStringLiteral("old.txt"), "s1", kDos2}}));
+        QVERIFY(TestSupport::makeZip(
+            archive, {{QStringLiteral("SAVES/game0.sav"), "s0", kDos1}, {QStringLiteral("old.txt"), "s1", kDos2}}));
         QTemporaryDir out;
         const QString base = out.filePath(QStringLiteral("new/deeper"));
         ZipComponent zip;
@@ -588,39 +587,44 @@ private slots:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("script");
-        const QString py = QStringLiteral(
-            "import sys, zipfile, random, io\n"
-            "random.seed(5)\n"
-            "table = bytes(b'abcdefgh \\n'[i % 10] for i in range(256))\n"
-            "text = random.randbytes(300000).translate(table)\n"
-            "noise = random.randbytes(200000)\n"
-            "names = {'intrface/goals.str': text, 'obj/noise.bin': noise, 'empty.txt': b'',\n"
-            "         'M\\u00e4rchen/\\u00fcber.txt': b'umlaut'}\n");
-        const QString write = QStringLiteral(
-            "with zipfile.ZipFile(sys.argv[1], 'w', METHOD) as z:\n"
-            "    for n, d in names.items():\n"
-            "        z.writestr(n, d)\n");
-        QTest::newRow("python stored") << QStringLiteral("python3") << py + QString(write).replace(QLatin1String("METHOD"), QLatin1String("zipfile.ZIP_STORED"));
-        QTest::newRow("python deflated") << QStringLiteral("python3") << py + QString(write).replace(QLatin1String("METHOD"), QLatin1String("zipfile.ZIP_DEFLATED"));
-        QTest::newRow("python bzip2") << QStringLiteral("python3") << py + QString(write).replace(QLatin1String("METHOD"), QLatin1String("zipfile.ZIP_BZIP2"));
+        const QString py =
+            QStringLiteral("import sys, zipfile, random, io\n"
+                           "random.seed(5)\n"
+                           "table = bytes(b'abcdefgh \\n'[i % 10] for i in range(256))\n"
+                           "text = random.randbytes(300000).translate(table)\n"
+                           "noise = random.randbytes(200000)\n"
+                           "names = {'intrface/goals.str': text, 'obj/noise.bin': noise, 'empty.txt': b'',\n"
+                           "         'M\\u00e4rchen/\\u00fcber.txt': b'umlaut'}\n");
+        const QString write = QStringLiteral("with zipfile.ZipFile(sys.argv[1], 'w', METHOD) as z:\n"
+                                             "    for n, d in names.items():\n"
+                                             "        z.writestr(n, d)\n");
+        QTest::newRow("python stored") << QStringLiteral("python3")
+                                       << py + QString(write).replace(QLatin1String("METHOD"),
+                                                                      QLatin1String("zipfile.ZIP_STORED"));
+        QTest::newRow("python deflated") << QStringLiteral("python3")
+                                         << py + QString(write).replace(QLatin1String("METHOD"),
+                                                                        QLatin1String("zipfile.ZIP_DEFLATED"));
+        QTest::newRow("python bzip2") << QStringLiteral("python3")
+                                      << py + QString(write).replace(QLatin1String("METHOD"),
+                                                                     QLatin1String("zipfile.ZIP_BZIP2"));
         QTest::newRow("python zip64") << QStringLiteral("python3")
                                       << py + QStringLiteral(
-                                             "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                                             "    for n, d in names.items():\n"
-                                             "        with z.open(n, 'w', force_zip64=True) as f:\n"
-                                             "            f.write(d)\n");
-        QTest::newRow("python data descriptors") << QStringLiteral("python3")
-                                                 << py + QStringLiteral(
-                                                        "class Stream(io.RawIOBase):\n"
-                                                        "    def __init__(self, f): self.f = f\n"
-                                                        "    def writable(self): return True\n"
-                                                        "    def seekable(self): return False\n"
-                                                        "    def write(self, b): return self.f.write(b)\n"
-                                                        "with open(sys.argv[1], 'wb') as raw:\n"
-                                                        "    with zipfile.ZipFile(Stream(raw), 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                                                        "        for n, d in names.items():\n"
-                                                        "            with z.open(n, 'w') as f:\n"
-                                                        "                f.write(d)\n");
+                                                  "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                                  "    for n, d in names.items():\n"
+                                                  "        with z.open(n, 'w', force_zip64=True) as f:\n"
+                                                  "            f.write(d)\n");
+        QTest::newRow("python data descriptors")
+            << QStringLiteral("python3")
+            << py + QStringLiteral("class Stream(io.RawIOBase):\n"
+                                   "    def __init__(self, f): self.f = f\n"
+                                   "    def writable(self): return True\n"
+                                   "    def seekable(self): return False\n"
+                                   "    def write(self, b): return self.f.write(b)\n"
+                                   "with open(sys.argv[1], 'wb') as raw:\n"
+                                   "    with zipfile.ZipFile(Stream(raw), 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                   "        for n, d in names.items():\n"
+                                   "            with z.open(n, 'w') as f:\n"
+                                   "                f.write(d)\n");
         QTest::newRow("info-zip deflated") << QStringLiteral("zip") << QStringLiteral("-r -q -9");
         QTest::newRow("info-zip stored") << QStringLiteral("zip") << QStringLiteral("-r -q -0");
         QTest::newRow("info-zip zip64") << QStringLiteral("zip") << QStringLiteral("-r -q -fz");
@@ -637,13 +641,12 @@ private slots:
         QFile::remove(archive);
         if (program == QLatin1String("python3")) {
             QVERIFY(pythonZip(archive, script));
-            const ToolResult r = runTool(
-                QStringLiteral("python3"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import sys, zipfile\n"
-                                "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
-                                "    print(i.filename.encode('utf-8').hex(), i.file_size)\n"),
-                 archive});
+            const ToolResult r = runTool(QStringLiteral("python3"),
+                                         {QStringLiteral("-c"),
+                                          QStringLiteral("import sys, zipfile\n"
+                                                         "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                                         "    print(i.filename.encode('utf-8').hex(), i.file_size)\n"),
+                                          archive});
             QCOMPARE(r.exitCode, 0);
             QCOMPARE(r.output.count('\n'), 4);
         } else {
@@ -654,9 +657,9 @@ private slots:
             QVERIFY(TestSupport::writeFile(src.filePath(QStringLiteral("M\u00e4rchen/\u00fcber.txt")), "umlaut"));
             if (script == QLatin1String("streamed")) {
                 // From a pipe zip cannot seek back, so it writes data descriptors.
-                const ToolResult r = runTool(QStringLiteral("sh"),
-                                             {QStringLiteral("-c"), QStringLiteral("zip -q -r - . | cat > \"$0\""), archive},
-                                             src.path());
+                const ToolResult r = runTool(
+                    QStringLiteral("sh"),
+                    {QStringLiteral("-c"), QStringLiteral("zip -q -r - . | cat > \"$0\""), archive}, src.path());
                 QCOMPARE(r.exitCode, 0);
             } else {
                 QStringList args = script.split(u' ');
@@ -685,7 +688,8 @@ private slots:
         QVERIFY2(zip.lastError().isEmpty(), qPrintable(zip.lastError()));
         QCOMPARE(QFileInfo(out.filePath(QStringLiteral("intrface/goals.str"))).size(), 300000);
         QCOMPARE(QFileInfo(out.filePath(QStringLiteral("obj/noise.bin"))).size(), 200000);
-        QCOMPARE(TestSupport::readFile(out.filePath(QStringLiteral("M\u00e4rchen/\u00fcber.txt"))), QByteArray("umlaut"));
+        QCOMPARE(TestSupport::readFile(out.filePath(QStringLiteral("M\u00e4rchen/\u00fcber.txt"))),
+                 QByteArray("umlaut"));
         if (program == QLatin1String("zip")) {
             QCOMPARE(TestSupport::readFile(out.filePath(QStringLiteral("intrface/goals.str"))), pattern(300000, 11));
             QCOMPARE(TestSupport::readFile(out.filePath(QStringLiteral("obj/noise.bin"))), noise(200000, 12));
@@ -701,15 +705,17 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("expect");
-        QTest::newRow("lzma member") << QStringLiteral("python3")
-                                     << QStringList{QStringLiteral("-c"),
-                                                    QStringLiteral("import sys, zipfile\n"
-                                                                   "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                                                   "    z.writestr('ok.txt', b'fine')\n"
-                                                                   "    z.writestr('packed.txt', b'x' * 1000, zipfile.ZIP_LZMA)\n")}
-                                     << QStringLiteral("not supported");
-        QTest::newRow("encrypted member") << QStringLiteral("zip") << QStringList{QStringLiteral("-P"), QStringLiteral("secret")}
-                                          << QStringLiteral("encrypted");
+        QTest::newRow("lzma member")
+            << QStringLiteral("python3")
+            << QStringList{QStringLiteral("-c"),
+                           QStringLiteral("import sys, zipfile\n"
+                                          "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                          "    z.writestr('ok.txt', b'fine')\n"
+                                          "    z.writestr('packed.txt', b'x' * 1000, zipfile.ZIP_LZMA)\n")}
+            << QStringLiteral("not supported");
+        QTest::newRow("encrypted member")
+            << QStringLiteral("zip") << QStringList{QStringLiteral("-P"), QStringLiteral("secret")}
+            << QStringLiteral("encrypted");
     }
     void unreadableMembersAreRefused()
     {
@@ -724,11 +730,16 @@ private slots:
             QTemporaryDir src;
             QVERIFY(TestSupport::writeFile(src.filePath(QStringLiteral("ok.txt")), "fine"));
             QVERIFY(TestSupport::writeFile(src.filePath(QStringLiteral("packed.txt")), QByteArray(1000, 'x')));
-            QCOMPARE(runTool(QStringLiteral("zip"), {QStringLiteral("-q"), archive, QStringLiteral("ok.txt")}, src.path()).exitCode, 0);
-            QCOMPARE(runTool(QStringLiteral("zip"), QStringList{QStringLiteral("-q")} + args + QStringList{archive, QStringLiteral("packed.txt")},
-                             src.path())
-                         .exitCode,
-                     0);
+            QCOMPARE(
+                runTool(QStringLiteral("zip"), {QStringLiteral("-q"), archive, QStringLiteral("ok.txt")}, src.path())
+                    .exitCode,
+                0);
+            QCOMPARE(
+                runTool(QStringLiteral("zip"),
+                        QStringList{QStringLiteral("-q")} + args + QStringList{archive, QStringLiteral("packed.txt")},
+                        src.path())
+                    .exitCode,
+                0);
         } else {
             QVERIFY(runTool(program, args + QStringList{archive}).exitCode == 0);
         }
@@ -774,7 +785,8 @@ private slots:
     {
         QFETCH(QByteArray, name);
         const QString archive = path(QStringLiteral("unsafe.zip"));
-        QVERIFY(makeRawZip(archive, {{QByteArray("safe.txt"), QByteArray("safe")}, {name, QByteArray("evil")},
+        QVERIFY(makeRawZip(archive, {{QByteArray("safe.txt"), QByteArray("safe")},
+                                     {name, QByteArray("evil")},
                                      {QByteArray("later.txt"), QByteArray("later")}}));
         QTemporaryDir root;
         const QString base = root.filePath(QStringLiteral("game"));
@@ -795,7 +807,8 @@ private slots:
         // The member is named, its control characters made visible.
         QString shown;
         for (const QChar c : zip.members()[1].path)
-            shown += c.unicode() < 0x20 ? QStringLiteral("\\x%1").arg(int(c.unicode()), 2, 16, QLatin1Char('0')) : QString(c);
+            shown += c.unicode() < 0x20 ? QStringLiteral("\\x%1").arg(int(c.unicode()), 2, 16, QLatin1Char('0'))
+                                        : QString(c);
         QVERIFY2(text.contains(shown), qPrintable(text + QLatin1String(" / ") + shown));
 
         // Selecting only the safe members extracts them.
@@ -837,12 +850,14 @@ private slots:
     {
         QTest::addColumn<QString>("member");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no exact spelling: the lowest") << QStringLiteral("Snd/door.wav") << QStringLiteral("SND/door.wav");
+        QTest::newRow("no exact spelling: the lowest")
+            << QStringLiteral("Snd/door.wav") << QStringLiteral("SND/door.wav");
         QTest::newRow("exact lower case") << QStringLiteral("snd/door.wav") << QStringLiteral("snd/door.wav");
         QTest::newRow("exact upper case") << QStringLiteral("SND/door.wav") << QStringLiteral("SND/door.wav");
         QTest::newRow("file in other case") << QStringLiteral("sNd/DOOR.WAV") << QStringLiteral("SND/door.wav");
         QTest::newRow("new file") << QStringLiteral("snD/new.wav") << QStringLiteral("SND/new.wav");
-        QTest::newRow("dot and doubled separators") << QStringLiteral("./Snd//door.wav") << QStringLiteral("SND/door.wav");
+        QTest::newRow("dot and doubled separators")
+            << QStringLiteral("./Snd//door.wav") << QStringLiteral("SND/door.wav");
     }
     void extractFollowsTheOneSpellingRule()
     {
@@ -865,8 +880,8 @@ private slots:
         QCOMPARE(files.size(), expected.endsWith(QLatin1String("new.wav")) ? 3 : 2);
         for (const QString &other : {QStringLiteral("SND/door.wav"), QStringLiteral("snd/door.wav")})
             if (other != expected)
-                QCOMPARE(TestSupport::readFile(out.filePath(other)), other.startsWith(u'S') ? QByteArray("upper")
-                                                                                             : QByteArray("lower"));
+                QCOMPARE(TestSupport::readFile(out.filePath(other)),
+                         other.startsWith(u'S') ? QByteArray("upper") : QByteArray("lower"));
     }
 
     // Everything Extract would refuse is found by CheckExtraction before anything is
@@ -883,8 +898,8 @@ private slots:
         aes.extra = TestSupport::aesExtraField();
         QTest::newRow("ZipCrypto") << QList<RawMember>{fine, zipCrypto} << QStringLiteral("encrypted");
         QTest::newRow("AES") << QList<RawMember>{fine, aes} << QStringLiteral("encrypted");
-        for (const auto &[method, name] : {std::pair{9, "deflate64"}, std::pair{14, "lzma"}, std::pair{93, "zstd"},
-                                           std::pair{98, "ppmd"}})
+        for (const auto &[method, name] :
+             {std::pair{9, "deflate64"}, std::pair{14, "lzma"}, std::pair{93, "zstd"}, std::pair{98, "ppmd"}})
             if (!zip_compression_method_supported(method, 0))
                 QTest::newRow(name) << QList<RawMember>{fine, {"packed.txt", "zz", quint16(method)}}
                                     << QStringLiteral("not supported");
@@ -894,14 +909,15 @@ private slots:
             << QList<RawMember>{{"Data", "file"}, fine, {"data/inner.txt", "x"}} << QStringLiteral("as a file");
         QTest::newRow("name too long") << QList<RawMember>{fine, {"a/" + QByteArray(256, 'n'), "x"}}
                                        << QStringLiteral("name longer than");
-        QTest::newRow("name too long in bytes")
-            << QList<RawMember>{fine, {QString(100, QChar(0x65e5)).toUtf8(), "x"}} << QStringLiteral("name longer than");
+        QTest::newRow("name too long in bytes") << QList<RawMember>{fine, {QString(100, QChar(0x65e5)).toUtf8(), "x"}}
+                                                << QStringLiteral("name longer than");
         QByteArray deep;
         for (int i = 0; i < 25; ++i)
             deep += QByteArray(200, char('a' + i % 26)) + '/';
-        QTest::newRow("path too long") << QList<RawMember>{fine, {deep + "x.txt", "x"}} << QStringLiteral("path longer than");
-        QTest::newRow("refused by the caller's rule") << QList<RawMember>{fine, {"./Refused.TXT", "x"}}
-                                                      << QStringLiteral("the caller says no");
+        QTest::newRow("path too long") << QList<RawMember>{fine, {deep + "x.txt", "x"}}
+                                       << QStringLiteral("path longer than");
+        QTest::newRow("refused by the caller's rule")
+            << QList<RawMember>{fine, {"./Refused.TXT", "x"}} << QStringLiteral("the caller says no");
     }
     void checkExtractionFindsWhatExtractRefuses()
     {
@@ -947,9 +963,9 @@ private slots:
         QFETCH(QString, how);
         const QString archive = path(QStringLiteral("failing.zip"));
         const QByteArray data = pattern(2 * 1024 * 1024, 21);
-        QVERIFY(TestSupport::makeZip(archive, {{QStringLiteral("first.txt"), "first"},
-                                               {QStringLiteral("intrface/goals.str"), data, kDos1}},
-                                     how == QLatin1String("crc") ? 0 : 8));
+        QVERIFY(TestSupport::makeZip(
+            archive, {{QStringLiteral("first.txt"), "first"}, {QStringLiteral("intrface/goals.str"), data, kDos1}},
+            how == QLatin1String("crc") ? 0 : 8));
         QByteArray bytes = TestSupport::readFile(archive);
         const qsizetype local = bytes.indexOf("intrface/goals.str") - 30;
         const qsizetype central = bytes.lastIndexOf("intrface/goals.str") - 46;
@@ -984,9 +1000,11 @@ private slots:
         QCOMPARE(written, 1);
         QVERIFY(!zip.lastError().isEmpty());
         QCOMPARE(m_messages.shown.size(), 1);
-        QVERIFY(m_messages.shown[0].text.contains(archive) || m_messages.shown[0].text.contains(QLatin1String("goals.str")));
+        QVERIFY(m_messages.shown[0].text.contains(archive) ||
+                m_messages.shown[0].text.contains(QLatin1String("goals.str")));
         QCOMPARE(TestSupport::readFile(out.filePath(QStringLiteral("intrface/goals.str"))), QByteArray("old goals"));
-        QCOMPARE(filesBelow(out.path()), (QStringList{QStringLiteral("first.txt"), QStringLiteral("intrface/goals.str")}));
+        QCOMPARE(filesBelow(out.path()),
+                 (QStringList{QStringLiteral("first.txt"), QStringLiteral("intrface/goals.str")}));
         if (how == QLatin1String("bomb")) {
             m_messages.clear();
             QVERIFY(zip.ExtractToMemory(QStringLiteral("intrface/goals.str")).isEmpty());
@@ -1024,13 +1042,13 @@ private slots:
     void extractToMemoryAfterArchiveReplaced()
     {
         const QString archive = path(QStringLiteral("replaced.zip"));
-        QVERIFY(TestSupport::makeZip(archive, {{QStringLiteral("notes.txt"), "first version"},
-                                               {QStringLiteral("a/b.txt"), "b"}}));
+        QVERIFY(TestSupport::makeZip(
+            archive, {{QStringLiteral("notes.txt"), "first version"}, {QStringLiteral("a/b.txt"), "b"}}));
         ZipComponent zip;
         zip.setZipFileName(archive);
         QCOMPARE(zip.ExtractToMemory(QStringLiteral("notes.txt")), QByteArray("first version"));
-        QVERIFY(TestSupport::makeZip(archive, {{QStringLiteral("other.txt"), "x"},
-                                               {QStringLiteral("notes.txt"), "second, longer version"}}));
+        QVERIFY(TestSupport::makeZip(
+            archive, {{QStringLiteral("other.txt"), "x"}, {QStringLiteral("notes.txt"), "second, longer version"}}));
         QCOMPARE(zip.ExtractToMemory(QStringLiteral("notes.txt")), QByteArray("second, longer version"));
         QCOMPARE(zip.ExtractToMemory(QStringLiteral("A\\B.txt")), QByteArray());
         QVERIFY(QFile::remove(archive));
@@ -1064,7 +1082,8 @@ private slots:
             bytes += e.kind == ZipComponent::ProgressUpdate ? e.size : 0;
         }
         QCOMPARE(bytes, big.size());
-        QVERIFY(events[1].kind == ZipComponent::NewFile && events[1].name == QLatin1String("intrface\\miss20\\goals.str"));
+        QVERIFY(events[1].kind == ZipComponent::NewFile &&
+                events[1].name == QLatin1String("intrface\\miss20\\goals.str"));
         QVERIFY(zip.ExtractToMemory(QStringLiteral("empty.txt")).isEmpty());
         QVERIFY(zip.lastError().isEmpty());
         QVERIFY(m_messages.shown.isEmpty());
@@ -1122,8 +1141,9 @@ private slots:
         QVERIFY(m_messages.shown.isEmpty());
 
         // The member list is read afresh: paths as the caller wrote them, with "\".
-        QCOMPARE(memberPaths(zip), (QStringList{QStringLiteral("intrface\\goals.str"), QStringLiteral("strings\\missflag.str"),
-                                                QStringLiteral("snd\\music.wav"), QStringLiteral("M\u00e4rchen\\\u00fcber.txt")}));
+        QCOMPARE(memberPaths(zip),
+                 (QStringList{QStringLiteral("intrface\\goals.str"), QStringLiteral("strings\\missflag.str"),
+                              QStringLiteral("snd\\music.wav"), QStringLiteral("M\u00e4rchen\\\u00fcber.txt")}));
         QCOMPARE(zip.members()[0].dosDateTime, kDos1);
         QCOMPARE(zip.members()[1].dosDateTime, kDos2);
         QCOMPARE(zip.members()[0].size, goals.size());
@@ -1152,23 +1172,27 @@ private slots:
             QVERIFY2(t.exitCode == 0, t.output.constData());
             QVERIFY(t.output.contains("No errors detected"));
             QTemporaryDir out;
-            QCOMPARE(runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), out.path()}).exitCode, 0);
+            QCOMPARE(runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), out.path()})
+                         .exitCode,
+                     0);
             QCOMPARE(TestSupport::readFile(out.filePath(QStringLiteral("intrface/goals.str"))), goals);
             QCOMPARE(TestSupport::readFile(out.filePath(QStringLiteral("snd/music.wav"))), music);
-            QCOMPARE(TestSupport::readFile(out.filePath(QStringLiteral("M\u00e4rchen/\u00fcber.txt"))), QByteArray("umlaut"));
+            QCOMPARE(TestSupport::readFile(out.filePath(QStringLiteral("M\u00e4rchen/\u00fcber.txt"))),
+                     QByteArray("umlaut"));
             QCOMPARE(FileAccess::dosDateTime(out.filePath(QStringLiteral("intrface/goals.str"))), qint64(kDos1));
             QCOMPARE(FileAccess::dosDateTime(out.filePath(QStringLiteral("strings/missflag.str"))), qint64(kDos2));
         }
         if (havePrograms({QStringLiteral("python3")})) {
-            const ToolResult r = runTool(
-                QStringLiteral("python3"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import sys, zipfile\n"
-                                "z = zipfile.ZipFile(sys.argv[1])\n"
-                                "assert z.testzip() is None\n"
-                                "for i in z.infolist():\n"
-                                "    print(i.filename, '%04d-%02d-%02d %02d:%02d:%02d' % i.date_time, i.compress_type)\n"),
-                 archive});
+            const ToolResult r =
+                runTool(QStringLiteral("python3"),
+                        {QStringLiteral("-c"),
+                         QStringLiteral(
+                             "import sys, zipfile\n"
+                             "z = zipfile.ZipFile(sys.argv[1])\n"
+                             "assert z.testzip() is None\n"
+                             "for i in z.infolist():\n"
+                             "    print(i.filename, '%04d-%02d-%02d %02d:%02d:%02d' % i.date_time, i.compress_type)\n"),
+                         archive});
             QCOMPARE(r.exitCode, 0);
             QCOMPARE(QString::fromUtf8(r.output).split(u'\n', Qt::SkipEmptyParts),
                      (QStringList{QStringLiteral("intrface/goals.str 2021-03-15 12:34:56 8"),
@@ -1194,14 +1218,14 @@ private slots:
         zip.AddOptions = ZipComponent::AddMove;
         QCOMPARE(zip.Add(), 2);
         QCOMPARE(memberPaths(zip), (QStringList{QStringLiteral("game0.sav"), QStringLiteral("game1.sav")}));
-        QCOMPARE(filesBelow(game.path()), (QStringList{QStringLiteral("SAVES/notes.txt"),
-                                                       QStringLiteral("allsaves/Original_saves.zip")}));
+        QCOMPARE(filesBelow(game.path()),
+                 (QStringList{QStringLiteral("SAVES/notes.txt"), QStringLiteral("allsaves/Original_saves.zip")}));
 
         QVERIFY(TestSupport::writeFile(game.filePath(QStringLiteral("SAVES/GAME0.SAV")), "replaced save"));
         QVERIFY(TestSupport::writeFile(game.filePath(QStringLiteral("SAVES/game2.sav")), "third save"));
         QCOMPARE(zip.Add(), 2);
-        QCOMPARE(memberPaths(zip), (QStringList{QStringLiteral("GAME0.SAV"), QStringLiteral("game1.sav"),
-                                                QStringLiteral("game2.sav")}));
+        QCOMPARE(memberPaths(zip),
+                 (QStringList{QStringLiteral("GAME0.SAV"), QStringLiteral("game1.sav"), QStringLiteral("game2.sav")}));
         QCOMPARE(zip.ExtractToMemory(QStringLiteral("game0.sav")), QByteArray("replaced save"));
         QCOMPARE(zip.ExtractToMemory(QStringLiteral("game1.sav")), QByteArray("second save"));
         QCOMPARE(zip.members()[1].dosDateTime, kDos2);
@@ -1320,8 +1344,8 @@ private slots:
         QCOMPARE(m_messages.shown.size(), 1);
         QCOMPARE(TestSupport::readFile(archive), archiveBefore);
         QVERIFY(FileAccess::isReadOnly(archive));
-        QCOMPARE(filesBelow(game.path()), (QStringList{QStringLiteral("SAVES/game0001.sav"),
-                                                       QStringLiteral("allsaves/keep_saves.zip")}));
+        QCOMPARE(filesBelow(game.path()),
+                 (QStringList{QStringLiteral("SAVES/game0001.sav"), QStringLiteral("allsaves/keep_saves.zip")}));
         QCOMPARE(memberPaths(zip), QStringList{QStringLiteral("game0000.sav")});
         m_messages.clear();
     }

@@ -17,8 +17,8 @@ using TestSupport::FixtureMember;
 
 namespace {
 
-const char *const kZones[] = {"UTC", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kathmandu",
-                              "America/Sao_Paulo"};
+const char *const kZones[] = {
+    "UTC", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kathmandu", "America/Sao_Paulo"};
 
 // Sets the process's time zone for as long as it lives.
 class ZoneScope
@@ -49,8 +49,8 @@ bool zoneInstalled(const QByteArray &zone)
 
 quint32 dos(int y, int mo, int d, int h, int mi, int s)
 {
-    return (quint32(y - 1980) << 25) | (quint32(mo) << 21) | (quint32(d) << 16) | (quint32(h) << 11)
-           | (quint32(mi) << 5) | quint32(s / 2);
+    return (quint32(y - 1980) << 25) | (quint32(mo) << 21) | (quint32(d) << 16) | (quint32(h) << 11) |
+           (quint32(mi) << 5) | quint32(s / 2);
 }
 
 } // namespace
@@ -106,7 +106,8 @@ void TestZipDosTime::converterGivesThePlainResult()
         const quint32 expected = dosFromTime(t);
         const quint32 got = convert(t);
         if (got != expected)
-            QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3").arg(qint64(t)).arg(got, 8, 16).arg(expected, 8, 16)));
+            QFAIL(
+                qPrintable(QStringLiteral("%1: %2 instead of %3").arg(qint64(t)).arg(got, 8, 16).arg(expected, 8, 16)));
     }
 }
 
@@ -139,13 +140,12 @@ void TestZipDosTime::memberTimesInEveryTimeZone()
     QFETCH(QByteArray, zone);
     if (!zoneInstalled(zone))
         QSKIP("time zone data is not installed");
-    const QList<quint32> times{
-        dos(1980, 1, 1, 0, 0, 0),     dos(1999, 12, 31, 23, 58, 0), dos(2021, 3, 28, 1, 59, 58),
-        dos(2021, 3, 28, 3, 0, 0),    dos(2021, 3, 28, 23, 0, 0),   dos(2021, 10, 31, 1, 59, 58),
-        dos(2021, 10, 31, 2, 30, 0),  dos(2021, 10, 31, 3, 0, 2),   dos(2021, 11, 7, 0, 59, 58),
-        dos(2021, 11, 7, 1, 30, 0),   dos(2021, 11, 7, 3, 0, 0),    dos(2021, 4, 4, 1, 45, 0),
-        dos(2021, 4, 4, 2, 15, 0),    dos(2024, 2, 29, 12, 0, 0),   dos(2107, 12, 31, 23, 59, 58),
-        dos(2038, 1, 19, 3, 14, 8),   dos(2000, 2, 29, 0, 0, 0),    dos(2100, 3, 1, 0, 0, 0)};
+    const QList<quint32> times{dos(1980, 1, 1, 0, 0, 0),    dos(1999, 12, 31, 23, 58, 0), dos(2021, 3, 28, 1, 59, 58),
+                               dos(2021, 3, 28, 3, 0, 0),   dos(2021, 3, 28, 23, 0, 0),   dos(2021, 10, 31, 1, 59, 58),
+                               dos(2021, 10, 31, 2, 30, 0), dos(2021, 10, 31, 3, 0, 2),   dos(2021, 11, 7, 0, 59, 58),
+                               dos(2021, 11, 7, 1, 30, 0),  dos(2021, 11, 7, 3, 0, 0),    dos(2021, 4, 4, 1, 45, 0),
+                               dos(2021, 4, 4, 2, 15, 0),   dos(2024, 2, 29, 12, 0, 0),   dos(2107, 12, 31, 23, 59, 58),
+                               dos(2038, 1, 19, 3, 14, 8),  dos(2000, 2, 29, 0, 0, 0),    dos(2100, 3, 1, 0, 0, 0)};
     QList<quint32> got;
     QList<quint32> want;
     bool made = false;

@@ -103,10 +103,13 @@ void TestZipNames::unsafeMemberReasonTable()
 
 void TestZipNames::keyAndPrintable()
 {
-    QCOMPARE(ZipMemberName::key(QStringLiteral("INTRFACE/Miss20\\GOALS.str")), QStringLiteral("intrface\\miss20\\goals.str"));
+    QCOMPARE(ZipMemberName::key(QStringLiteral("INTRFACE/Miss20\\GOALS.str")),
+             QStringLiteral("intrface\\miss20\\goals.str"));
     QCOMPARE(ZipMemberName::key(QStringLiteral("\u00c4RGER/\u1e9e")), QStringLiteral("\u00e4rger\\\u00df"));
-    QCOMPARE(ZipMemberName::printable(QStringLiteral("a\nb\rc\x7f\u0085.txt")), QStringLiteral("a\\x0ab\\x0dc\\x7f\\x85.txt"));
-    QCOMPARE(ZipMemberName::printable(QStringLiteral("M\u00e4rchen\\\u65e5.txt")), QStringLiteral("M\u00e4rchen\\\u65e5.txt"));
+    QCOMPARE(ZipMemberName::printable(QStringLiteral("a\nb\rc\x7f\u0085.txt")),
+             QStringLiteral("a\\x0ab\\x0dc\\x7f\\x85.txt"));
+    QCOMPARE(ZipMemberName::printable(QStringLiteral("M\u00e4rchen\\\u65e5.txt")),
+             QStringLiteral("M\u00e4rchen\\\u65e5.txt"));
     QCOMPARE(ZipMemberName::normalForm(QStringLiteral("./a//b/./c.txt")), QStringLiteral("a\\b\\c.txt"));
 }
 
@@ -119,7 +122,8 @@ void TestZipNames::selection_data()
     QTest::newRow("star") << QStringList{"*"} << "a.txt" << true;
     QTest::newRow("no specification") << QStringList{} << "a.txt" << false;
     QTest::newRow("empty specification") << QStringList{""} << "a.txt" << false;
-    QTest::newRow("path, other case and separator") << QStringList{"INTRFACE/GOALS.STR"} << "intrface\\goals.str" << true;
+    QTest::newRow("path, other case and separator")
+        << QStringList{"INTRFACE/GOALS.STR"} << "intrface\\goals.str" << true;
     QTest::newRow("path is whole") << QStringList{"goals.str"} << "intrface\\goals.str" << false;
     QTest::newRow("wildcard, other separator") << QStringList{"saves/*.sav"} << "SAVES\\game0.SAV" << true;
     QTest::newRow("wildcard reaches into folders") << QStringList{"*.txt"} << "snd\\deep\\a.txt" << true;
@@ -209,10 +213,8 @@ void TestZipNames::nulBytesInTheCentralDirectory_data()
     QTest::addColumn<QList<RawMember>>("members");
     QTest::addColumn<bool>("zip64");
     QTest::addColumn<QList<quint64>>("expected");
-    const QList<RawMember> members{{"fine.txt", "a"},
-                                   {QByteArray("evil.txt\0.jpg", 13), "b"},
-                                   {"also/fine.txt", "c"},
-                                   {QByteArray("\0", 1), "d"}};
+    const QList<RawMember> members{
+        {"fine.txt", "a"}, {QByteArray("evil.txt\0.jpg", 13), "b"}, {"also/fine.txt", "c"}, {QByteArray("\0", 1), "d"}};
     QTest::newRow("end record") << members << false << QList<quint64>{1, 3};
     QTest::newRow("zip64 end record") << members << true << QList<quint64>{1, 3};
     QTest::newRow("none") << QList<RawMember>{{"fine.txt", "a"}} << false << QList<quint64>{};

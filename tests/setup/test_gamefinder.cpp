@@ -47,7 +47,8 @@ private:
 
 void TestGameFinder::init()
 {
-    m_root = QFileInfo(m_tmp.path()).canonicalFilePath() + u'/' + QString::number(QRandomGenerator::global()->generate()) + u'/';
+    m_root = QFileInfo(m_tmp.path()).canonicalFilePath() + u'/' +
+             QString::number(QRandomGenerator::global()->generate()) + u'/';
     m_home = m_root + "home/";
     QVERIFY(QDir().mkpath(m_home));
 }

@@ -74,7 +74,10 @@ QByteArray zForm(const QString &dir)
 }
 
 QString g_faultyPath;
-bool faultOn(const QString &nativePath) { return nativePath.endsWith(g_faultyPath); }
+bool faultOn(const QString &nativePath)
+{
+    return nativePath.endsWith(g_faultyPath);
+}
 
 const QByteArray kConfig = "; Thief install\r\n"
                            "install_path C:\\Games\\Thief\\\r\n"
@@ -187,9 +190,11 @@ void TestRelocation::movesFilesAndRewritesConfig()
     QVERIFY(g.has("thief.exe"));
     QCOMPARE(g.read("OLDinstall.cfg"), kConfig);
     QCOMPARE(g.read("install.cfg"), QByteArray("; Thief install\r\n"
-                                              "install_path C:\\Games\\Thief\\\r\n"
-                                              "resname_base ") + zForm(g.d) + "crfs+D:\\THIEF\\\r\n"
-                                              "language english\r\n");
+                                               "install_path C:\\Games\\Thief\\\r\n"
+                                               "resname_base ") +
+                                        zForm(g.d) +
+                                        "crfs+D:\\THIEF\\\r\n"
+                                        "language english\r\n");
     QCOMPARE(cursor.made, 1);
     QCOMPARE(cursor.released, 1);
 }
@@ -214,23 +219,18 @@ void TestRelocation::rewrittenLines_data()
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
     QTest::newRow("no resname_base, line ends normalised")
-        << QByteArray("a b\nc\r\n\nlast without line end")
-        << QByteArray("a b\r\nc\r\n\r\nlast without line end\r\n");
+        << QByteArray("a b\nc\r\n\nlast without line end") << QByteArray("a b\r\nc\r\n\r\nlast without line end\r\n");
     QTest::newRow("three places keep everything from the first +")
-        << QByteArray("resname_base X:\\a\\+Y:\\b\\+Z:\\c\\\n")
-        << QByteArray("resname_base @crfs+Y:\\b\\+Z:\\c\\\r\n");
+        << QByteArray("resname_base X:\\a\\+Y:\\b\\+Z:\\c\\\n") << QByteArray("resname_base @crfs+Y:\\b\\+Z:\\c\\\r\n");
     QTest::newRow("commented line rewritten like any other")
         << QByteArray("; resname_base X:\\old\\+Y:\\b\\\r\nresname_base X:\\a\\+Y:\\b\\\r\n")
         << QByteArray("resname_base @crfs+Y:\\b\\\r\nresname_base @crfs+Y:\\b\\\r\n");
     QTest::newRow("one place: the new folder stands alone")
-        << QByteArray("resname_base C:\\Games\\Thief\\\r\n")
-        << QByteArray("resname_base @crfs\r\n");
+        << QByteArray("resname_base C:\\Games\\Thief\\\r\n") << QByteArray("resname_base @crfs\r\n");
     QTest::newRow("letter case of the key matters")
-        << QByteArray("RESNAME_BASE X:\\a\\+Y:\\b\\\r\n")
-        << QByteArray("RESNAME_BASE X:\\a\\+Y:\\b\\\r\n");
-    QTest::newRow("other lines keep their bytes")
-        << QByteArray("title Caf\xe9 \xff\r\nresname_base a+b\r\n")
-        << QByteArray("title Caf\xe9 \xff\r\nresname_base @crfs+b\r\n");
+        << QByteArray("RESNAME_BASE X:\\a\\+Y:\\b\\\r\n") << QByteArray("RESNAME_BASE X:\\a\\+Y:\\b\\\r\n");
+    QTest::newRow("other lines keep their bytes") << QByteArray("title Caf\xe9 \xff\r\nresname_base a+b\r\n")
+                                                  << QByteArray("title Caf\xe9 \xff\r\nresname_base @crfs+b\r\n");
     QTest::newRow("empty file") << QByteArray() << QByteArray();
 }
 
@@ -322,17 +322,19 @@ void TestRelocation::failedRewriteMovesNothing()
 
 void TestRelocation::pathFormsAndCodePage_data()
 {
-    QTest::addColumn<QString>("folder");     // the Thief 1 folder below the test's own
-    QTest::addColumn<bool>("withZ");         // the environment's prefix maps "/"
+    QTest::addColumn<QString>("folder");      // the Thief 1 folder below the test's own
+    QTest::addColumn<bool>("withZ");          // the environment's prefix maps "/"
     QTest::addColumn<QByteArray>("expected"); // the first place; "@" is the test's folder in Z: form
     QTest::addColumn<bool>("warned");
-    QTest::newRow("inside a prefix") << "prefix/drive_c/Games/Thief" << true << QByteArray("C:\\Games\\Thief\\crfs") << false;
+    QTest::newRow("inside a prefix") << "prefix/drive_c/Games/Thief" << true << QByteArray("C:\\Games\\Thief\\crfs")
+                                     << false;
     QTest::newRow("inside a prefix, beyond ASCII")
         << "prefix/drive_c/Jeux vidéo/Thief" << true << QByteArray("C:\\Jeux vid\xe9o\\Thief\\crfs") << false;
     // The prefix holding the game wins over the environment's, which has no Z: here.
     QTest::newRow("inside a prefix, isolated environment")
         << "prefix/drive_c/Games/Thief" << false << QByteArray("C:\\Games\\Thief\\crfs") << false;
-    QTest::newRow("outside, through Z:") << "Jeux vidéo/Thief" << true << QByteArray("@Jeux vid\xe9o\\Thief\\crfs") << false;
+    QTest::newRow("outside, through Z:") << "Jeux vidéo/Thief" << true << QByteArray("@Jeux vid\xe9o\\Thief\\crfs")
+                                         << false;
     QTest::newRow("outside, no drive holds it") << "Jeux vidéo/Thief" << false << QByteArray() << true;
 }
 
@@ -347,8 +349,8 @@ void TestRelocation::pathFormsAndCodePage()
     QVERIFY(TestSupport::makeWinePrefix(root + "prefix"));
     const QString isolated = root + "isolated";
     QVERIFY(TestSupport::makeWinePrefix(isolated, {{"c:", "../drive_c"}}));
-    TestSupport::ScopedEnvironmentVariable env("WINEPREFIX", withZ ? QByteArray(qgetenv("WINEPREFIX"))
-                                                                   : QFile::encodeName(isolated));
+    TestSupport::ScopedEnvironmentVariable env("WINEPREFIX",
+                                               withZ ? QByteArray(qgetenv("WINEPREFIX")) : QFile::encodeName(isolated));
     const QString d = root + folder + u'/';
     writeFile(d + "thief.exe", "MZ");
     writeFile(d + "install.cfg", "; caf\xe9\r\nresname_base X:\\old\\+D:\\THIEF\\\r\n");
@@ -358,13 +360,14 @@ void TestRelocation::pathFormsAndCodePage()
 
     // The game reads install.cfg in its code page: the path in that code page, the other
     // lines byte for byte.
-    const QByteArray firstPlace = expected.isEmpty() ? QFile::encodeName(d + "crfs")
-                                                     : QByteArray(expected).replace('@', zForm(root));
+    const QByteArray firstPlace =
+        expected.isEmpty() ? QFile::encodeName(d + "crfs") : QByteArray(expected).replace('@', zForm(root));
     if (expected.isEmpty()) // the Unix path, in the code page too
         QCOMPARE(TestSupport::readFile(d + "install.cfg"),
                  "; caf\xe9\r\nresname_base " + QString(d + "crfs").toLatin1() + "+D:\\THIEF\\\r\n");
     else
-        QCOMPARE(TestSupport::readFile(d + "install.cfg"), "; caf\xe9\r\nresname_base " + firstPlace + "+D:\\THIEF\\\r\n");
+        QCOMPARE(TestSupport::readFile(d + "install.cfg"),
+                 "; caf\xe9\r\nresname_base " + firstPlace + "+D:\\THIEF\\\r\n");
     QVERIFY(QFileInfo::exists(d + "crfs/fam.crf"));
     const QStringList texts = m_messages.texts();
     QCOMPARE(texts.size(), warned ? 2 : 1); // the question, and the warning

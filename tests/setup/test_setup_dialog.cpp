@@ -93,7 +93,10 @@ private slots:
     void dialogsGrowWithTheirTextsAndResize();
 };
 
-void TestSetupDialog::init() { ClearLanguageTable(); }
+void TestSetupDialog::init()
+{
+    ClearLanguageTable();
+}
 
 void TestSetupDialog::controlsAndCaptions()
 {
@@ -105,10 +108,10 @@ void TestSetupDialog::controlsAndCaptions()
     // One row more than designed for the launch command of the Windows executables, one
     // for the background analysis box, or what the texts need.
     QCOMPARE(d.size(), QSize(345, 444).expandedTo(d.minimumSizeHint()));
-    for (const char *name : {"OKBtn", "CancelBtn", "MissionBox", "OptionBox", "compresslevel", "CompressLabel", "AddBtn",
-                             "RemoveBtn", "ThiefBox", "Label2", "Label3", "Button3", "Button4", "compressrates", "Window",
-                             "missiondirs", "t1dir", "t2dir", "LangBox", "Language", "Find1Btn", "Find2Btn",
-                             "LaunchLabel", "launchwith"})
+    for (const char *name : {"OKBtn",   "CancelBtn",     "MissionBox", "OptionBox",   "compresslevel", "CompressLabel",
+                             "AddBtn",  "RemoveBtn",     "ThiefBox",   "Label2",      "Label3",        "Button3",
+                             "Button4", "compressrates", "Window",     "missiondirs", "t1dir",         "t2dir",
+                             "LangBox", "Language",      "Find1Btn",   "Find2Btn",    "LaunchLabel",   "launchwith"})
         QVERIFY2(d.findChild<QWidget *>(QLatin1String(name)), name);
     QCOMPARE(d.compresslevel->minimum(), 1);
     QCOMPARE(d.compresslevel->maximum(), 9);
@@ -138,8 +141,8 @@ void TestSetupDialog::controlsAndCaptions()
     QCOMPARE(d.LaunchLabel->text(), QStringLiteral("E302"));
     QCOMPARE(d.launchwith->toolTip(), QStringLiteral("E303"));
     // Nothing overlaps in the game folders' box.
-    const QList<QWidget *> row = {d.t1dir, d.Find1Btn, d.Button3, d.t2dir, d.Find2Btn, d.Button4, d.LaunchLabel,
-                                  d.launchwith};
+    const QList<QWidget *> row = {d.t1dir,    d.Find1Btn, d.Button3,     d.t2dir,
+                                  d.Find2Btn, d.Button4,  d.LaunchLabel, d.launchwith};
     for (QWidget *a : row)
         for (QWidget *b : row)
             QVERIFY2(a == b || !a->geometry().intersects(b->geometry()),
@@ -252,24 +255,35 @@ void TestSetupDialog::okChecks_data()
     QTest::addColumn<bool>("saved");
     QTest::addColumn<bool>("relocateOffered");
 
-    QTest::newRow("no mission directory comes first") << false << "" << "" << QStringList{"E66"} << false << false;
-    QTest::newRow("no game directory") << true << "" << "" << QStringList{"E65"} << false << false;
-    QTest::newRow("thief 1 complete") << true << "full" << "" << QStringList{} << true << false;
-    QTest::newRow("thief 2 complete") << true << "" << "full" << QStringList{} << true << false;
-    QTest::newRow("both complete") << true << "full" << "full" << QStringList{} << true << false;
-    QTest::newRow("thief.exe missing") << true << "thief.exe" << "" << QStringList{M("thief.exe", " 1 ")} << false << false;
-    QTest::newRow("thief 1 install.cfg missing")
-        << true << "install.cfg" << "" << QStringList{M("install.cfg", " 1 ")} << false << false;
-    QTest::newRow("thief2.exe missing") << true << "" << "thief2.exe" << QStringList{M("thief2.exe", " 2 ")} << false << false;
+    QTest::newRow("no mission directory comes first") << false << ""
+                                                      << "" << QStringList{"E66"} << false << false;
+    QTest::newRow("no game directory") << true << ""
+                                       << "" << QStringList{"E65"} << false << false;
+    QTest::newRow("thief 1 complete") << true << "full"
+                                      << "" << QStringList{} << true << false;
+    QTest::newRow("thief 2 complete") << true << ""
+                                      << "full" << QStringList{} << true << false;
+    QTest::newRow("both complete") << true << "full"
+                                   << "full" << QStringList{} << true << false;
+    QTest::newRow("thief.exe missing") << true << "thief.exe"
+                                       << "" << QStringList{M("thief.exe", " 1 ")} << false << false;
+    QTest::newRow("thief 1 install.cfg missing") << true << "install.cfg"
+                                                 << "" << QStringList{M("install.cfg", " 1 ")} << false << false;
+    QTest::newRow("thief2.exe missing") << true << ""
+                                        << "thief2.exe" << QStringList{M("thief2.exe", " 2 ")} << false << false;
     QTest::newRow("thief 2 install.cfg missing")
-        << true << "" << "install.cfg" << QStringList{M("install.cfg", " 2 ")} << false << false;
+        << true << ""
+        << "install.cfg" << QStringList{M("install.cfg", " 2 ")} << false << false;
     QTest::newRow("two error boxes, thief 1 first")
-        << true << "thief.exe" << "install.cfg" << QStringList{M("thief.exe", " 1 "), M("install.cfg", " 2 ")} << false
-        << false;
-    QTest::newRow("convict.osm missing only warns") << true << "convict.osm" << "" << QStringList{"E17"} << true << false;
-    QTest::newRow("no crfs folder offers relocation") << true << "crfs" << "" << QStringList{} << true << true;
+        << true << "thief.exe"
+        << "install.cfg" << QStringList{M("thief.exe", " 1 "), M("install.cfg", " 2 ")} << false << false;
+    QTest::newRow("convict.osm missing only warns") << true << "convict.osm"
+                                                    << "" << QStringList{"E17"} << true << false;
+    QTest::newRow("no crfs folder offers relocation") << true << "crfs"
+                                                      << "" << QStringList{} << true << true;
     QTest::newRow("thief 1 fails, thief 2 still checked, no relocation offered")
-        << true << "install.cfg" << "full" << QStringList{M("install.cfg", " 1 ")} << false << false;
+        << true << "install.cfg"
+        << "full" << QStringList{M("install.cfg", " 1 ")} << false << false;
 }
 
 void TestSetupDialog::okChecks()
@@ -522,11 +536,17 @@ void TestSetupDialog::launchCommandIsShownAndSaved_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("saved"); // null: no key
-    QTest::newRow("default") << QString() << "wine" << "wine" << QString();
-    QTest::newRow("another command") << QString() << "wine" << "flatpak run org.winehq.Wine"
+    QTest::newRow("default") << QString() << "wine"
+                             << "wine" << QString();
+    QTest::newRow("another command") << QString() << "wine"
+                                     << "flatpak run org.winehq.Wine"
                                      << "flatpak run org.winehq.Wine";
-    QTest::newRow("back to the default") << "/opt/wine/bin/wine" << "/opt/wine/bin/wine" << "  " << QString();
-    QTest::newRow("quoted arguments") << QString() << "wine" << "\"/opt/my wine/wine\" --x" << "\"/opt/my wine/wine\" --x";
+    QTest::newRow("back to the default") << "/opt/wine/bin/wine"
+                                         << "/opt/wine/bin/wine"
+                                         << "  " << QString();
+    QTest::newRow("quoted arguments") << QString() << "wine"
+                                      << "\"/opt/my wine/wine\" --x"
+                                      << "\"/opt/my wine/wine\" --x";
 }
 
 void TestSetupDialog::launchCommandIsShownAndSaved()
@@ -612,8 +632,9 @@ void TestSetupDialog::newCaptionsFitInEveryLanguage()
         Harness h(folder);
         h.dialog.ApplyCaptions();
         for (QPushButton *find : {h.dialog.Find1Btn, h.dialog.Find2Btn})
-            QVERIFY2(find->fontMetrics().horizontalAdvance(find->text()) + 6 <= find->width(),
-                     qPrintable(find->text() + " " + QString::number(find->fontMetrics().horizontalAdvance(find->text()))));
+            QVERIFY2(
+                find->fontMetrics().horizontalAdvance(find->text()) + 6 <= find->width(),
+                qPrintable(find->text() + " " + QString::number(find->fontMetrics().horizontalAdvance(find->text()))));
         QVERIFY2(h.dialog.LaunchLabel->geometry().right() < h.dialog.launchwith->x(),
                  qPrintable(h.dialog.LaunchLabel->text() + " " + QString::number(h.dialog.LaunchLabel->width())));
     }
@@ -629,11 +650,13 @@ void TestSetupDialog::dialogsGrowWithTheirTextsAndResize()
     TSetupDlg &d = h.dialog;
     SetLang(Text::WindowLastPosition, QStringLiteral("Letzte Position und Größe des Hauptfensters beim Beenden"));
     SetLang(Text::AddCaption, QStringLiteral("Hinzufügen..."));
-    SetLang(Text::CompressionHint, QStringLiteral("1 = am schnellsten, 9 = die kleinsten Dateien, mit einer langen Erklärung"));
+    SetLang(Text::CompressionHint,
+            QStringLiteral("1 = am schnellsten, 9 = die kleinsten Dateien, mit einer langen Erklärung"));
     SetLang(Text::CancelCaption, QStringLiteral("Abbrechen und alles so lassen, wie es war"));
     d.ApplyCaptions();
     QVERIFY(d.width() > 345);
-    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{d.WindowItem0, d.WindowItem1, d.AddBtn, d.RemoveBtn})
+    for (QAbstractButton *b :
+         std::initializer_list<QAbstractButton *>{d.WindowItem0, d.WindowItem1, d.AddBtn, d.RemoveBtn})
         QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->objectName()));
     QVERIFY(d.compressrates->height() >= d.compressrates->heightForWidth(d.compressrates->width()));
     QVERIFY(!d.WindowItem0->geometry().intersects(d.WindowItem1->geometry()));

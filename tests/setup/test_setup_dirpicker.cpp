@@ -144,10 +144,14 @@ void TestDirPicker::typedNamesAreNormalized_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("trailing separator") << "/Alpha/" << "/Alpha";
-    QTest::newRow("other letter case") << "/ALPHA/Inner" << "/Alpha/inner";
-    QTest::newRow("dots") << "/Alpha/../beta/." << "/beta";
-    QTest::newRow("Windows separators") << "\\Gamma\\" << "/Gamma";
+    QTest::newRow("trailing separator") << "/Alpha/"
+                                        << "/Alpha";
+    QTest::newRow("other letter case") << "/ALPHA/Inner"
+                                       << "/Alpha/inner";
+    QTest::newRow("dots") << "/Alpha/../beta/."
+                          << "/beta";
+    QTest::newRow("Windows separators") << "\\Gamma\\"
+                                        << "/Gamma";
 }
 
 void TestDirPicker::typedNamesAreNormalized()

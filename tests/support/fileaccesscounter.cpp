@@ -11,8 +11,7 @@ namespace {
 FileAccessCounter *g_counter = nullptr;
 } // namespace
 
-FileAccessCounter::FileAccessCounter(const QString &path)
-    : m_nativePath(FileAccess::nativePath(path))
+FileAccessCounter::FileAccessCounter(const QString &path) : m_nativePath(FileAccess::nativePath(path))
 {
     if (g_counter) {
         std::fprintf(stderr, "FileAccessCounter: only one counter at a time\n");

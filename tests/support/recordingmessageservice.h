@@ -20,8 +20,8 @@ public:
     MsgAnswer show(MsgIcon icon, const QString &title, const QString &text, MsgButtons buttons) override;
 
     QList<Shown> shown;
-    QList<MsgAnswer> answers;                 // consumed front first
-    MsgAnswer defaultAnswer = MsgAnswer::Ok;  // when the queue is empty
+    QList<MsgAnswer> answers;                // consumed front first
+    MsgAnswer defaultAnswer = MsgAnswer::Ok; // when the queue is empty
     QStringList texts() const;
     void clear() { shown.clear(); }
 };

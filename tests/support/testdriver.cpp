@@ -70,9 +70,7 @@ MsgAnswer TestDriver::show(MsgIcon icon, const QString &, const QString &text, M
     log(QStringLiteral("message %1 %2").arg(int(icon)).arg(QString(text).replace(u'\n', QLatin1String("\\n"))));
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
-    return buttons == MsgButtons::Ok ? MsgAnswer::Ok
-           : buttons == MsgButtons::YesNo ? MsgAnswer::No
-                                          : MsgAnswer::Cancel;
+    return buttons == MsgButtons::Ok ? MsgAnswer::Ok : buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Cancel;
 }
 
 bool TestDriver::eventFilter(QObject *watched, QEvent *event)

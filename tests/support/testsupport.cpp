@@ -59,9 +59,9 @@ bool make7zOf(const QString &path, const QList<SevenZipMember> &members, const c
 {
     QFile::remove(path);
     archive *a = archive_write_new();
-    bool ok = archive_write_set_format_7zip(a) == ARCHIVE_OK
-              && archive_write_set_format_option(a, "7zip", "compression", method) == ARCHIVE_OK
-              && archive_write_open_filename(a, QFile::encodeName(path).constData()) == ARCHIVE_OK;
+    bool ok = archive_write_set_format_7zip(a) == ARCHIVE_OK &&
+              archive_write_set_format_option(a, "7zip", "compression", method) == ARCHIVE_OK &&
+              archive_write_open_filename(a, QFile::encodeName(path).constData()) == ARCHIVE_OK;
     for (const SevenZipMember &m : members) {
         if (!ok)
             break;
@@ -111,7 +111,8 @@ bool bsdtar7z(const QString &folder, const QString &archive, QString *error)
     QProcess p;
     p.setWorkingDirectory(folder);
     const QStringList files = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    p.start(bsdtar, QStringList{QStringLiteral("--format"), QStringLiteral("7zip"), QStringLiteral("-cf"), archive} + files);
+    p.start(bsdtar,
+            QStringList{QStringLiteral("--format"), QStringLiteral("7zip"), QStringLiteral("-cf"), archive} + files);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         if (error)
             *error = QString::fromLocal8Bit(p.readAllStandardError());

@@ -45,14 +45,13 @@ struct RawMember
 {
     RawMember(QByteArray n = {}, QByteArray d = {}, quint16 m = 0, quint16 f = 0)
         : name(std::move(n)), data(std::move(d)), method(m), flags(f)
-    {
-    }
+    {}
     QByteArray name;
-    QByteArray data;           // stored as it is
-    quint16 method = 0;        // 0 stored, 9 deflate64, 14 lzma, 93 zstd, 99 AES ...
-    quint16 flags = 0;         // bit 0: encrypted
-    qint64 claimedSize = -1;   // the uncompressed size the directory states; -1: the data's
-    QByteArray extra;          // extra fields of both headers (a zip64 field is added as needed)
+    QByteArray data;         // stored as it is
+    quint16 method = 0;      // 0 stored, 9 deflate64, 14 lzma, 93 zstd, 99 AES ...
+    quint16 flags = 0;       // bit 0: encrypted
+    qint64 claimedSize = -1; // the uncompressed size the directory states; -1: the data's
+    QByteArray extra;        // extra fields of both headers (a zip64 field is added as needed)
 };
 bool makeRawZip(const QString &path, const QList<RawMember> &members);
 // The extra field that marks a member as AES-encrypted (method 99, strength 3).
@@ -95,7 +94,7 @@ private:
 } // namespace TestSupport
 
 // In a test function: skips it, saying why, when the built program cannot be found.
-#define MB_REQUIRE_PROGRAM_DIR()                                                                                      \
+#define MB_REQUIRE_PROGRAM_DIR()                                                                                       \
     do {                                                                                                               \
         if (TestSupport::programDir().isEmpty())                                                                       \
             QSKIP("the built program's folder is unknown: run through ctest, or set MB_PROGRAM_DIR");                  \

@@ -132,8 +132,10 @@ void TestDemoSandbox::programFolderAndSettings()
 
     IniFile settings(program + QStringLiteral("MSBSetting.ini"));
     const QString options = QStringLiteral("options");
-    QCOMPARE(settings.ReadString(options, QStringLiteral("thief1dir"), QString()), m_sandbox + QStringLiteral("/Thief/"));
-    QCOMPARE(settings.ReadString(options, QStringLiteral("thief2dir"), QString()), m_sandbox + QStringLiteral("/Thief2/"));
+    QCOMPARE(settings.ReadString(options, QStringLiteral("thief1dir"), QString()),
+             m_sandbox + QStringLiteral("/Thief/"));
+    QCOMPARE(settings.ReadString(options, QStringLiteral("thief2dir"), QString()),
+             m_sandbox + QStringLiteral("/Thief2/"));
     QCOMPARE(settings.ReadInteger(options, QStringLiteral("compression level"), 9999), 5);
     QCOMPARE(settings.ReadInteger(options, QStringLiteral("language"), 0), 1);
     QCOMPARE(settings.ReadSection(QStringLiteral("mission directories")), QStringList{missions()});
@@ -148,8 +150,12 @@ void TestDemoSandbox::gameFoldersPassTheSetupChecks_data()
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("language");
     QTest::addColumn<bool>("convict");
-    QTest::newRow("Thief 1") << "Thief" << "thief.exe" << "english" << true;
-    QTest::newRow("Thief 2") << "Thief2" << "thief2.exe" << "german" << false;
+    QTest::newRow("Thief 1") << "Thief"
+                             << "thief.exe"
+                             << "english" << true;
+    QTest::newRow("Thief 2") << "Thief2"
+                             << "thief2.exe"
+                             << "german" << false;
 }
 
 void TestDemoSandbox::gameFoldersPassTheSetupChecks()
@@ -173,7 +179,8 @@ void TestDemoSandbox::gameFoldersPassTheSetupChecks()
     QCOMPARE(QFileInfo::exists(d + QStringLiteral("convict.osm")), convict);
 
     // The language line as the list rebuild reads it: from its tenth character on.
-    const QStringList cfg = QString::fromLatin1(TestSupport::readFile(d + QStringLiteral("install.cfg"))).split(QStringLiteral("\r\n"));
+    const QStringList cfg =
+        QString::fromLatin1(TestSupport::readFile(d + QStringLiteral("install.cfg"))).split(QStringLiteral("\r\n"));
     QString value;
     for (const QString &line : cfg)
         if (line.contains(QLatin1String("language")))
@@ -218,36 +225,50 @@ void TestDemoSandbox::missionsCarryWhatTheyShow_data()
 {
     QTest::addColumn<QString>("archive");
     QTest::addColumn<int>("game");
-    QTest::addColumn<QString>("titleLine");   // the line of strings\titles.str, empty: no titles file
-    QTest::addColumn<QString>("notes");       // the notes member the program should pick
-    QTest::addColumn<QString>("notesText");   // a piece of its text
+    QTest::addColumn<QString>("titleLine"); // the line of strings\titles.str, empty: no titles file
+    QTest::addColumn<QString>("notes");     // the notes member the program should pick
+    QTest::addColumn<QString>("notesText"); // a piece of its text
     QTest::addColumn<QStringList>("languages");
     QTest::addColumn<bool>("ownFlags");
     QTest::addColumn<int>("mp3s");
 
     const QStringList none;
-    QTest::newRow("everything") << "BlackwaterVault" << 2 << "title_20: \"The Blackwater Vault\"" << "BlackwaterVault.rtf"
+    QTest::newRow("everything") << "BlackwaterVault" << 2 << "title_20: \"The Blackwater Vault\""
+                                << "BlackwaterVault.rtf"
                                 << "{\\rtf1" << none << false << 1;
-    QTest::newRow("plain notes") << "LanternHill" << 1 << "title_17: \"Lantern Hill\"" << "LanternHill.txt"
+    QTest::newRow("plain notes") << "LanternHill" << 1 << "title_17: \"Lantern Hill\""
+                                 << "LanternHill.txt"
                                  << "caf\u00e9" << none << false << 0;
-    QTest::newRow("windows-1252 notes") << "Stillwater" << 1 << "" << "Stillwater.txt" << "M\u00fchle" << none << false << 0;
-    QTest::newRow("language folders") << "TwoTongues" << 1 << "title_21: \"Two Tongues\"" << "readme.txt" << "German"
-                                      << QStringList{"english", "german"} << false << 0;
-    QTest::newRow("language choice") << "RavensLedger" << 2 << "title_22: \"The Raven's Ledger\"" << "RavensLedger.rtf"
+    QTest::newRow("windows-1252 notes") << "Stillwater" << 1 << ""
+                                        << "Stillwater.txt"
+                                        << "M\u00fchle" << none << false << 0;
+    QTest::newRow("language folders") << "TwoTongues" << 1 << "title_21: \"Two Tongues\""
+                                      << "readme.txt"
+                                      << "German" << QStringList{"english", "german"} << false << 0;
+    QTest::newRow("language choice") << "RavensLedger" << 2 << "title_22: \"The Raven's Ledger\""
+                                     << "RavensLedger.rtf"
                                      << "French" << QStringList{"english", "french"} << false << 0;
-    QTest::newRow("foreign language only") << "QuietHarbour" << 2 << "title_23: \"Quiet Harbour\"" << "QuietHarbour.txt"
+    QTest::newRow("foreign language only") << "QuietHarbour" << 2 << "title_23: \"Quiet Harbour\""
+                                           << "QuietHarbour.txt"
                                            << "English only" << QStringList{"english"} << false << 2;
-    QTest::newRow("own flag file") << "ClocktowerHeist" << 2 << "title_21: \"Clocktower Heist\"" << "ClocktowerHeist.rtf"
+    QTest::newRow("own flag file") << "ClocktowerHeist" << 2 << "title_21: \"Clocktower Heist\""
+                                   << "ClocktowerHeist.rtf"
                                    << "campaign" << none << true << 0;
-    QTest::newRow("replaces game files") << "GlassGarden" << 1 << "title_19: \"The Glass Garden\"" << "GlassGarden.rtf"
+    QTest::newRow("replaces game files") << "GlassGarden" << 1 << "title_19: \"The Glass Garden\""
+                                         << "GlassGarden.rtf"
                                          << "backup" << none << false << 0;
-    QTest::newRow("bare") << "BareBones" << 2 << "" << "" << "" << none << false << 0;
-    QTest::newRow("no map") << "FoggyMarsh" << 1 << "title_18: \"Foggy Marsh\"" << "docs\\marsh.rtf" << "fog" << none
-                            << false << 0;
-    QTest::newRow("upper case") << "Downpour" << 2 << "title_25: \"Downpour\"" << "DOWNPOUR.RTF" << "capitals" << none
-                                << false << 0;
+    QTest::newRow("bare") << "BareBones" << 2 << ""
+                          << ""
+                          << "" << none << false << 0;
+    QTest::newRow("no map") << "FoggyMarsh" << 1 << "title_18: \"Foggy Marsh\""
+                            << "docs\\marsh.rtf"
+                            << "fog" << none << false << 0;
+    QTest::newRow("upper case") << "Downpour" << 2 << "title_25: \"Downpour\""
+                                << "DOWNPOUR.RTF"
+                                << "capitals" << none << false << 0;
     QTest::newRow("DOS title") << "[T2] Die Gruft" << 2 << "title_26: \"Die Gruft von Sch\u00f6nau\""
-                               << "[T2] Die Gruft.txt" << "Sch\u00f6nau" << QStringList{"german"} << false << 0;
+                               << "[T2] Die Gruft.txt"
+                               << "Sch\u00f6nau" << QStringList{"german"} << false << 0;
 }
 
 void TestDemoSandbox::missionsCarryWhatTheyShow()
@@ -293,7 +314,7 @@ void TestDemoSandbox::missionsCarryWhatTheyShow()
         QStringDecoder cp1252("windows-1252");
         QString text = cp1252.decode(bytes);
         if (archive.startsWith(QLatin1String("[T2]"))) {
-            QVERIFY(bytes.contains('\x94')); // the DOS code page's o umlaut
+            QVERIFY(bytes.contains('\x94'));          // the DOS code page's o umlaut
             text.replace(QChar(0x201D), QChar(0xF6)); // 0x94 read as windows-1252
         }
         QVERIFY2(text.contains(titleLine), qPrintable(text));
@@ -340,18 +361,21 @@ void TestDemoSandbox::standInShowsTheInstalledMission()
 
     ZipComponent zip;
     zip.setZipFileName(missions() + QStringLiteral("QuietHarbour.zip"));
-    QVERIFY(TestSupport::writeFile(d + QStringLiteral("miss23.mis"), zip.ExtractToMemory(QStringLiteral("miss23.mis"))));
-    QVERIFY(TestSupport::writeFile(d + QStringLiteral("Mossbarrow.Current"),
-                                   (missions() + QStringLiteral("QuietHarbour.zip\r\n12345\r\n") + d +
-                                    QStringLiteral("miss23.mis\r\n")).toUtf8()));
-    QVERIFY(TestSupport::writeFile(d + QStringLiteral("STRINGS/missflag.str"),
-                                   "miss_1: \"skip\"\r\nmiss_22: \"skip\"\r\nmiss_23: \"no_briefing, no_loadout, end\"\r\n"));
+    QVERIFY(
+        TestSupport::writeFile(d + QStringLiteral("miss23.mis"), zip.ExtractToMemory(QStringLiteral("miss23.mis"))));
+    QVERIFY(TestSupport::writeFile(
+        d + QStringLiteral("Mossbarrow.Current"),
+        (missions() + QStringLiteral("QuietHarbour.zip\r\n12345\r\n") + d + QStringLiteral("miss23.mis\r\n"))
+            .toUtf8()));
+    QVERIFY(TestSupport::writeFile(
+        d + QStringLiteral("STRINGS/missflag.str"),
+        "miss_1: \"skip\"\r\nmiss_22: \"skip\"\r\nmiss_23: \"no_briefing, no_loadout, end\"\r\n"));
     QVERIFY(QDir(d).rmdir(QStringLiteral("strings")));
     QVERIFY(TestSupport::writeFile(d + QStringLiteral("mossbarrow.dromed"), "load_file miss23.mis\r\n"));
 
     // Started as the launch starts it: in the game folder, the --stdout switch this time.
-    r = runProcess(d + QStringLiteral("thief2.exe"), {QStringLiteral("--stdout")}, QProcessEnvironment::systemEnvironment(),
-                   d, 20000);
+    r = runProcess(d + QStringLiteral("thief2.exe"), {QStringLiteral("--stdout")},
+                   QProcessEnvironment::systemEnvironment(), d, 20000);
     QCOMPARE(r.code, 0);
     QVERIFY2(r.out.contains(QStringLiteral("Installed mission: ") + missions() + QStringLiteral("QuietHarbour.zip")),
              qPrintable(r.out));
@@ -360,15 +384,15 @@ void TestDemoSandbox::standInShowsTheInstalledMission()
     QVERIFY(r.out.contains(QLatin1String("Would load: miss23.mis")));
     QVERIFY(!r.out.contains(QLatin1String("WARNING")));
 
-    r = runProcess(d + QStringLiteral("dromEd.exe"), {QStringLiteral("--stdout")}, QProcessEnvironment::systemEnvironment(),
-                   d, 20000);
+    r = runProcess(d + QStringLiteral("dromEd.exe"), {QStringLiteral("--stdout")},
+                   QProcessEnvironment::systemEnvironment(), d, 20000);
     QCOMPARE(r.code, 0);
     QVERIFY2(r.out.contains(QLatin1String("Editor script: load_file miss23.mis")), qPrintable(r.out));
 
     // A Thief 2 mission under thief.exe is pointed out.
     QVERIFY(QFile::rename(d + QStringLiteral("thief2.exe"), d + QStringLiteral("thief.exe")));
-    r = runProcess(d + QStringLiteral("thief.exe"), {QStringLiteral("--stdout")}, QProcessEnvironment::systemEnvironment(),
-                   d, 20000);
+    r = runProcess(d + QStringLiteral("thief.exe"), {QStringLiteral("--stdout")},
+                   QProcessEnvironment::systemEnvironment(), d, 20000);
     QVERIFY2(r.out.contains(QLatin1String("WARNING: a Thief 2 mission in Thief")), qPrintable(r.out));
 }
 

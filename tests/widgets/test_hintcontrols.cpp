@@ -130,9 +130,15 @@ bool TestHintControls::hintShown() const
     return HintController()->HintWindow() && HintController()->HintWindow()->isVisible();
 }
 
-QString TestHintControls::hintText() const { return hintShown() ? HintController()->HintWindow()->text() : QString(); }
+QString TestHintControls::hintText() const
+{
+    return hintShown() ? HintController()->HintWindow()->text() : QString();
+}
 
-QRect TestHintControls::hintGeometry() const { return HintController()->HintWindow()->geometry(); }
+QRect TestHintControls::hintGeometry() const
+{
+    return HintController()->HintWindow()->geometry();
+}
 
 void TestHintControls::editPathThatFitsShowsNoHint()
 {

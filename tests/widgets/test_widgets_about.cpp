@@ -92,8 +92,7 @@ void TestAbout::splashHidesTheOkButton()
     for (QLabel *l : {splash.Label1, splash.Version, splash.Copyright, splash.Label5, splash.URL, splash.Mail})
         QVERIFY2(l->mapTo(&splash, QPoint(0, l->height())).y() <= 260, qPrintable(l->objectName()));
     QVERIFY(splash.OKBtn->mapTo(&splash, QPoint(0, 0)).y() >= 260);
-    QVERIFY(!splash.visibleRegion().intersects(splash.OKBtn->geometry()) ||
-            splash.OKBtn->visibleRegion().isEmpty());
+    QVERIFY(!splash.visibleRegion().intersects(splash.OKBtn->geometry()) || splash.OKBtn->visibleRegion().isEmpty());
 }
 
 void TestAbout::aboutBoxShowsIt()

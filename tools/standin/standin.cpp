@@ -72,8 +72,8 @@ bool fileContains(const QString &path, const QByteArray &needle)
 
 struct Role
 {
-    QString title;   // what the window calls itself
-    int game = 0;    // 1 or 2 for the games, 0 for the editor
+    QString title; // what the window calls itself
+    int game = 0;  // 1 or 2 for the games, 0 for the editor
 };
 
 Role roleFor(const QString &programName)
@@ -130,7 +130,9 @@ QString report(const QString &gameDir, const Role &role)
         out << QStringLiteral("Mission flags: no mission to start (%1 skipped)").arg(skipped);
     else
         out << QStringLiteral("Mission flags: starts with mission %1 (\"%2\"), %3 skipped")
-                   .arg(startMission).arg(startFlags).arg(skipped);
+                   .arg(startMission)
+                   .arg(startFlags)
+                   .arg(skipped);
 
     // The mission files in the folder, and which game each one was made for.
     QDir dir(gameDir);
@@ -147,7 +149,8 @@ QString report(const QString &gameDir, const Role &role)
         const bool thief2 = fileContains(dir.filePath(name), QByteArrayLiteral("SKYOBJVAR"));
         listed << QStringLiteral("%1 (Thief %2)").arg(name, thief2 ? QStringLiteral("2") : QStringLiteral("1"));
     }
-    out << QStringLiteral("Mission files: %1").arg(listed.isEmpty() ? QStringLiteral("none") : listed.join(QStringLiteral(", ")));
+    out << QStringLiteral("Mission files: %1")
+               .arg(listed.isEmpty() ? QStringLiteral("none") : listed.join(QStringLiteral(", ")));
 
     if (startMission >= 0) {
         const auto it = byNumber.find(startMission);
@@ -216,7 +219,8 @@ int main(int argc, char **argv)
     QWidget window;
     window.setWindowTitle(QStringLiteral("%1 (stand-in)").arg(role.title));
     auto *layout = new QVBoxLayout(&window);
-    auto *heading = new QLabel(QStringLiteral("<b>%1</b> would start now with this mission:").arg(role.title.toHtmlEscaped()));
+    auto *heading =
+        new QLabel(QStringLiteral("<b>%1</b> would start now with this mission:").arg(role.title.toHtmlEscaped()));
     auto *body = new QPlainTextEdit(text);
     body->setReadOnly(true);
     body->setLineWrapMode(QPlainTextEdit::NoWrap);

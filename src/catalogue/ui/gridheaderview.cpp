@@ -21,9 +21,7 @@ void lineTo(QPainter *p, QPoint a, QPoint b)
         p->drawPoint(a);
         return;
     }
-    const auto step = [&](int from, int to) {
-        return from + int(std::lround(double(to - from) * (n - 1) / n));
-    };
+    const auto step = [&](int from, int to) { return from + int(std::lround(double(to - from) * (n - 1) / n)); };
     p->drawLine(a, QPoint(step(a.x(), b.x()), step(a.y(), b.y())));
 }
 
@@ -95,7 +93,10 @@ void GridHeaderView::mouseDoubleClickEvent(QMouseEvent *event)
     mousePressEvent(event);
 }
 
-void GridHeaderView::mouseMoveEvent(QMouseEvent *event) { event->accept(); }
+void GridHeaderView::mouseMoveEvent(QMouseEvent *event)
+{
+    event->accept();
+}
 
 void GridHeaderView::contextMenuEvent(QContextMenuEvent *event)
 {

@@ -26,8 +26,8 @@ public:
 
     // The drawing that follows the default drawing of one data cell.
     // rect: the cell; selected: the cell belongs to the selected row.
-    static void QuestGridDrawCell(QPainter &painter, int column, const QString &text, const QRect &rect,
-                                  bool selected, const QPalette &palette, const QuestGridPictures &pictures,
+    static void QuestGridDrawCell(QPainter &painter, int column, const QString &text, const QRect &rect, bool selected,
+                                  const QPalette &palette, const QuestGridPictures &pictures,
                                   const QLocale &locale = QLocale());
 
     const QuestGridPictures &pictures() const;

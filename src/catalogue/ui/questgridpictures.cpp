@@ -37,7 +37,10 @@ QImage QuestGridPictures::load(const QString &name)
     return QFile::exists(pngName) ? QImage(pngName) : QImage();
 }
 
-const QPixmap &QuestGridPictures::picture(Picture p) const { return m_pictures[p]; }
+const QPixmap &QuestGridPictures::picture(Picture p) const
+{
+    return m_pictures[p];
+}
 
 QPixmap QuestGridPictures::whiteTransparent(const QImage &image)
 {

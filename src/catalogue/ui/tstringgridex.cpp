@@ -55,14 +55,20 @@ TStringGridEx::~TStringGridEx() = default;
 
 // ---- contents -----------------------------------------------------------------------
 
-int TStringGridEx::ColCount() const { return m_model->columnCount(); }
+int TStringGridEx::ColCount() const
+{
+    return m_model->columnCount();
+}
 
 void TStringGridEx::setColCount(int columns)
 {
     m_model->setColumns(columns);
 }
 
-int TStringGridEx::RowCount() const { return m_model->rowCount() + 1; }
+int TStringGridEx::RowCount() const
+{
+    return m_model->rowCount() + 1;
+}
 
 QString TStringGridEx::Cells(int col, int row) const
 {
@@ -97,9 +103,15 @@ void TStringGridEx::setRowTexts(int row, const QStringList &texts)
         m_model->setRowTexts(row - 1, texts);
 }
 
-QStringList TStringGridEx::HeaderTexts() const { return m_model->headerTexts(); }
+QStringList TStringGridEx::HeaderTexts() const
+{
+    return m_model->headerTexts();
+}
 
-void TStringGridEx::setHeaderTexts(const QStringList &texts) { m_model->setHeaderTexts(texts); }
+void TStringGridEx::setHeaderTexts(const QStringList &texts)
+{
+    m_model->setHeaderTexts(texts);
+}
 
 void TStringGridEx::setDataRows(QList<QStringList> rows)
 {
@@ -169,7 +181,10 @@ void TStringGridEx::setRowQuietly(int row)
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void TStringGridEx::Click() { runClick(); }
+void TStringGridEx::Click()
+{
+    runClick();
+}
 
 void TStringGridEx::runClick()
 {
@@ -196,7 +211,8 @@ void TStringGridEx::currentChanged(const QModelIndex &current, const QModelIndex
         return;
     m_clickPending = true;
     if (m_operationDepth == 0) // from elsewhere: as soon as the event loop is back
-        QMetaObject::invokeMethod(this, [this] { runGuarded([this] { flushClick(); }); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { runGuarded([this] { flushClick(); }); }, Qt::QueuedConnection);
 }
 
 void TStringGridEx::keyPressEvent(QKeyEvent *event)
@@ -282,17 +298,23 @@ void TStringGridEx::mouseReleaseEvent(QMouseEvent *event)
 {
     QTableView::mouseReleaseEvent(event);
     // A click on the row that is current already is still a click.
-    if (event->button() == Qt::LeftButton && m_pressOnRow && !m_pressChangedRow
-        && indexAt(event->position().toPoint()).isValid() && Row() > 0)
+    if (event->button() == Qt::LeftButton && m_pressOnRow && !m_pressChangedRow &&
+        indexAt(event->position().toPoint()).isValid() && Row() > 0)
         runGuarded([this] { runClick(); });
     m_pressOnRow = false;
 }
 
 // ---- sorting ------------------------------------------------------------------------
 
-void TStringGridEx::SortByColumn() { sortRows(true); }
+void TStringGridEx::SortByColumn()
+{
+    sortRows(true);
+}
 
-void TStringGridEx::SortByColumnQuietly() { sortRows(false); }
+void TStringGridEx::SortByColumnQuietly()
+{
+    sortRows(false);
+}
 
 void TStringGridEx::sortRows(bool notify)
 {
@@ -382,9 +404,15 @@ void TStringGridEx::ApplyColumnVisibility(const QString &text)
     rebuildMenu();
 }
 
-QString TStringGridEx::ColumnVisibilityText() const { return m_menuState.ColumnVisibilityText(); }
+QString TStringGridEx::ColumnVisibilityText() const
+{
+    return m_menuState.ColumnVisibilityText();
+}
 
-int TStringGridEx::VisibleColumnCount() const { return m_menuState.VisibleColumnCount(); }
+int TStringGridEx::VisibleColumnCount() const
+{
+    return m_menuState.VisibleColumnCount();
+}
 
 void TStringGridEx::ToggleColumn(int item)
 {

@@ -8,7 +8,10 @@ namespace AutoPlay {
 
 #ifdef Q_OS_WIN
 
-quint16 RegisterQueryMessage() { return quint16(::RegisterWindowMessageW(L"QueryCancelAutoPlay")); }
+quint16 RegisterQueryMessage()
+{
+    return quint16(::RegisterWindowMessageW(L"QueryCancelAutoPlay"));
+}
 
 bool RefuseQuery(quint16 messageId, const QByteArray &eventType, void *message, qintptr *result)
 {
@@ -23,9 +26,15 @@ bool RefuseQuery(quint16 messageId, const QByteArray &eventType, void *message, 
 
 #else
 
-quint16 RegisterQueryMessage() { return 0; }
+quint16 RegisterQueryMessage()
+{
+    return 0;
+}
 
-bool RefuseQuery(quint16, const QByteArray &, void *, qintptr *) { return false; }
+bool RefuseQuery(quint16, const QByteArray &, void *, qintptr *)
+{
+    return false;
+}
 
 #endif
 

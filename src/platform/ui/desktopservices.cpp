@@ -18,10 +18,19 @@ void open(const QString &url)
 }
 } // namespace
 
-void OpenUrl(const QString &url) { open(url); }
+void OpenUrl(const QString &url)
+{
+    open(url);
+}
 
-void OpenMail(const QString &address) { open(QStringLiteral("mailto:") + address); }
+void OpenMail(const QString &address)
+{
+    open(QStringLiteral("mailto:") + address);
+}
 
-void SetOpener(Opener opener) { g_opener = std::move(opener); }
+void SetOpener(Opener opener)
+{
+    g_opener = std::move(opener);
+}
 
 } // namespace DesktopServices

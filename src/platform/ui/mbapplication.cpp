@@ -13,4 +13,3 @@ bool MbApplication::notify(QObject *receiver, QEvent *event)
     }
     return false;
 }
-

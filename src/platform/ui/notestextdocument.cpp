@@ -51,10 +51,18 @@ QTextBlockFormat blockFormat(const NotesParagraphFormat &p)
 {
     QTextBlockFormat f;
     switch (p.alignment) {
-    case NotesAlignment::Centre: f.setAlignment(Qt::AlignHCenter); break;
-    case NotesAlignment::Right: f.setAlignment(Qt::AlignRight); break;
-    case NotesAlignment::Justify: f.setAlignment(Qt::AlignJustify); break;
-    case NotesAlignment::Left: f.setAlignment(Qt::AlignLeft); break;
+    case NotesAlignment::Centre:
+        f.setAlignment(Qt::AlignHCenter);
+        break;
+    case NotesAlignment::Right:
+        f.setAlignment(Qt::AlignRight);
+        break;
+    case NotesAlignment::Justify:
+        f.setAlignment(Qt::AlignJustify);
+        break;
+    case NotesAlignment::Left:
+        f.setAlignment(Qt::AlignLeft);
+        break;
     }
     // Twips to pixels at 96 dots per inch.
     auto px = [](int twips) { return std::clamp(twips, 0, 15000) / 15.0; };

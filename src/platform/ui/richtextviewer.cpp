@@ -12,8 +12,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-RichTextViewer::RichTextViewer(QWidget *parent)
-    : QTextEdit(parent)
+RichTextViewer::RichTextViewer(QWidget *parent) : QTextEdit(parent)
 {
     setReadOnly(true);
     setUndoRedoEnabled(false);

@@ -104,7 +104,10 @@ void TSelectDirDlg::SetDirectory(const QString &dir)
     openDirectory(d);
 }
 
-QString TSelectDirDlg::ResultDirectory() const { return DirectoryListing::ResultPath(m_current, m_roots); }
+QString TSelectDirDlg::ResultDirectory() const
+{
+    return DirectoryListing::ResultPath(m_current, m_roots);
+}
 
 void TSelectDirDlg::DirectoryListBoxClick(QTreeWidgetItem *item)
 {

@@ -254,7 +254,10 @@ void TSetupDlg::connectControls()
     setTabOrder(OKBtn, CancelBtn);
 }
 
-int TSetupDlg::WindowItemIndex() const { return m_windowGroup->checkedId(); }
+int TSetupDlg::WindowItemIndex() const
+{
+    return m_windowGroup->checkedId();
+}
 
 void TSetupDlg::SetWindowItemIndex(int index)
 {
@@ -353,9 +356,15 @@ void TSetupDlg::browse(QLineEdit *field)
         field->setText(m_picker->ResultDirectory());
 }
 
-void TSetupDlg::Button3Click() { browse(t1dir); }
+void TSetupDlg::Button3Click()
+{
+    browse(t1dir);
+}
 
-void TSetupDlg::Button4Click() { browse(t2dir); }
+void TSetupDlg::Button4Click()
+{
+    browse(t2dir);
+}
 
 void TSetupDlg::findGame(int game, QLineEdit *field)
 {
@@ -371,16 +380,22 @@ void TSetupDlg::findGame(int game, QLineEdit *field)
         return;
     }
     bool chosen = false;
-    const QString folder = QInputDialog::getItem(this, Lang(Text::FindButton),
-                                                 Lang(Text::ChooseFound).arg(game), folders,
-                                                 std::max<qsizetype>(0, folders.indexOf(field->text())), false, &chosen);
+    const QString folder =
+        QInputDialog::getItem(this, Lang(Text::FindButton), Lang(Text::ChooseFound).arg(game), folders,
+                              std::max<qsizetype>(0, folders.indexOf(field->text())), false, &chosen);
     if (chosen && !folder.isEmpty())
         field->setText(folder);
 }
 
-void TSetupDlg::Find1BtnClick() { findGame(1, t1dir); }
+void TSetupDlg::Find1BtnClick()
+{
+    findGame(1, t1dir);
+}
 
-void TSetupDlg::Find2BtnClick() { findGame(2, t2dir); }
+void TSetupDlg::Find2BtnClick()
+{
+    findGame(2, t2dir);
+}
 
 void TSetupDlg::OKBtnClick()
 {

@@ -24,9 +24,9 @@ class TSelectDirDlg;
 // reaches the rest of the program as the settings' languageChanged.)
 struct SetupCallbacks
 {
-    std::function<void()> SaveWindowGeometry;       // the main window's position and size into "window"
-    std::function<void()> MaximizeMainWindow;       // start-maximized mode chosen
-    std::function<void(bool)> RebuildMissionList;   // full mode: false
+    std::function<void()> SaveWindowGeometry;     // the main window's position and size into "window"
+    std::function<void()> MaximizeMainWindow;     // start-maximized mode chosen
+    std::function<void(bool)> RebuildMissionList; // full mode: false
     std::function<void(const QString &thief1Dir)> RelocateThief1Resources;
 };
 
@@ -76,7 +76,7 @@ public:
     QPushButton *Button4;
     QPushButton *Find1Btn;
     QPushButton *Find2Btn;
-    QLabel *LaunchLabel;  // the launch command of the games' Windows executables; not on Windows
+    QLabel *LaunchLabel; // the launch command of the games' Windows executables; not on Windows
     THEdit *launchwith;
     QLabel *compressrates;
     QGroupBox *Window;

@@ -121,16 +121,24 @@ void TAboutForm::showSettingsLocation(const QString &settingsPath)
     SettingsLocation->setToolTip(path);
 }
 
-void TAboutForm::URLClick() { DesktopServices::OpenUrl(AuthorWebAddress); }
+void TAboutForm::URLClick()
+{
+    DesktopServices::OpenUrl(AuthorWebAddress);
+}
 
-void TAboutForm::MailClick() { DesktopServices::OpenMail(AuthorMailAddress); }
+void TAboutForm::MailClick()
+{
+    DesktopServices::OpenMail(AuthorMailAddress);
+}
 
-void TAboutForm::OKBtnClick() { close(); }
+void TAboutForm::OKBtnClick()
+{
+    close();
+}
 
 bool TAboutForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         auto *w = static_cast<QWidget *>(watched);
         if (w->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
             if (watched == URL)

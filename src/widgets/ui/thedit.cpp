@@ -11,7 +11,10 @@ THEdit::THEdit(QWidget *parent) : QLineEdit(parent)
     HintController()->RegisterControl(this, [this](const QPoint &p) { return ShowHintAt(p); });
 }
 
-THEdit::~THEdit() { HintController()->UnregisterControl(this); }
+THEdit::~THEdit()
+{
+    HintController()->UnregisterControl(this);
+}
 
 bool THEdit::TextTruncated(const QString &text) const
 {

@@ -163,9 +163,15 @@ void THintController::HideHint()
         m_window->hide();
 }
 
-void THintController::SetCursorPosSource(std::function<QPoint()> source) { m_cursorPos = std::move(source); }
+void THintController::SetCursorPosSource(std::function<QPoint()> source)
+{
+    m_cursorPos = std::move(source);
+}
 
-QPoint THintController::CursorPos() const { return m_cursorPos ? m_cursorPos() : QCursor::pos(); }
+QPoint THintController::CursorPos() const
+{
+    return m_cursorPos ? m_cursorPos() : QCursor::pos();
+}
 
 void THintController::SetManualTimer(bool manual)
 {

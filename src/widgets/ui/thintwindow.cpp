@@ -31,10 +31,22 @@ void THintWindow::paintEvent(QPaintEvent *)
     p.drawText(rect().adjusted(1, 1, -1, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_text);
 }
 
-void THintWindow::mouseMoveEvent(QMouseEvent *event) { HintController()->PointerOnHintWindow(event); }
+void THintWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    HintController()->PointerOnHintWindow(event);
+}
 
-void THintWindow::mousePressEvent(QMouseEvent *event) { HintController()->PointerOnHintWindow(event); }
+void THintWindow::mousePressEvent(QMouseEvent *event)
+{
+    HintController()->PointerOnHintWindow(event);
+}
 
-void THintWindow::mouseReleaseEvent(QMouseEvent *event) { HintController()->PointerOnHintWindow(event); }
+void THintWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    HintController()->PointerOnHintWindow(event);
+}
 
-void THintWindow::leaveEvent(QEvent *) { HintController()->PointerLeftHintWindow(); }
+void THintWindow::leaveEvent(QEvent *)
+{
+    HintController()->PointerLeftHintWindow();
+}

@@ -13,7 +13,10 @@ THListBox::THListBox(QWidget *parent) : QListWidget(parent)
     HintController()->RegisterControl(this, [this](const QPoint &p) { return ShowHintAt(p); });
 }
 
-THListBox::~THListBox() { HintController()->UnregisterControl(this); }
+THListBox::~THListBox()
+{
+    HintController()->UnregisterControl(this);
+}
 
 int THListBox::ItemHeight() const
 {

@@ -15,9 +15,9 @@ public:
     explicit THListBox(QWidget *parent = nullptr);
     ~THListBox() override;
 
-    bool SpHint = true;        // hints on or off
+    bool SpHint = true; // hints on or off
     TListHintEvent OnShowHint;
-    int LastHintIndex = -1;    // the entry whose hint was shown last
+    int LastHintIndex = -1; // the entry whose hint was shown last
 
     // Shows the hint of the entry at the screen point; false when there is none to show.
     virtual bool ShowHintAt(const QPoint &screenPos);
