@@ -260,10 +260,35 @@ CliOutcome CliCommands::setup()
     const SetupFill fill = ReadSetupFill(settings, m_context.files.language(), m_context.files.programDir());
 
     // What the dialog would hold when OK is pressed: the settings, changed by the options.
-    QString t1 =
-        m_args.has(QStringLiteral("thief1")) ? absoluteFolder(m_args.value(QStringLiteral("thief1"))) : fill.t1dir;
-    QString t2 =
-        m_args.has(QStringLiteral("thief2")) ? absoluteFolder(m_args.value(QStringLiteral("thief2"))) : fill.t2dir;
+    SetupChoice c;
+    c.t1 = m_args.has(QStringLiteral("thief1")) ? absoluteFolder(m_args.value(QStringLiteral("thief1"))) : fill.t1dir;
+    c.t2 = m_args.has(QStringLiteral("thief2")) ? absoluteFolder(m_args.value(QStringLiteral("thief2"))) : fill.t2dir;
+    c.dirs = setupMissionFolders(fill);
+    c.level = setupCompressionLevel(fill);
+    c.languageIndex = setupLanguageIndex(fill);
+    answerRelocationQuestion();
+
+    // OK: the language choice first, written and applied even when a check fails.
+    settings.setLanguageIndex(c.languageIndex);
+    LoadLanguageSlots(m_context.files.language(), settings);
+
+    if (!CheckSetupEntries(c.dirs, c.t1, c.t2, [](const QString &thief1Dir) { RelocateThief1Resources(thief1Dir); })) {
+        const QStringList errors = m_messages.errorTexts();
+        throw CliFailure(errors.isEmpty() ? Lang(Text::CliSetupNotSaved) : errors.join(u'\n'), true);
+    }
+    WriteSetupSettings(settings, c.dirs, c.t1, c.t2, c.level);
+    if (m_args.has(QStringLiteral("launch-with")))
+        WriteLaunchCommandSetting(settings, m_args.value(QStringLiteral("launch-with")));
+    // The window mode stays as it is: there is no window here to measure or maximize.
+
+    m_list = newMissionList();
+    m_list->rebuild();
+    return setupReport(c, fill);
+}
+
+// --missions: the folders in place of the present ones, sorted as the dialog's list keeps them.
+QStringList CliCommands::setupMissionFolders(const SetupFill &fill)
+{
     QStringList dirs = fill.missionDirs;
     if (m_args.has(QStringLiteral("missions"))) {
         dirs.clear();
@@ -278,6 +303,12 @@ CliOutcome CliCommands::setup()
     // The dialog's list keeps itself sorted, and is written in its order.
     std::sort(dirs.begin(), dirs.end(), [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
 
+    return dirs;
+}
+
+// --compression: 1 to 9.
+int CliCommands::setupCompressionLevel(const SetupFill &fill)
+{
     int level = fill.compressLevel;
     if (m_args.has(QStringLiteral("compression"))) {
         bool ok = false;
@@ -286,6 +317,12 @@ CliOutcome CliCommands::setup()
             throw CliUsageError(QStringLiteral("--compression takes a number from 1 to 9"));
     }
 
+    return level;
+}
+
+// --language: a number of the language file's list or its name.
+int CliCommands::setupLanguageIndex(const SetupFill &fill)
+{
     int languageIndex = fill.languageIndex;
     if (m_args.has(QStringLiteral("language"))) {
         const QString wanted = m_args.value(QStringLiteral("language")).trimmed();
@@ -307,6 +344,13 @@ CliOutcome CliCommands::setup()
         }
     }
 
+    return languageIndex;
+}
+
+// --relocate-crfs answers the question about Thief 1's resource files; without it the
+// question goes to the terminal.
+void CliCommands::answerRelocationQuestion()
+{
     if (m_args.has(QStringLiteral("relocate-crfs"))) {
         const auto answer = yesNo(m_args.value(QStringLiteral("relocate-crfs")));
         if (!answer)
@@ -315,25 +359,19 @@ CliOutcome CliCommands::setup()
     } else {
         m_messages.setQuestionAnswer(std::nullopt, QStringLiteral("--relocate-crfs"));
     }
+}
 
-    // OK: the language choice first, written and applied even when a check fails.
-    settings.setLanguageIndex(languageIndex);
-    LoadLanguageSlots(m_context.files.language(), settings);
-
-    if (!CheckSetupEntries(dirs, t1, t2, [](const QString &thief1Dir) { RelocateThief1Resources(thief1Dir); })) {
-        const QStringList errors = m_messages.errorTexts();
-        throw CliFailure(errors.isEmpty() ? Lang(Text::CliSetupNotSaved) : errors.join(u'\n'), true);
-    }
-    WriteSetupSettings(settings, dirs, t1, t2, level);
-    if (m_args.has(QStringLiteral("launch-with")))
-        WriteLaunchCommandSetting(settings, m_args.value(QStringLiteral("launch-with")));
-    const QString launchWith = LaunchCommandSetting(settings);
+// What was saved, for the terminal and as JSON.
+CliOutcome CliCommands::setupReport(const SetupChoice &c, const SetupFill &fill)
+{
+    const QString launchWith = LaunchCommandSetting(settings());
     const bool launchWithFound = !FindLaunchProgram(launchWith).isEmpty();
-    // The window mode stays as it is: there is no window here to measure or maximize.
-
-    m_list = newMissionList();
-    m_list->rebuild();
-
+    const QString &t1 = c.t1;
+    const QString &t2 = c.t2;
+    const QStringList &dirs = c.dirs;
+    const int level = c.level;
+    const int languageIndex = c.languageIndex;
+    Settings &settings = this->settings();
     CliOutcome out;
     QJsonObject &j = out.json;
     j[QStringLiteral("saved")] = true;

@@ -13,6 +13,7 @@ class CliArguments;
 class CliMessageService;
 class CliMissionList;
 class Settings;
+struct SetupFill;
 class TerminalProgressView;
 
 // What one command produced: the JSON document and the text for a person.
@@ -66,6 +67,19 @@ public:
     static bool needsSoleAccess(const QString &command);
 
     CliOutcome setup();
+    // What setup saves: the dialog's fields as the options change them.
+    struct SetupChoice
+    {
+        QString t1, t2;
+        QStringList dirs;
+        int level = 5;
+        int languageIndex = -1;
+    };
+    QStringList setupMissionFolders(const SetupFill &fill);
+    int setupCompressionLevel(const SetupFill &fill);
+    int setupLanguageIndex(const SetupFill &fill);
+    void answerRelocationQuestion();
+    CliOutcome setupReport(const SetupChoice &c, const SetupFill &fill);
     CliOutcome list();
     void analyseList();
     CliOutcome show();
