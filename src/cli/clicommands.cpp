@@ -640,32 +640,45 @@ CliOutcome CliCommands::install()
         throw CliFailure(Lang(Text::CliNoGameFolder).arg(row[MissionColumn::Name].trimmed()).arg(game));
     if (editor && !outcome.dromedEnabled)
         throw CliFailure(Lang(Text::CliNoDromEd).arg(game).arg(record.gameDir));
+    if (m_args.has(QStringLiteral("language")))
+        chooseInstallLanguage(row, original, record);
 
-    // The language folder: the choice the info panel offers, else the game's own language.
-    if (m_args.has(QStringLiteral("language"))) {
-        const QString wanted = m_args.value(QStringLiteral("language")).trimmed();
-        const QStringList &items = m_selection.CurrentAnalysis().languageItems;
-        if (!original && !items.isEmpty()) {
-            int index = -1;
-            for (int i = 0; i < items.size(); ++i)
-                if (items[i].compare(wanted, Qt::CaseInsensitive) == 0)
-                    index = i;
-            if (index < 0)
-                throw CliFailure(
-                    Lang(Text::CliNoSuchMissionLanguage)
-                        .arg(row[MissionColumn::Name].trimmed(), wanted, items.join(QStringLiteral(", "))));
-            m_selection.setLanguageIndex(index);
-        } else {
-            const QString own = record.gameLanguage >= 1 && record.gameLanguage <= 4
-                                    ? GameLanguageNames[record.gameLanguage]
-                                    : QString();
-            if (own.compare(wanted, Qt::CaseInsensitive) != 0)
-                throw CliFailure(Lang(Text::CliNoLanguageChoice)
-                                     .arg(row[MissionColumn::Name].trimmed(),
-                                          own.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(own)));
-        }
+    const InstallRequest request = installRequest(row, game, record, play, editor);
+    MissionInstaller installer(m_zip, m_zip2, m_progress, m_context.archiveProgress);
+    const InstallResult result = installer.InstallAndLaunch(request);
+    // As after the buttons: the game records follow the new marker files.
+    m_list->refresh();
+    return installReport(row, request, result, original);
+}
+
+// --language: the language folder the info panel offers, else the game's own language.
+void CliCommands::chooseInstallLanguage(const QStringList &row, bool original, const thiefdata &record)
+{
+    const QString wanted = m_args.value(QStringLiteral("language")).trimmed();
+    const QStringList &items = m_selection.CurrentAnalysis().languageItems;
+    if (!original && !items.isEmpty()) {
+        int index = -1;
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i].compare(wanted, Qt::CaseInsensitive) == 0)
+                index = i;
+        if (index < 0)
+            throw CliFailure(Lang(Text::CliNoSuchMissionLanguage)
+                                 .arg(row[MissionColumn::Name].trimmed(), wanted, items.join(QStringLiteral(", "))));
+        m_selection.setLanguageIndex(index);
+    } else {
+        const QString own =
+            record.gameLanguage >= 1 && record.gameLanguage <= 4 ? GameLanguageNames[record.gameLanguage] : QString();
+        if (own.compare(wanted, Qt::CaseInsensitive) != 0)
+            throw CliFailure(Lang(Text::CliNoLanguageChoice)
+                                 .arg(row[MissionColumn::Name].trimmed(),
+                                      own.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(own)));
     }
+}
 
+// The request the three buttons make: play, DromEd, install only.
+InstallRequest CliCommands::installRequest(const QStringList &row, int game, const thiefdata &record, bool play,
+                                           bool editor)
+{
     InstallRequest request;
     request.game = game;
     request.record = record;
@@ -676,7 +689,6 @@ CliOutcome CliCommands::install()
     request.hasmissflag = analysis.hasmissflag;
     request.languageItems = analysis.languageItems;
     request.selectedLanguage = analysis.selectedLanguage();
-    // The three buttons: play, DromEd, install only.
     request.editormode = editor;
     request.installonly = !play && !editor;
     request.compressionLevel = settings().compressionLevel();
@@ -685,11 +697,15 @@ CliOutcome CliCommands::install()
     request.settings = &settings();
     request.programDir = m_context.files.programDir();
 
-    MissionInstaller installer(m_zip, m_zip2, m_progress, m_context.archiveProgress);
-    const InstallResult result = installer.InstallAndLaunch(request);
-    // As after the buttons: the game records follow the new marker files.
-    m_list->refresh();
+    return request;
+}
 
+// What the installation did, for the terminal and as JSON; a game that did not start fails.
+CliOutcome CliCommands::installReport(const QStringList &row, const InstallRequest &request,
+                                      const InstallResult &result, bool original)
+{
+    const int game = request.game;
+    const thiefdata &record = request.record;
     CliOutcome out;
     QJsonObject &j = out.json;
     j[QStringLiteral("name")] = row[MissionColumn::Name];

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "inspection/selectioncontroller.h"
+#include "installation/missioninstaller.h"
 #include "platform/zipcomponent.h"
 
 #include <QJsonObject>
@@ -80,6 +81,10 @@ public:
     int setupLanguageIndex(const SetupFill &fill);
     void answerRelocationQuestion();
     CliOutcome setupReport(const SetupChoice &c, const SetupFill &fill);
+    void chooseInstallLanguage(const QStringList &row, bool original, const thiefdata &record);
+    InstallRequest installRequest(const QStringList &row, int game, const thiefdata &record, bool play, bool editor);
+    CliOutcome installReport(const QStringList &row, const InstallRequest &request, const InstallResult &result,
+                             bool original);
     CliOutcome list();
     void analyseList();
     CliOutcome show();
