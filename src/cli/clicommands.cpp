@@ -519,22 +519,41 @@ void CliCommands::analyseList()
 CliOutcome CliCommands::show()
 {
     const int r = rowOfName(m_args.positional.value(0));
-    const QStringList row = m_list->rows()[r];
-    const SelectionOutcome outcome = selectRow(r);
+    ShownMission m;
+    m.row = m_list->rows()[r];
+    m.outcome = selectRow(r);
 
     const GameState &games = m_context.games;
-    const int game = games.SelectedGame;
-    const bool original = outcome.kind == SelectionOutcome::Kind::Original;
-    const AnalysisResult a = outcome.analysis.value_or(AnalysisResult());
-    const QString archive = CliMissionList::archivePath(row);
-    const bool installed = games.gameSelected() && !games.GameRecords[size_t(game)].gameDir.isEmpty() &&
-                           IsInstalledArchive(archive, games.GameRecords, game);
-    const QString title = original ? row[MissionColumn::Title] : titleOf(a);
-    const QString notes = original ? outcome.originalText : notesPlainText(a.notes);
-    const QStringList remarks = original ? QStringList() : a.remarkLines();
+    m.game = games.SelectedGame;
+    m.original = m.outcome.kind == SelectionOutcome::Kind::Original;
+    m.analysis = m.outcome.analysis.value_or(AnalysisResult());
+    m.archive = CliMissionList::archivePath(m.row);
+    m.installed = games.gameSelected() && !games.GameRecords[size_t(m.game)].gameDir.isEmpty() &&
+                  IsInstalledArchive(m.archive, games.GameRecords, m.game);
+    m.title = m.original ? m.row[MissionColumn::Title] : titleOf(m.analysis);
+    m.notes = m.original ? m.outcome.originalText : notesPlainText(m.analysis.notes);
+    m.remarks = m.original ? QStringList() : m.analysis.remarkLines();
 
     CliOutcome out;
-    QJsonObject &j = out.json;
+    out.json = showJson(m);
+    out.text = showText(m);
+    return out;
+}
+
+// What the info panel shows, as JSON.
+QJsonObject CliCommands::showJson(const ShownMission &m)
+{
+    const QStringList &row = m.row;
+    const bool original = m.original;
+    const int game = m.game;
+    const AnalysisResult &a = m.analysis;
+    const QString &archive = m.archive;
+    const bool installed = m.installed;
+    const QString &title = m.title;
+    const QString &notes = m.notes;
+    const QStringList &remarks = m.remarks;
+    const SelectionOutcome &outcome = m.outcome;
+    QJsonObject j;
     j[QStringLiteral("name")] = row[MissionColumn::Name];
     j[QStringLiteral("archive")] = original ? QString() : archive;
     j[QStringLiteral("original")] = original;
@@ -573,14 +592,28 @@ CliOutcome CliCommands::show()
     j[QStringLiteral("editorAvailable")] = outcome.dromedEnabled;
     j[QStringLiteral("finished")] = row[MissionColumn::Finished] == QLatin1String("F");
 
-    QString &t = out.text;
+    return j;
+}
+
+// What the info panel shows, as text: the check boxes with their captions in the
+// player's language.
+QString CliCommands::showText(const ShownMission &m)
+{
+    const bool original = m.original;
+    const AnalysisResult &a = m.analysis;
+    const QString &archive = m.archive;
+    const bool installed = m.installed;
+    const QString &title = m.title;
+    const QString &notes = m.notes;
+    const QStringList &remarks = m.remarks;
+    QString t;
     if (original) {
         t += title.trimmed() + u'\n';
         t += QStringLiteral("Installed: %1\n")
                  .arg(installed ? QStringLiteral("yes, no fan mission is in the game")
                                 : QStringLiteral("no, a fan mission is in the game"));
         t += u'\n' + notes + u'\n';
-        return out;
+        return t;
     }
     t += a.questinfo + u'\n';
     if (const QString facts = a.missionFacts(); !facts.isEmpty())
@@ -616,7 +649,7 @@ CliOutcome CliCommands::show()
         t += u'\n' + Lang(Text::Remarks) + u'\n' + remarks.join(u'\n') + u'\n';
     if (!a.notesMember.isEmpty())
         t += QStringLiteral("\nNotes (%1):\n%2\n").arg(a.notesMember, notes);
-    return out;
+    return t;
 }
 
 // ---- install ----

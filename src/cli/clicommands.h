@@ -81,6 +81,21 @@ public:
     int setupLanguageIndex(const SetupFill &fill);
     void answerRelocationQuestion();
     CliOutcome setupReport(const SetupChoice &c, const SetupFill &fill);
+    // A selected row, as show reports it.
+    struct ShownMission
+    {
+        QStringList row;
+        SelectionOutcome outcome;
+        bool original = false;
+        int game = 0;
+        AnalysisResult analysis;
+        QString archive;
+        bool installed = false;
+        QString title, notes;
+        QStringList remarks;
+    };
+    static QJsonObject showJson(const ShownMission &m);
+    static QString showText(const ShownMission &m);
     void chooseInstallLanguage(const QStringList &row, bool original, const thiefdata &record);
     InstallRequest installRequest(const QStringList &row, int game, const thiefdata &record, bool play, bool editor);
     CliOutcome installReport(const QStringList &row, const InstallRequest &request, const InstallResult &result,
