@@ -571,6 +571,9 @@ public:
 private:
     // input
     void readControl();
+    void readHexByte();
+    void readSymbol(char c);
+    void readWord();
     void controlWord(std::string_view word, bool hasParam, int param);
     void controlSymbol(char c);
     void textBytes(const char *begin, const char *end);
@@ -717,45 +720,60 @@ void Parser::readControl()
     if (m_p >= m_end)
         return;
     const char c = *m_p;
-    if (c == '\'') {
+    if (c == '\'')
+        readHexByte();
+    else if (!isLetter(c))
+        readSymbol(c);
+    else
+        readWord();
+}
+
+// \'hh: one byte of text in the document's code page.
+void Parser::readHexByte()
+{
+    ++m_p;
+    int value = 0;
+    int digits = 0;
+    while (digits < 2 && m_p < m_end && isHexDigit(*m_p)) {
+        value = value * 16 + hexValue(*m_p);
         ++m_p;
-        int value = 0;
-        int digits = 0;
-        while (digits < 2 && m_p < m_end && isHexDigit(*m_p)) {
-            value = value * 16 + hexValue(*m_p);
-            ++m_p;
-            ++digits;
-        }
-        if (skipping())
-            return;
-        if (m_skip > 0) {
-            --m_skip;
-            return;
-        }
-        if (digits == 0)
-            return;
-        const char byte = char(value);
-        textBytes(&byte, &byte + 1);
+        ++digits;
+    }
+    if (skipping())
+        return;
+    if (m_skip > 0) {
+        --m_skip;
         return;
     }
-    if (!isLetter(c)) {
-        ++m_p;
-        if (skipping())
-            return;
-        if (m_skip > 0) {
-            --m_skip;
-            return;
-        }
-        if (c == '\\' || c == '{' || c == '}') {
-            // Literal characters; they may be the second byte of a double-byte
-            // character, so they join the bytes waiting to be decoded.
-            textBytes(&c, &c + 1);
-            return;
-        }
-        flushBytes();
-        controlSymbol(c);
+    if (digits == 0)
+        return;
+    const char byte = char(value);
+    textBytes(&byte, &byte + 1);
+}
+
+// A backslash and one character that is no letter: a literal or a control symbol.
+void Parser::readSymbol(char c)
+{
+    ++m_p;
+    if (skipping())
+        return;
+    if (m_skip > 0) {
+        --m_skip;
         return;
     }
+    if (c == '\\' || c == '{' || c == '}') {
+        // Literal characters; they may be the second byte of a double-byte
+        // character, so they join the bytes waiting to be decoded.
+        textBytes(&c, &c + 1);
+        return;
+    }
+    flushBytes();
+    controlSymbol(c);
+}
+
+// A control word with its optional numeric parameter.
+void Parser::readWord()
+{
     const char *wordBegin = m_p;
     while (m_p < m_end && isLetter(*m_p))
         ++m_p;
