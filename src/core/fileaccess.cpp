@@ -38,6 +38,8 @@ bool lexists(const QString &native)
 #endif
 }
 
+} // namespace
+
 // Puts the data of an open file on the disk; false when the disk refuses (full, gone).
 bool syncFile(QFileDevice &f)
 {
@@ -63,8 +65,6 @@ void syncFolderOf(const QString &native)
     }
 #endif
 }
-
-} // namespace
 
 void setFaultInjector(FaultInjector f)
 {

@@ -14,7 +14,14 @@
 // rule of the program and become native only here). Letter case is resolved the way
 // Windows would: an existing "INTRFACE/" is used for "intrface\", never a second
 // folder beside it. On Windows the paths are used as they are.
+class QFileDevice;
+
 namespace FileAccess {
+
+// Puts the data of an open file on the disk; false when the disk refuses (full, gone).
+bool syncFile(QFileDevice &f);
+// Puts the folder entry of a file just renamed into place on the disk.
+void syncFolderOf(const QString &native);
 
 // The native form of a path: separators converted, and every existing component
 // replaced by the entry of the same name (without regard to case) that exists on disk,

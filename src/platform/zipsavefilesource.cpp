@@ -18,32 +18,6 @@ namespace ZipSaveFileSource {
 
 namespace {
 
-// Puts the data of an open file on the disk; false when the disk refuses (full, gone).
-bool syncFile(QFileDevice &f)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(f);
-    return true;
-#else
-    const int fd = f.handle();
-    return fd >= 0 && ::fsync(fd) == 0;
-#endif
-}
-
-// The rename that put a file in place lives in its folder.
-void syncFolderOf(const QString &native)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(native);
-#else
-    const int fd = ::open(QFile::encodeName(QFileInfo(native).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#endif
-}
-
 // errno where the system gave one, else a general input/output error.
 int systemError()
 {
@@ -135,7 +109,7 @@ struct Source
         // Every byte is on the disk before the archive takes the old one's place. The
         // old archive is read no more; closed first, so that Windows lets it be replaced.
         errno = 0;
-        if (!out || !syncFile(*out))
+        if (!out || !FileAccess::syncFile(*out))
             return failWith(ZIP_ER_WRITE, systemError());
         in.close();
         errno = 0;
@@ -144,7 +118,7 @@ struct Source
             return failWith(ZIP_ER_WRITE, systemError());
         }
         out.reset();
-        syncFolderOf(path);
+        FileAccess::syncFolderOf(path);
         return 0;
     }
 
