@@ -1,27 +1,18 @@
 #include "platform/folderlock.h"
 
-#include <QElapsedTimer>
+#include "platform/exclusivelock.h"
+
 #include <QFile>
-#include <QThread>
 
 #ifdef Q_OS_WIN
-#include <QCryptographicHash>
-#include <algorithm>
-#include <QDir>
 #include <QFileInfo>
 #include <windows.h>
 #else
 #include <QHash>
-#include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
-
-namespace {
-constexpr int kPollMs = 50;
-}
 
 #ifdef Q_OS_WIN
 
@@ -30,22 +21,16 @@ FolderLock::FolderLock(const QString &folder, int waitMs)
     const QFileInfo fi(folder);
     if (!fi.isDir())
         return;
-    // One name for every spelling of the folder: canonical, in one letter case.
-    const QString canonical = QDir::toNativeSeparators(fi.canonicalFilePath()).toLower();
-    const QByteArray digest = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex();
-    const QString name = QStringLiteral("Global\\Mossbarrow-folder-") + QString::fromLatin1(digest);
-    m_handle = ::CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(name.utf16()));
-    if (!m_handle)
-        return;
-    // A mutex is recursive for its owner, so a nested lock of this process holds at once.
-    const DWORD r = ::WaitForSingleObject(m_handle, DWORD(std::max(waitMs, 0)));
-    if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) {
+    switch (waitForNamedMutex(QStringLiteral("Mossbarrow-folder-"), fi.canonicalFilePath(), waitMs, &m_handle)) {
+    case LockWait::Held:
         m_state = State::Held;
-        return;
+        break;
+    case LockWait::Busy:
+        m_state = State::Busy;
+        break;
+    case LockWait::Failed:
+        break;
     }
-    ::CloseHandle(m_handle);
-    m_handle = nullptr;
-    m_state = State::Busy;
 }
 
 FolderLock::~FolderLock()
@@ -95,19 +80,11 @@ FolderLock::FolderLock(const QString &folder, int waitMs)
         m_state = State::Held;
         return;
     }
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            break;
-        const int err = errno;
-        const bool busy = err == EWOULDBLOCK || err == EINTR;
-        if (!busy || waited.elapsed() >= waitMs) {
-            ::close(fd);
-            m_state = busy ? State::Busy : State::Unavailable;
-            return;
-        }
-        QThread::msleep(kPollMs);
+    const LockWait wait = waitForFlock(fd, waitMs);
+    if (wait != LockWait::Held) {
+        ::close(fd);
+        m_state = wait == LockWait::Busy ? State::Busy : State::Unavailable;
+        return;
     }
     held.insert(key, HeldFolder{fd, 1});
     m_device = key.first;

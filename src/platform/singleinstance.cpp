@@ -1,19 +1,16 @@
 #include "platform/singleinstance.h"
 
+#include "platform/exclusivelock.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #ifdef Q_OS_WIN
-#include <QCryptographicHash>
-#include <algorithm>
 #include <windows.h>
 #else
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -32,18 +29,9 @@ SingleInstance::SingleInstance(const QString &settingsFile, int waitMs)
     QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
     if (folder.isEmpty())
         folder = fi.absolutePath();
-    const QString canonical = QDir::toNativeSeparators(folder + u'/' + fi.fileName()).toLower();
-    const QByteArray digest = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex();
-    const QString name = QStringLiteral("Global\\Mossbarrow-settings-") + QString::fromLatin1(digest);
-    m_handle = ::CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(name.utf16()));
-    if (!m_handle)
-        return;
-    const DWORD r = ::WaitForSingleObject(m_handle, DWORD(std::max(waitMs, 0)));
-    if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED)
-        return;
-    ::CloseHandle(m_handle);
-    m_handle = nullptr;
-    m_anotherRunning = true;
+    const QString canonical = folder + u'/' + fi.fileName();
+    m_anotherRunning =
+        waitForNamedMutex(QStringLiteral("Mossbarrow-settings-"), canonical, waitMs, &m_handle) == LockWait::Busy;
 }
 
 SingleInstance::~SingleInstance()
@@ -78,18 +66,11 @@ SingleInstance::SingleInstance(const QString &settingsFile, int waitMs)
         ::close(fd);
         return;
     }
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            break;
-        const int err = errno;
-        if ((err != EWOULDBLOCK && err != EINTR) || waited.elapsed() >= waitMs) {
-            ::close(fd);
-            m_anotherRunning = err == EWOULDBLOCK || err == EINTR;
-            return;
-        }
-        QThread::msleep(50);
+    const LockWait wait = waitForFlock(fd, waitMs);
+    if (wait != LockWait::Held) {
+        ::close(fd);
+        m_anotherRunning = wait == LockWait::Busy;
+        return;
     }
     m_fd = fd;
 }
