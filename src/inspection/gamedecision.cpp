@@ -194,72 +194,7 @@ std::optional<quint8> GameNamedInNewGameStrings(const QString &text)
 
 QString ReadmeText(const QByteArray &bytes)
 {
-    if (!RtfReader::isRtf(bytes))
-        return DecodeMissionText(bytes);
-    // Only lines matter: paragraphs become line ends, escaped bytes stay, every other
-    // control word, every brace and every group that is not shown goes.
-    QByteArray plain;
-    plain.reserve(bytes.size());
-    const qsizetype n = bytes.size();
-    qint64 depth = 0;
-    qint64 hiddenFrom = -1; // while >= 0, this depth and deeper are not shown
-    bool groupStart = false;
-    for (qsizetype i = 0; i < n;) {
-        const char c = bytes[i];
-        if (c == '{' || c == '}') {
-            depth += c == '{' ? 1 : -1;
-            if (hiddenFrom >= 0 && depth < hiddenFrom)
-                hiddenFrom = -1;
-            groupStart = c == '{';
-            ++i;
-            continue;
-        }
-        if (c == '\r' || c == '\n') {
-            ++i;
-            continue;
-        }
-        const bool atGroupStart = groupStart;
-        groupStart = false;
-        if (c != '\\') {
-            if (hiddenFrom < 0)
-                plain += c;
-            ++i;
-            continue;
-        }
-        ++i;
-        if (i >= n)
-            break;
-        if (bytes[i] == '\'') {
-            // A byte of the document's code page, in two hexadecimal digits.
-            bool ok = false;
-            const int byte = i + 2 < n ? QByteArray(bytes.constData() + i + 1, 2).toInt(&ok, 16) : 0;
-            if (ok && hiddenFrom < 0)
-                plain += char(byte);
-            i = std::min(n, i + 3);
-            continue;
-        }
-        const qsizetype word = i;
-        while (i < n && ((bytes[i] >= 'a' && bytes[i] <= 'z') || (bytes[i] >= 'A' && bytes[i] <= 'Z')))
-            ++i;
-        const std::string_view name(bytes.constData() + word, size_t(i - word));
-        if (name.empty()) {
-            if (bytes[i] == '*' && atGroupStart && hiddenFrom < 0)
-                hiddenFrom = depth; // a destination this reader need not know
-            ++i;
-            continue;
-        }
-        if (i < n && bytes[i] == '-')
-            ++i;
-        while (i < n && bytes[i] >= '0' && bytes[i] <= '9')
-            ++i;
-        if (i < n && bytes[i] == ' ')
-            ++i;
-        if (atGroupStart && hiddenFrom < 0 && RtfReader::isHiddenDestination(name))
-            hiddenFrom = depth;
-        else if ((name == "par" || name == "line") && hiddenFrom < 0)
-            plain += '\n';
-    }
-    return DecodeMissionText(plain);
+    return RtfReader::isRtf(bytes) ? rtfToPlainText(bytes) : DecodeMissionText(bytes);
 }
 
 namespace {

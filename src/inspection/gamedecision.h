@@ -77,6 +77,6 @@ QString FmIniInfoFile(const QString &text);
 // both.
 std::optional<quint8> GameNamedInNewGameStrings(const QString &text);
 
-// The text of a readme as lines: rich text with its control words and groups dropped,
-// anything else decoded by the mission-text rule.
+// The text of a readme as lines: rich text as its viewer shows it, anything else decoded
+// by the mission-text rule.
 QString ReadmeText(const QByteArray &bytes);

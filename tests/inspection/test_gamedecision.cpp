@@ -382,9 +382,10 @@ void TestGameDecision::richTextReadme()
     const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\b Game\\b0 : Thief Gold\\par "
                            "Author: M\\'fcller\\par}";
     const QString text = ReadmeText(rtf);
-    // The blank after a control word belongs to the word.
-    QVERIFY2(text.contains("Game: Thief Gold\n"), qPrintable(text));
-    QVERIFY2(text.contains(QString::fromUtf8("Author: M\u00fcller\n")), qPrintable(text));
+    // The blank after a control word belongs to the word; paragraphs are lines.
+    const QStringList lines = text.split(u'\n');
+    QVERIFY2(lines.contains("Game: Thief Gold"), qPrintable(text));
+    QVERIFY2(lines.contains(QString::fromUtf8("Author: M\u00fcller")), qPrintable(text));
     QCOMPARE(GameDeclaredInReadme(text), std::optional<quint8>(1));
     QCOMPARE(ReadmeText("Game: Thief 2\r\n"), QString("Game: Thief 2\r\n"));
     // Cut-off control words and escapes end the text, nothing more.
