@@ -27,6 +27,7 @@ class QLineEdit;
 class QMenu;
 class QAction;
 class QProgressBar;
+class QScrollArea;
 class QToolButton;
 class QSpacerItem;
 class QVBoxLayout;
@@ -62,6 +63,10 @@ public:
     void SaveWindowGeometry();
     void RestoreWindowGeometry();
     void LoadLanguageTable();
+    // A change of language: LoadLanguageTable, then the texts that came from the table
+    // before (the list's headers, the installed missions, the caption, the info panel of
+    // the selected row) in the new language at once.
+    void ApplyLanguage();
     // Product name + " v" + product version; names the taskbar entry and starts the caption.
     QString ApplicationTitle() const { return m_applicationTitle; }
     quint16 AutoPlayMessageId() const { return m_autoPlayMessageId; }
@@ -180,6 +185,7 @@ private:
     void showSelection(const SelectionOutcome &outcome, int row);
     void showOriginal(const SelectionOutcome &outcome);
     void showAnalysis(const AnalysisResult &analysis);
+    void showSelectionTexts();
     void refreshAfterFailure();
     void applyFrameMargins();
     void updateProgressBar();
@@ -205,6 +211,7 @@ private:
     QCheckBox *moviescheck;
     QCheckBox *scriptcheck;
     QLabel *NotesCaption;
+    QScrollArea *NotesScroll; // holds noteslabel, so that long remarks scroll
     QLabel *noteslabel;
     QComboBox *LanguageCombo;
     QFrame *OrigPanel;
@@ -260,4 +267,7 @@ private:
     BackgroundAnalysis m_background;
     MissionFilterMatcher m_filter;
     QString m_backgroundStatus; // the status text the background analysis shows last
+    // What the info panel shows: nothing yet, an Original row, or a mission's analysis.
+    enum class Shown { Nothing, Original, Mission };
+    Shown m_shown = Shown::Nothing;
 };
