@@ -410,7 +410,7 @@ void IniFile::checkSectionName(const QString &name) const
     if (hasLineBreak(name))
         refuse(what, name, Lang(Text::ReasonLineBreak));
     if (name.contains(u']'))
-        refuse(what, name, Lang(Text::ReasonContains).arg(u']'));
+        refuse(what, name, Lang(Text::ReasonContains).arg(QStringLiteral("]")));
 }
 
 void IniFile::checkKey(const QString &key) const
@@ -421,11 +421,11 @@ void IniFile::checkKey(const QString &key) const
     if (hasLineBreak(key))
         refuse(what, key, Lang(Text::ReasonLineBreak));
     if (key.contains(u'='))
-        refuse(what, key, Lang(Text::ReasonContains).arg(u'='));
+        refuse(what, key, Lang(Text::ReasonContains).arg(QStringLiteral("=")));
     if (hasBlankAtEnds(key))
         refuse(what, key, Lang(Text::ReasonBlankAtEnds));
     if (key.startsWith(u'['))
-        refuse(what, key, Lang(Text::ReasonBeginsWith).arg(u'['));
+        refuse(what, key, Lang(Text::ReasonBeginsWith).arg(QStringLiteral("[")));
 }
 
 void IniFile::checkValue(const QString &value) const
