@@ -448,11 +448,11 @@ void TestCli::complaintsSpeakTheChosenLanguage()
     QCOMPARE(option.json.value("error").toString(), QStringLiteral("unbekannte Option --bogus für list"));
     const CliRun value = s.run({"setup", "--thief1"});
     QCOMPARE(value.code, 2);
-    germanOnly(value, QStringLiteral("--thief1 braucht einen Wert"));
+    germanOnly(value, QStringLiteral("--thief1 erwartet einen Wert"));
     // A complaint of the command itself, after the settings are read.
     const CliRun level = s.run({"setup", "--compression", "12"});
     QCOMPARE(level.code, 2);
-    germanOnly(level, QStringLiteral("--compression nimmt eine Zahl von 1 bis 9"));
+    germanOnly(level, QStringLiteral("--compression erwartet eine Zahl von 1 bis 9"));
     // Without a program folder to read the language from, the program's English.
     const CliRun nowhere = s.run({"--program-dir", s.path("nowhere"), "list", "--bogus"}, false);
     QCOMPARE(nowhere.code, 2);
