@@ -594,6 +594,23 @@ void Tmainform::ApplyLanguage()
         UpdateCaption();
     }
     showSelectionTexts();
+    // The status bar's own texts: the background analysis's progress, what the last
+    // action did.
+    const QString status = StatusBar->text();
+    if (!m_backgroundStatus.isEmpty() && status == m_backgroundStatus) {
+        m_backgroundStatus =
+            Lang(Text::BackgroundProgress).arg(m_backgroundCounts.first).arg(m_backgroundCounts.second);
+        StatusBar->setText(m_backgroundStatus);
+    } else if (m_actionStatus && !status.isEmpty() && status == m_actionStatusShown) {
+        showActionStatus(m_actionStatus);
+    }
+}
+
+void Tmainform::showActionStatus(std::function<QString()> status)
+{
+    m_actionStatus = std::move(status);
+    m_actionStatusShown = m_actionStatus();
+    setStatusText(m_actionStatusShown);
 }
 
 // The info panel's texts of the row shown, in the language in force; the analysis is not
@@ -770,6 +787,7 @@ void Tmainform::BackgroundProgress(int done, int total)
     // Another operation's text is never covered.
     if (!m_backgroundStatus.isEmpty() && StatusBar->text() != m_backgroundStatus)
         return;
+    m_backgroundCounts = {done, total};
     m_backgroundStatus = done < total ? Lang(Text::BackgroundProgress).arg(done).arg(total) : QString();
     StatusBar->setText(m_backgroundStatus);
 }
@@ -1164,7 +1182,7 @@ void Tmainform::InstallAndLaunch()
         LoadRowMetadata(row);
     RebuildMissionList(true);
     // What was done stays in the status bar until the next action.
-    setStatusText(ActionStatusText(request, result, title));
+    showActionStatus([request, result, title] { return ActionStatusText(request, result, title); });
 }
 
 void Tmainform::refreshAfterFailure()
@@ -1208,7 +1226,7 @@ void Tmainform::clearbuttonClick()
     removal.archivePath = OriginalArchiveName;
     InstallResult removed;
     removed.installed = true;
-    setStatusText(ActionStatusText(removal, removed, QString()));
+    showActionStatus([removal, removed] { return ActionStatusText(removal, removed, QString()); });
 }
 
 bool Tmainform::mapcheckMouseDown(QCheckBox *sender, Qt::MouseButton button)

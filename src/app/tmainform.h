@@ -13,9 +13,11 @@
 
 #include <QIcon>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QSize>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class Settings;
@@ -266,7 +268,12 @@ private:
     SelectionController m_selection;
     BackgroundAnalysis m_background;
     MissionFilterMatcher m_filter;
-    QString m_backgroundStatus; // the status text the background analysis shows last
+    QString m_backgroundStatus;         // the status text the background analysis shows last
+    QPair<int, int> m_backgroundCounts; // its missions done and of all
+    // What the last action did, as the status bar says it in the language in force.
+    std::function<QString()> m_actionStatus;
+    QString m_actionStatusShown;
+    void showActionStatus(std::function<QString()> status);
     // What the info panel shows: nothing yet, an Original row, or a mission's analysis.
     enum class Shown { Nothing, Original, Mission };
     Shown m_shown = Shown::Nothing;

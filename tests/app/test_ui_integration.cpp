@@ -764,6 +764,11 @@ void TestUiIntegration::installedMissionIsMarkedAndStatusSaysWhatWasDone()
     const int files = int(markerOf(lib.t2).size()) - 2;
     QVERIFY(files > 0);
     QCOMPARE(c.StatusBar->text(), QStringLiteral("E215 The Keep 2 %1").arg(files));
+    // Another language says it in its own words at once, and back.
+    lib.program.typedSettings().setLanguageIndex(1);
+    QCOMPARE(c.StatusBar->text(), QStringLiteral("D215"));
+    lib.program.typedSettings().setLanguageIndex(0);
+    QCOMPARE(c.StatusBar->text(), QStringLiteral("E215 The Keep 2 %1").arg(files));
     // The mark moves with the next installation in the same game.
     SetChosenGame(lib.program.typedSettings(), "bank." + QString::number(QFileInfo(lib.missions + "bank.zip").size()),
                   2);
