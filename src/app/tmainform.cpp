@@ -54,6 +54,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QShortcut>
@@ -98,16 +99,6 @@ QToolButton *actionButton(QWidget *parent, const char *name, const char *icon, i
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
-
-// The remarks give up their height first when the info panel is short: a word-wrapped
-// label would otherwise claim the height of all its lines from the panel's layout, and
-// the content boxes above it would be squeezed below their texts.
-class RemarksLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    bool hasHeightForWidth() const override { return false; }
-};
 
 QCheckBox *contentCheck(QWidget *parent, const char *name)
 {
@@ -286,12 +277,24 @@ void Tmainform::createNotesParts(QVBoxLayout *info)
     NotesCaption->setTextFormat(Qt::PlainText);
     NotesCaption->hide();
     info->addWidget(NotesCaption);
-    noteslabel = named(new RemarksLabel(Panel3), "noteslabel");
+    // The remarks give up their height first when the info panel is short, and scroll
+    // then: a word-wrapped label would otherwise claim the height of all its lines from
+    // the panel's layout and squeeze the content boxes above it below their texts, or be
+    // cut off itself.
+    NotesScroll = named(new QScrollArea(Panel3), "NotesScroll");
+    NotesScroll->setFrameShape(QFrame::NoFrame);
+    NotesScroll->setWidgetResizable(true);
+    NotesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    NotesScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    NotesScroll->setMinimumHeight(fontMetrics().lineSpacing());
+    NotesScroll->viewport()->setAutoFillBackground(false);
+    noteslabel = named(new QLabel, "noteslabel");
     noteslabel->setWordWrap(true);
     noteslabel->setTextFormat(Qt::PlainText);
     noteslabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    noteslabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    info->addWidget(noteslabel, 1);
+    NotesScroll->setWidget(noteslabel);
+    noteslabel->setAutoFillBackground(false);
+    info->addWidget(NotesScroll, 1);
     LanguageCombo = named(new QComboBox(Panel3), "LanguageCombo");
     LanguageCombo->setEditable(false);
     LanguageCombo->hide();
@@ -389,7 +392,7 @@ void Tmainform::connectControls()
     connectGuarded(GameMenuThief1, &QAction::triggered, this, [this] { GameMenuClick(1); });
     connectGuarded(GameMenuThief2, &QAction::triggered, this, [this] { GameMenuClick(2); });
     // The setup dialog (and whatever else picks the language) changes the texts here too.
-    connectGuarded(&m_context.settings, &Settings::languageChanged, this, &Tmainform::LoadLanguageTable);
+    connectGuarded(&m_context.settings, &Settings::languageChanged, this, &Tmainform::ApplyLanguage);
     connectGuarded(&m_background, &BackgroundAnalysis::progress, this, &Tmainform::BackgroundProgress);
     connectGuarded(&m_background, &BackgroundAnalysis::sectionsWritten, this, &Tmainform::BackgroundSectionsWritten);
     connectGuarded(&m_background, &BackgroundAnalysis::writeFailed, this,
@@ -576,7 +579,56 @@ void Tmainform::LoadLanguageTable()
     GameMenu->setTitle(Lang(Text::GameSubmenu));
     GameMenuThief1->setText(Lang(Text::ForThief1));
     GameMenuThief2->setText(Lang(Text::ForThief2));
+    for (int i = 0; i < LanguageCombo->count(); ++i)
+        LanguageCombo->setItemText(i, LanguageFolderName(LanguageCombo->itemData(i).toString()));
     FormResize(); // the finished box and the buttons follow their captions' widths
+}
+
+void Tmainform::ApplyLanguage()
+{
+    LoadLanguageTable();
+    // Before the first list there is nothing more in another language.
+    if (QuestGrid->RowCount() > 1) {
+        MissionListPresenter::ApplyHeaderTexts(*QuestGrid);
+        RebuildMissionList(true);
+        UpdateCaption();
+    }
+    showSelectionTexts();
+    // The status bar's own texts: the background analysis's progress, what the last
+    // action did.
+    const QString status = StatusBar->text();
+    if (!m_backgroundStatus.isEmpty() && status == m_backgroundStatus) {
+        m_backgroundStatus =
+            Lang(Text::BackgroundProgress).arg(m_backgroundCounts.first).arg(m_backgroundCounts.second);
+        StatusBar->setText(m_backgroundStatus);
+    } else if (m_actionStatus && !status.isEmpty() && status == m_actionStatusShown) {
+        showActionStatus(m_actionStatus);
+    }
+}
+
+void Tmainform::showActionStatus(std::function<QString()> status)
+{
+    m_actionStatus = std::move(status);
+    m_actionStatusShown = m_actionStatus();
+    setStatusText(m_actionStatusShown);
+}
+
+// The info panel's texts of the row shown, in the language in force; the analysis is not
+// run again (the player's choice of language folder stays).
+void Tmainform::showSelectionTexts()
+{
+    if (m_shown == Shown::Original) {
+        questmemo->clear();
+        questmemo->addLine(Lang(Text::OriginalGame) + u'\n' + Lang(Text::OriginalGamePlay));
+        return;
+    }
+    const std::optional<AnalysisResult> &a = m_selection.lastAnalysis();
+    if (m_shown != Shown::Mission || !a)
+        return;
+    const QString facts = a->missionFacts();
+    const QString heading = a->heading();
+    Questinfo->setText(facts.isEmpty() ? heading : heading + u'\n' + facts);
+    noteslabel->setText(a->composeRemarks());
 }
 
 void Tmainform::FormClose()
@@ -735,6 +787,7 @@ void Tmainform::BackgroundProgress(int done, int total)
     // Another operation's text is never covered.
     if (!m_backgroundStatus.isEmpty() && StatusBar->text() != m_backgroundStatus)
         return;
+    m_backgroundCounts = {done, total};
     m_backgroundStatus = done < total ? Lang(Text::BackgroundProgress).arg(done).arg(total) : QString();
     StatusBar->setText(m_backgroundStatus);
 }
@@ -865,6 +918,7 @@ void Tmainform::showOriginal(const SelectionOutcome &outcome)
     playbutton->setEnabled(outcome.playEnabled);
     questmemo->clear();
     questmemo->addLine(outcome.originalText);
+    m_shown = Shown::Original;
     OrigPanel->setGeometry(Panel3->rect());
     OrigPanel->setVisible(outcome.origPanelVisible);
     OrigPanel->raise();
@@ -891,13 +945,16 @@ void Tmainform::showAnalysis(const AnalysisResult &a)
         // The analysis made its language choice already; filling the box is no new one.
         const QSignalBlocker quiet(LanguageCombo);
         LanguageCombo->clear();
-        LanguageCombo->addItems(a.languageItems);
+        // The player reads the language's name; the folder stays the item's data.
+        for (const QString &folder : a.languageItems)
+            LanguageCombo->addItem(LanguageFolderName(folder), folder);
         LanguageCombo->setCurrentIndex(a.languageIndex);
     }
     LanguageCombo->setVisible(a.languageComboVisible);
     OrigPanel->setVisible(a.origPanelVisible);
     playbutton->setEnabled(a.playEnabled);
     installonlybutton->setEnabled(a.installOnlyEnabled);
+    m_shown = Shown::Mission;
 }
 
 void Tmainform::LanguageComboChange(int index)
@@ -1088,8 +1145,8 @@ InstallRequest Tmainform::installRequest() const
     request.missnumber = analysis.missnumber;
     request.hasmissflag = analysis.hasmissflag;
     for (int i = 0; i < LanguageCombo->count(); ++i)
-        request.languageItems << LanguageCombo->itemText(i);
-    request.selectedLanguage = LanguageCombo->currentText();
+        request.languageItems << LanguageCombo->itemData(i).toString();
+    request.selectedLanguage = LanguageCombo->currentData().toString();
     request.editormode = editormode;
     request.installonly = installonly;
     request.compressionLevel = compressionLevel();
@@ -1125,7 +1182,7 @@ void Tmainform::InstallAndLaunch()
         LoadRowMetadata(row);
     RebuildMissionList(true);
     // What was done stays in the status bar until the next action.
-    setStatusText(ActionStatusText(request, result, title));
+    showActionStatus([request, result, title] { return ActionStatusText(request, result, title); });
 }
 
 void Tmainform::refreshAfterFailure()
@@ -1169,7 +1226,7 @@ void Tmainform::clearbuttonClick()
     removal.archivePath = OriginalArchiveName;
     InstallResult removed;
     removed.installed = true;
-    setStatusText(ActionStatusText(removal, removed, QString()));
+    showActionStatus([removal, removed] { return ActionStatusText(removal, removed, QString()); });
 }
 
 bool Tmainform::mapcheckMouseDown(QCheckBox *sender, Qt::MouseButton button)

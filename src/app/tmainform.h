@@ -13,9 +13,11 @@
 
 #include <QIcon>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QSize>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class Settings;
@@ -27,6 +29,7 @@ class QLineEdit;
 class QMenu;
 class QAction;
 class QProgressBar;
+class QScrollArea;
 class QToolButton;
 class QSpacerItem;
 class QVBoxLayout;
@@ -62,6 +65,10 @@ public:
     void SaveWindowGeometry();
     void RestoreWindowGeometry();
     void LoadLanguageTable();
+    // A change of language: LoadLanguageTable, then the texts that came from the table
+    // before (the list's headers, the installed missions, the caption, the info panel of
+    // the selected row) in the new language at once.
+    void ApplyLanguage();
     // Product name + " v" + product version; names the taskbar entry and starts the caption.
     QString ApplicationTitle() const { return m_applicationTitle; }
     quint16 AutoPlayMessageId() const { return m_autoPlayMessageId; }
@@ -180,6 +187,7 @@ private:
     void showSelection(const SelectionOutcome &outcome, int row);
     void showOriginal(const SelectionOutcome &outcome);
     void showAnalysis(const AnalysisResult &analysis);
+    void showSelectionTexts();
     void refreshAfterFailure();
     void applyFrameMargins();
     void updateProgressBar();
@@ -205,6 +213,7 @@ private:
     QCheckBox *moviescheck;
     QCheckBox *scriptcheck;
     QLabel *NotesCaption;
+    QScrollArea *NotesScroll; // holds noteslabel, so that long remarks scroll
     QLabel *noteslabel;
     QComboBox *LanguageCombo;
     QFrame *OrigPanel;
@@ -259,5 +268,13 @@ private:
     SelectionController m_selection;
     BackgroundAnalysis m_background;
     MissionFilterMatcher m_filter;
-    QString m_backgroundStatus; // the status text the background analysis shows last
+    QString m_backgroundStatus;         // the status text the background analysis shows last
+    QPair<int, int> m_backgroundCounts; // its missions done and of all
+    // What the last action did, as the status bar says it in the language in force.
+    std::function<QString()> m_actionStatus;
+    QString m_actionStatusShown;
+    void showActionStatus(std::function<QString()> status);
+    // What the info panel shows: nothing yet, an Original row, or a mission's analysis.
+    enum class Shown { Nothing, Original, Mission };
+    Shown m_shown = Shown::Nothing;
 };

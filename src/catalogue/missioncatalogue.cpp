@@ -30,7 +30,9 @@ QString originalRowName(int g)
     return QStringLiteral(" Original (Thief %1)").arg(g);
 }
 
-QStringList headerRow()
+} // namespace
+
+QStringList MissionCatalogue::HeaderTexts()
 {
     QStringList h(MissionColumn::Count);
     h[MissionColumn::Title] = Lang(Text::TitleColumn);
@@ -42,8 +44,6 @@ QStringList headerRow()
     h[MissionColumn::Date] = Lang(Text::LastPlayedColumn);
     return h;
 }
-
-} // namespace
 
 const QString MissionCatalogue::ContactAddress = QStringLiteral("mossbarrow@users.noreply.example");
 
@@ -357,7 +357,7 @@ private:
     // Headers, column visibility, caption and the row to select.
     void describeList()
     {
-        m_result.headers = headerRow();
+        m_result.headers = HeaderTexts();
         m_result.columnsText = m_settings.columns();
         m_result.caption = m_hooks.applicationTitle + QStringLiteral("  -  ") + QString::number(m_result.rows.size()) +
                            u' ' + Lang(Text::MissionsWord);

@@ -86,6 +86,8 @@ public:
     static quint8 GameLanguageFromInstallCfg(const QStringList &lines, quint8 current,
                                              const std::function<void(const QString &value)> &unknownLanguage);
     static QString UnknownLanguageMessage(const QString &value);
+    // The list's header row in the language in force, seven captions.
+    static QStringList HeaderTexts();
     // The settings section remembering the damaged archives the player was told about,
     // one key per archive: a digest of its file name, size and modification time.
     static QString ReportedArchiveKey(const QString &fileName, qint64 size, qint64 modifiedNs);

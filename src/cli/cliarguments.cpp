@@ -1,5 +1,7 @@
 #include "cli/cliarguments.h"
 
+#include "core/languagetable.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QList>
@@ -213,7 +215,7 @@ void takeCommandOrArgument(Words &w, const QString &word)
     if (w.spec)
         w.known = optionsOf(w.spec);
     else
-        w.fail(QStringLiteral("unknown command \"%1\"").arg(word));
+        w.fail(Lang(Text::UsageUnknownCommand).arg(word));
 }
 
 // The option at words[i] with its values; i moves past the words it takes.
@@ -229,15 +231,15 @@ void takeOption(Words &w, const QStringList &words, qsizetype &i)
     }
     const OptionSpec *spec = findOption(w.known, name, shortForm);
     if (!spec) {
-        w.fail(w.commandGiven ? QStringLiteral("unknown option --%1 for %2").arg(name, w.command)
-                              : QStringLiteral("unknown option --%1").arg(name));
+        w.fail(w.commandGiven ? Lang(Text::UsageUnknownOptionFor).arg(name, w.command)
+                              : Lang(Text::UsageUnknownOption).arg(name));
         return;
     }
     const QString canonical = QStringLiteral("--") + spec->longName();
     if (!spec->takesValue()) {
         // Taken all the same: "--json=1" asks for the complaint as JSON.
         if (inlineValue)
-            w.fail(QStringLiteral("--%1 takes no value").arg(name));
+            w.fail(Lang(Text::UsageTakesNoValue).arg(name));
         w.options << canonical;
         return;
     }
@@ -250,8 +252,7 @@ void takeOption(Words &w, const QStringList &words, qsizetype &i)
     while (spec->many && nextIsValue())
         w.options << canonical + u'=' + words[++i];
     if (w.options.size() == before)
-        w.fail(spec->many ? QStringLiteral("--%1 needs at least one value").arg(name)
-                          : QStringLiteral("--%1 needs a value").arg(name));
+        w.fail(spec->many ? Lang(Text::UsageNeedsValues).arg(name) : Lang(Text::UsageNeedsValue).arg(name));
 }
 
 Words readWords(const QStringList &words)
@@ -372,17 +373,16 @@ CliArguments CliArguments::parse(const QStringList &arguments)
     if (a.help)
         return a;
     if (!words.commandGiven) {
-        a.fail(QStringLiteral("no command given"));
+        a.fail(Lang(Text::UsageNoCommand));
         return a;
     }
     if (const CommandSpec *c = words.spec) {
         if (a.positional.size() < c->arguments.size())
-            a.fail(QStringLiteral("missing argument: %1").arg((QStringList{c->name} + c->arguments).join(u' ')));
+            a.fail(Lang(Text::UsageMissingArgument).arg((QStringList{c->name} + c->arguments).join(u' ')));
         else if (a.positional.size() > c->arguments.size())
-            a.fail(QStringLiteral("too many arguments for %1: %2")
-                       .arg(c->name, a.positional.mid(c->arguments.size()).join(u' ')));
+            a.fail(Lang(Text::UsageTooManyArguments).arg(c->name, a.positional.mid(c->arguments.size()).join(u' ')));
     }
     if (a.programDirGiven && a.programDir.isEmpty())
-        a.fail(QStringLiteral("--program-dir needs a folder"));
+        a.fail(Lang(Text::UsageProgramDirEmpty));
     return a;
 }

@@ -170,7 +170,7 @@ CliOutcome CliCommands::run()
         return finished();
     if (c == QLatin1String("setgame"))
         return setgame();
-    throw CliUsageError(QStringLiteral("unknown command \"%1\"").arg(c));
+    throw CliUsageError(Lang(Text::UsageUnknownCommand).arg(c));
 }
 
 void CliCommands::requireSetUp() const
@@ -314,7 +314,7 @@ int CliCommands::setupCompressionLevel(const SetupFill &fill)
         bool ok = false;
         level = m_args.value(QStringLiteral("compression")).trimmed().toInt(&ok);
         if (!ok || level < 1 || level > 9)
-            throw CliUsageError(QStringLiteral("--compression takes a number from 1 to 9"));
+            throw CliUsageError(Lang(Text::UsageCompression));
     }
 
     return level;
@@ -354,7 +354,7 @@ void CliCommands::answerRelocationQuestion()
     if (m_args.has(QStringLiteral("relocate-crfs"))) {
         const auto answer = yesNo(m_args.value(QStringLiteral("relocate-crfs")));
         if (!answer)
-            throw CliUsageError(QStringLiteral("--relocate-crfs takes yes or no"));
+            throw CliUsageError(Lang(Text::UsageRelocateCrfs));
         m_messages.setQuestionAnswer(answer, QStringLiteral("--relocate-crfs"));
     } else {
         m_messages.setQuestionAnswer(std::nullopt, QStringLiteral("--relocate-crfs"));
@@ -659,7 +659,7 @@ CliOutcome CliCommands::install()
     const bool play = m_args.has(QStringLiteral("play"));
     const bool editor = m_args.has(QStringLiteral("editor"));
     if (play && editor)
-        throw CliUsageError(QStringLiteral("--play and --editor exclude each other"));
+        throw CliUsageError(Lang(Text::UsagePlayOrEditor));
 
     const int r = rowOfName(m_args.positional.value(0));
     const QStringList row = m_list->rows()[r];
@@ -831,8 +831,7 @@ CliOutcome CliCommands::finished()
 {
     const auto ticked = yesNo(m_args.positional.value(1));
     if (!ticked)
-        throw CliUsageError(
-            QStringLiteral("finished takes yes or no after the name, not \"%1\"").arg(m_args.positional.value(1)));
+        throw CliUsageError(Lang(Text::UsageFinishedYesNo).arg(m_args.positional.value(1)));
     const int r = rowOfName(m_args.positional.value(0));
     const QStringList row = m_list->rows()[r];
     const QString section = MissionSectionName(row);
@@ -854,8 +853,7 @@ CliOutcome CliCommands::setgame()
 {
     const QString gameText = m_args.positional.value(1).trimmed();
     if (gameText != QLatin1String("1") && gameText != QLatin1String("2"))
-        throw CliUsageError(
-            QStringLiteral("setgame takes 1 or 2 after the name, not \"%1\"").arg(m_args.positional.value(1)));
+        throw CliUsageError(Lang(Text::UsageSetgameNumber).arg(m_args.positional.value(1)));
     const int game = gameText.toInt();
     const int r = rowOfName(m_args.positional.value(0));
     const QStringList row = m_list->rows()[r];

@@ -40,8 +40,7 @@ MsgAnswer CliMessageService::show(MsgIcon icon, const QString &title, const QStr
         m_progress->clearLine();
     QString out = format(icon, title, text);
     if (question)
-        out += QStringLiteral("\n(answered %1 by %2)")
-                   .arg(*m_answer ? QStringLiteral("yes") : QStringLiteral("no"), m_answerOption);
+        out += u'\n' + Lang(*m_answer ? Text::CliAnsweredYes : Text::CliAnsweredNo).arg(m_answerOption);
     const QByteArray bytes = out.toLocal8Bit() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_stream);
     std::fflush(m_stream);

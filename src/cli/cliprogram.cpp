@@ -9,6 +9,7 @@
 #include "core/appcontext.h"
 #include "core/languagetable.h"
 #include "core/programfiles.h"
+#include "core/settings.h"
 #include "platform/messageservice.h"
 #include "platform/singleinstance.h"
 
@@ -65,11 +66,31 @@ int failure(const CliArguments &args, const CliMessageService &messages, const Q
     return 1;
 }
 
+// The language the settings of a program folder choose, for the complaints about the
+// command line that come before a command runs. Nothing is written; a folder that is not
+// there, or files that cannot be read, leave the program's English.
+void loadLanguageOf(const QString &programDir)
+{
+    if (!QFileInfo(programDir).isDir())
+        return;
+    try {
+        const ProgramFiles files(programDir, SettingsDirFor(programDir));
+        Settings settings(files.settings());
+        LoadLanguageSlots(files.language(), settings);
+    } catch (const MbError &) {
+        ClearLanguageTable();
+    }
+}
+
 } // namespace
 
 int RunCli(const QStringList &arguments, const QString &defaultProgramDir)
 {
-    const CliArguments args = CliArguments::parse(arguments);
+    CliArguments args = CliArguments::parse(arguments);
+    if (!args.help && !args.error().isEmpty()) {
+        loadLanguageOf(args.programDirGiven && !args.programDir.isEmpty() ? args.programDir : defaultProgramDir);
+        args = CliArguments::parse(arguments);
+    }
     if (args.help) {
         write(stdout,
               CliArguments::isCommand(args.command) ? CliArguments::usage(args.command) : CliArguments::usage());

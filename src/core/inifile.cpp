@@ -397,42 +397,41 @@ const IniFile::Line *IniFile::findEntry(const QString &section, const QString &k
     return i < 0 ? nullptr : &s->entries[size_t(i)];
 }
 
-void IniFile::refuse(const QString &what, const QString &text, const QString &why) const
+void IniFile::refuse(int message, const QString &text, const QString &why) const
 {
-    throw SettingsValueError(
-        QStringLiteral("The %1 \"%2\" cannot be stored in %3: %4.").arg(what, shown(text), m_path, why));
+    throw SettingsValueError(Lang(message).arg(shown(text), m_path, why));
 }
 
 void IniFile::checkSectionName(const QString &name) const
 {
-    const QString what = QStringLiteral("section name");
+    const int what = Text::SectionNameNotStored;
     if (name.trimmed().isEmpty())
-        refuse(what, name, QStringLiteral("it is empty"));
+        refuse(what, name, Lang(Text::ReasonEmpty));
     if (hasLineBreak(name))
-        refuse(what, name, QStringLiteral("it contains a line break"));
+        refuse(what, name, Lang(Text::ReasonLineBreak));
     if (name.contains(u']'))
-        refuse(what, name, QStringLiteral("it contains \"]\""));
+        refuse(what, name, Lang(Text::ReasonContains).arg(QStringLiteral("]")));
 }
 
 void IniFile::checkKey(const QString &key) const
 {
-    const QString what = QStringLiteral("name");
+    const int what = Text::KeyNotStored;
     if (key.isEmpty())
-        refuse(what, key, QStringLiteral("it is empty"));
+        refuse(what, key, Lang(Text::ReasonEmpty));
     if (hasLineBreak(key))
-        refuse(what, key, QStringLiteral("it contains a line break"));
+        refuse(what, key, Lang(Text::ReasonLineBreak));
     if (key.contains(u'='))
-        refuse(what, key, QStringLiteral("it contains \"=\""));
+        refuse(what, key, Lang(Text::ReasonContains).arg(QStringLiteral("=")));
     if (hasBlankAtEnds(key))
-        refuse(what, key, QStringLiteral("it begins or ends with a blank"));
+        refuse(what, key, Lang(Text::ReasonBlankAtEnds));
     if (key.startsWith(u'['))
-        refuse(what, key, QStringLiteral("it begins with \"[\""));
+        refuse(what, key, Lang(Text::ReasonBeginsWith).arg(QStringLiteral("[")));
 }
 
 void IniFile::checkValue(const QString &value) const
 {
     if (hasLineBreak(value))
-        refuse(QStringLiteral("value"), value, QStringLiteral("it contains a line break"));
+        refuse(Text::ValueNotStored, value, Lang(Text::ReasonLineBreak));
 }
 
 void IniFile::checkWritable() const

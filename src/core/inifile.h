@@ -165,7 +165,8 @@ private:
     void checkKey(const QString &key) const;
     void checkValue(const QString &value) const;
     void checkWritable() const;
-    [[noreturn]] void refuse(const QString &what, const QString &text, const QString &why) const;
+    // message: the language slot of the refusal for a section name, a name or a value.
+    [[noreturn]] void refuse(int message, const QString &text, const QString &why) const;
     static QString fold(const QString &s) { return s.trimmed().toCaseFolded(); }
 
     QString m_path;

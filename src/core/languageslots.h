@@ -257,7 +257,84 @@ inline constexpr int WinePackage = 307;          // added when the program is wi
 inline constexpr int UnencodablePath = 308;      // %1 file, %2 code page, %3 characters, %4 path
 inline constexpr int UnreachablePath = 309;      // %1 path, %2 Wine prefix
 
+// The names of the language folders missions come with, as the info panel's language
+// box shows them.
+inline constexpr int FolderEnglish = 320;
+inline constexpr int FolderGerman = 321;
+inline constexpr int FolderFrench = 322;
+inline constexpr int FolderSpanish = 323;
+inline constexpr int FolderItalian = 324;
+inline constexpr int FolderRussian = 325;
+inline constexpr int FolderPolish = 326;
+inline constexpr int FolderCzech = 327;
+inline constexpr int FolderHungarian = 328;
+inline constexpr int FolderDutch = 329;
+inline constexpr int FolderJapanese = 330;
+
+// More of the program's own messages: the command line's complaints about its words, the
+// settings file's refusals, the archive component, the decoder module and its loading.
+inline constexpr int UsageNoCommand = 340;
+inline constexpr int UsageUnknownCommand = 341;   // %1 command
+inline constexpr int UsageUnknownOption = 342;    // %1 option without its dashes
+inline constexpr int UsageUnknownOptionFor = 343; // %1 option without its dashes, %2 command
+inline constexpr int UsageTakesNoValue = 344;     // %1 option without its dashes
+inline constexpr int UsageNeedsValue = 345;       // %1 option without its dashes
+inline constexpr int UsageNeedsValues = 346;      // %1 option without its dashes
+inline constexpr int UsageMissingArgument = 347;  // %1 the command with its arguments
+inline constexpr int UsageTooManyArguments = 348; // %1 command, %2 the words too many
+inline constexpr int UsageProgramDirEmpty = 349;
+inline constexpr int UsageCompression = 350;
+inline constexpr int UsageRelocateCrfs = 351;
+inline constexpr int UsagePlayOrEditor = 352;
+inline constexpr int UsageFinishedYesNo = 353;   // %1 the word given
+inline constexpr int UsageSetgameNumber = 354;   // %1 the word given
+inline constexpr int CliAnsweredYes = 355;       // %1 the option that answered
+inline constexpr int CliAnsweredNo = 356;        // %1 the option that answered
+inline constexpr int SectionNameNotStored = 357; // %1 name, %2 settings file, %3 reason
+inline constexpr int KeyNotStored = 358;         // %1 name, %2 settings file, %3 reason
+inline constexpr int ValueNotStored = 359;       // %1 value, %2 settings file, %3 reason
+inline constexpr int ReasonEmpty = 360;          // a reason
+inline constexpr int ReasonLineBreak = 361;      // a reason
+inline constexpr int ReasonContains = 362;       // a reason; %1 the character
+inline constexpr int ReasonBlankAtEnds = 363;    // a reason
+inline constexpr int ReasonBeginsWith = 364;     // a reason; %1 the character
+inline constexpr int ArchiveBusyOpening = 365;   // %1 archive
+inline constexpr int ArchiveBusyChecking = 366;
+inline constexpr int ArchiveBusyExtracting = 367;
+inline constexpr int ArchiveBusyReading = 368; // %1 member
+inline constexpr int ArchiveBusyAdding = 369;  // %1 archive
+inline constexpr int DecoderNoError = 370;     // the decoder module's error codes 0 to 11
+inline constexpr int DecoderNotImplemented = 371;
+inline constexpr int DecoderWrongMode = 372;
+inline constexpr int DecoderInternal = 373;
+inline constexpr int DecoderBadHandle = 374;
+inline constexpr int DecoderInputFailure = 375;
+inline constexpr int DecoderOutputFailure = 376;
+inline constexpr int DecoderOutOfMemory = 377;
+inline constexpr int DecoderNoResources = 378;
+inline constexpr int DecoderCallbackMissing = 379;
+inline constexpr int DecoderNotLoaded = 380;
+inline constexpr int DecoderNotInitialized = 381;
+inline constexpr int DecoderUnknownError = 382; // %1 code
+inline constexpr int LibraryUnnamed = 383;
+inline constexpr int LibraryNotLoaded = 384;           // %1 library, %2 the system's reason
+inline constexpr int LibraryNotLoadedCode = 385;       // %1 library, %2 the system's error number
+inline constexpr int LibraryNotLoadedPlain = 386;      // %1 library
+inline constexpr int ReasonFolderNotCreated = 387;     // a reason; %1 folder
+inline constexpr int ReasonNotPlainFile = 388;         // a reason
+inline constexpr int ReasonUnknownError = 389;         // a reason
+inline constexpr int ReasonArchiveNotOpened = 390;     // a reason
+inline constexpr int ReasonOutOfOrder = 391;           // a reason
+inline constexpr int ReasonEndsBeforeMember = 392;     // a reason
+inline constexpr int ReasonMemberNameUnreadable = 393; // a reason; %1 the member's number
+inline constexpr int ReasonEndsEarly = 394;            // a reason
+inline constexpr int ReasonNoTemporaryName = 395;      // a reason
+inline constexpr int ReasonNotReplaced = 396;          // a reason; %1 the system's error number
+inline constexpr int ReasonNotProcessed = 397;         // a reason
+inline constexpr int FirstSystemMessage = UsageNoCommand;
+inline constexpr int LastSystemMessage = ReasonNotProcessed;
+
 // The highest slot of the table.
-inline constexpr int Last = UnreachablePath;
+inline constexpr int Last = LastSystemMessage;
 
 } // namespace Text

@@ -36,3 +36,7 @@ void ClearLanguageTable();
 
 // The language names of section "languages", in order, until the first missing key.
 QStringList LanguageNames(IniFile &languageFile);
+
+// A mission's language folder ("french") by its name in the language in force
+// ("Französisch" in German); a folder the table has no name for, as it stands.
+QString LanguageFolderName(const QString &folder);

@@ -65,6 +65,14 @@ struct AnalysisResult
     // noteslabel caption (lines separated by LF) and whether NotesCaption shows.
     QString remarks;
     bool notesCaptionVisible = false;
+    // What the remarks say besides the content: the mission has language folders but
+    // none for the game's language; the mission's game has no game folder.
+    bool ownLanguageMissing = false;
+    bool noGameFolder = false;
+    // The heading and the remarks in the language in force, from the facts above; the
+    // analysis sets questinfo and remarks so, and a change of language does it again.
+    QString heading() const;
+    QString composeRemarks() const;
 
     // LanguageCombo: items, selected index (-1: none) and visibility.
     QStringList languageItems;

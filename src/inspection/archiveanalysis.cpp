@@ -115,6 +115,31 @@ struct Walk
 
 } // namespace
 
+QString AnalysisResult::heading() const
+{
+    const QString gameText = QString::number(game);
+    return title.size() > 3 ? QStringLiteral("Thief ") + gameText + QStringLiteral(" : ") + title
+                            : QStringLiteral("Thief ") + gameText + u' ' + Lang(Text::NoTitle);
+}
+
+QString AnalysisResult::composeRemarks() const
+{
+    // A game without its folder is all there is to say.
+    if (noGameFolder)
+        return Lang(Text::NoGameFolderBefore) + u' ' + QString::number(game) + u' ' + Lang(Text::NoGameFolderAfter);
+    const QChar lf = u'\n';
+    QString out;
+    if (ownLanguageMissing)
+        out += Lang(Text::NoFilesForGameLanguage) + lf;
+    if (languageItems.size() >= 2)
+        out += lf + Lang(Text::ChooseLanguage) + lf + lf;
+    if (!goals)
+        out += Lang(Text::NoGoals) + lf;
+    if (game == 1 && !map)
+        out += Lang(Text::NoMaps) + lf;
+    return out;
+}
+
 QString AnalysisResult::missionFacts() const
 {
     QStringList parts;
@@ -442,9 +467,7 @@ private:
             title = nice;
         }
         r.title = title;
-        const QString gameText = QString::number(r.game);
-        r.questinfo = title.size() > 3 ? QStringLiteral("Thief ") + gameText + QStringLiteral(" : ") + title
-                                       : QStringLiteral("Thief ") + gameText + u' ' + Lang(Text::NoTitle);
+        r.questinfo = r.heading();
     }
 
     QString lookUpTitle(const QStringList &titlesOrder, const QString &storedTitle)
@@ -496,24 +519,18 @@ private:
     // The language folders offered when the game's own is not among them, and the remarks.
     void chooseLanguageFolder()
     {
-        const QChar lf = u'\n';
         const bool anyFolder =
             std::any_of(r.languageflags.begin() + 1, r.languageflags.end(), [](bool b) { return b; });
         const bool ownFolder = m_ownLanguage != 0 && r.languageflags[m_ownLanguage];
         if (!ownFolder && anyFolder) {
-            r.remarks += Lang(Text::NoFilesForGameLanguage) + lf;
+            r.ownLanguageMissing = true;
             for (int k = 1; k <= 4; ++k)
                 if (r.languageflags[k])
                     r.languageItems << GameLanguageNames[k];
             r.languageIndex = 0;
         }
         r.languageComboVisible = r.languageItems.size() >= 2;
-        if (r.languageComboVisible)
-            r.remarks += lf + Lang(Text::ChooseLanguage) + lf + lf;
-        if (!r.goals)
-            r.remarks += Lang(Text::NoGoals) + lf;
-        if (r.game == 1 && !r.map)
-            r.remarks += Lang(Text::NoMaps) + lf;
+        r.remarks = r.composeRemarks();
         r.notesCaptionVisible = !r.remarks.isEmpty();
     }
 
@@ -524,8 +541,8 @@ private:
         r.dromedEnabled = EditorAvailable(m_record->gameDir);
         // A game that is not configured can neither be played nor receive the mission.
         if (m_record->gameDir.isEmpty()) {
-            r.remarks =
-                Lang(Text::NoGameFolderBefore) + u' ' + QString::number(r.game) + u' ' + Lang(Text::NoGameFolderAfter);
+            r.noGameFolder = true;
+            r.remarks = r.composeRemarks();
             r.notesCaptionVisible = true;
             r.languageComboVisible = false;
             r.playEnabled = false;

@@ -1,6 +1,7 @@
 #include "installation/elsounds.h"
 
 #include "core/fileaccess.h"
+#include "core/languagetable.h"
 #include "installation/elsmodule.h"
 #include "platform/dynlib.h"
 
@@ -14,21 +15,8 @@
 
 namespace {
 
-const char *const kMessages[] = {
-    "No error",
-    "Requested operation is not implemented in the decoder",
-    "Incorrect decoder mode",
-    "Internal decoder error",
-    "Invalid object handle passed to decoder",
-    "Input stream failure",
-    "Output device failure",
-    "Not enough memory to perform an operation",
-    "Decoder failed to allocate resources",
-    "One of callback functions needed to perform an operation not defined",
-    "Failed to load or initialize decoder module",
-    "Module not initialized",
-};
-constexpr int kMessageCount = int(sizeof(kMessages) / sizeof(kMessages[0]));
+// The decoder module's error codes 0 to 11, each with its text in the language table.
+constexpr int kMessageCount = Text::DecoderNotInitialized - Text::DecoderNoError + 1;
 
 // Texts longer than this from a module are taken as a broken answer.
 constexpr ESInt kMaxModuleText = 64 * 1024;
@@ -42,8 +30,8 @@ TElSException::TElSException(int code) : MbError(messageFor(code)), m_code(code)
 QString TElSException::messageFor(int code)
 {
     if (code >= 0 && code < kMessageCount)
-        return QString::fromLatin1(kMessages[code]);
-    return QStringLiteral("Unknown decoder error (code %1)").arg(code);
+        return Lang(Text::DecoderNoError + code);
+    return Lang(Text::DecoderUnknownError).arg(code);
 }
 
 // ---------------------------------------------------------------------------------------

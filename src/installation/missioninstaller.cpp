@@ -93,7 +93,7 @@ std::unique_ptr<FolderLock> lockGameFolder(const QString &gameDir)
 
 QString componentError(const ZipComponent &z)
 {
-    return z.lastError().isEmpty() ? QStringLiteral("the archive could not be processed") : z.lastError();
+    return z.lastError().isEmpty() ? Lang(Text::ReasonNotProcessed) : z.lastError();
 }
 
 // A file that must go: read-only files too. False when it is still there afterwards. A

@@ -51,7 +51,7 @@ bool AtomicOutput::open(const QString &target, QString *error)
         }
 #endif
     }
-    *error = QStringLiteral("no temporary name is free");
+    *error = Lang(Text::ReasonNoTemporaryName);
     return false;
 }
 
@@ -91,7 +91,7 @@ bool AtomicOutput::commit(quint32 dosTime, QString *error)
     if (!MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(m_temp).utf16()),
                      reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(m_target).utf16()),
                      MOVEFILE_REPLACE_EXISTING)) {
-        *error = QStringLiteral("the file cannot be replaced (Windows error %1)").arg(GetLastError());
+        *error = Lang(Text::ReasonNotReplaced).arg(GetLastError());
         return false;
     }
 #else

@@ -1,5 +1,7 @@
 #include "platform/dynlib.h"
 
+#include "core/languagetable.h"
+
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
@@ -30,7 +32,7 @@ bool DynLib::load(const QString &path)
     m_error.clear();
     const QString file = absoluteLibraryPath(path);
     if (file.isEmpty()) {
-        m_error = QStringLiteral("No library named");
+        m_error = Lang(Text::LibraryUnnamed);
         return false;
     }
 #ifdef Q_OS_WIN
@@ -40,7 +42,7 @@ bool DynLib::load(const QString &path)
                                LOAD_WITH_ALTERED_SEARCH_PATH);
     SetErrorMode(oldMode);
     if (!h) {
-        m_error = QStringLiteral("LoadLibrary failed with error %1").arg(GetLastError());
+        m_error = Lang(Text::LibraryNotLoadedCode).arg(QDir::toNativeSeparators(file)).arg(GetLastError());
         return false;
     }
     m_handle = reinterpret_cast<void *>(h);
@@ -49,7 +51,8 @@ bool DynLib::load(const QString &path)
     void *h = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {
         const char *why = dlerror();
-        m_error = why ? QString::fromLocal8Bit(why) : QStringLiteral("dlopen failed");
+        m_error = why ? Lang(Text::LibraryNotLoaded).arg(file, QString::fromLocal8Bit(why))
+                      : Lang(Text::LibraryNotLoadedPlain).arg(file);
         return false;
     }
     m_handle = h;

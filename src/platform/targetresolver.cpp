@@ -1,5 +1,7 @@
 #include "platform/targetresolver.h"
 
+#include "core/languagetable.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -34,7 +36,7 @@ QString TargetResolver::folder(const QString &relative, QString *error)
     } else {
         const bool made = m_exactNames ? FileAccess::makeDirAsSpelt(path) : FileAccess::makeDir(path);
         if (!made && !QFileInfo(path).isDir()) {
-            *error = QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(path));
+            *error = Lang(Text::ReasonFolderNotCreated).arg(QDir::toNativeSeparators(path));
             return QString();
         }
         m_listings[parent].add(name);

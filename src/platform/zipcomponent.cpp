@@ -54,7 +54,7 @@ struct ZipComponent::Impl : ZipReport
     {
         if (!q->m_busy)
             return false;
-        q->m_lastError = QStringLiteral("The archive component is busy; %1 was not started.").arg(what());
+        q->m_lastError = what();
         return true;
     }
     ZipExtraction extraction() const
@@ -72,7 +72,7 @@ ZipComponent::~ZipComponent()
 
 void ZipComponent::setZipFileName(const QString &name)
 {
-    if (d->refuseWhenBusy([&] { return QStringLiteral("opening %1").arg(name); }))
+    if (d->refuseWhenBusy([&] { return Lang(Text::ArchiveBusyOpening).arg(name); }))
         return;
     const QScopedValueRollback busy(m_busy, true);
     m_zipFileName = name;
@@ -95,7 +95,7 @@ void ZipComponent::PrepareReads(const QStringList &memberPaths)
 
 bool ZipComponent::HasMemberPath(const QString &name, const std::function<bool(const QString &)> &match)
 {
-    if (d->refuseWhenBusy([&] { return QStringLiteral("opening %1").arg(name); }))
+    if (d->refuseWhenBusy([&] { return Lang(Text::ArchiveBusyOpening).arg(name); }))
         return false;
     const QScopedValueRollback busy(m_busy, true);
     m_zipFileName = name;
@@ -118,7 +118,7 @@ QString ZipComponent::unsafeMemberReason(const QString &memberPath)
 
 QString ZipComponent::CheckExtraction()
 {
-    if (d->refuseWhenBusy([] { return QStringLiteral("the check of the extraction"); }))
+    if (d->refuseWhenBusy([] { return Lang(Text::ArchiveBusyChecking); }))
         return m_lastError;
     const QScopedValueRollback busy(m_busy, true);
     m_lastError.clear();
@@ -138,7 +138,7 @@ QString ZipComponent::CheckExtraction()
 
 int ZipComponent::Extract()
 {
-    if (d->refuseWhenBusy([] { return QStringLiteral("the extraction"); }))
+    if (d->refuseWhenBusy([] { return Lang(Text::ArchiveBusyExtracting); }))
         return 0;
     const QScopedValueRollback busy(m_busy, true);
     m_lastError.clear();
@@ -154,7 +154,7 @@ int ZipComponent::Extract()
 
 QByteArray ZipComponent::ExtractToMemory(const QString &memberPath)
 {
-    if (d->refuseWhenBusy([&] { return QStringLiteral("reading %1").arg(memberPath); }))
+    if (d->refuseWhenBusy([&] { return Lang(Text::ArchiveBusyReading).arg(memberPath); }))
         return QByteArray();
     const QScopedValueRollback busy(m_busy, true);
     m_lastError.clear();
@@ -165,7 +165,7 @@ QByteArray ZipComponent::ExtractToMemory(const QString &memberPath)
 
 bool ZipComponent::ReadMemberInBlocks(const QString &memberPath, const std::function<bool(QByteArrayView)> &sink)
 {
-    if (d->refuseWhenBusy([&] { return QStringLiteral("reading %1").arg(memberPath); }))
+    if (d->refuseWhenBusy([&] { return Lang(Text::ArchiveBusyReading).arg(memberPath); }))
         return false;
     const QScopedValueRollback busy(m_busy, true);
     m_lastError.clear();
@@ -182,7 +182,7 @@ bool ZipComponent::ReadMemberInBlocks(const QString &memberPath, const std::func
 
 int ZipComponent::Add()
 {
-    if (d->refuseWhenBusy([this] { return QStringLiteral("adding to %1").arg(m_zipFileName); }))
+    if (d->refuseWhenBusy([this] { return Lang(Text::ArchiveBusyAdding).arg(m_zipFileName); }))
         return 0;
     const QScopedValueRollback busy(m_busy, true);
     m_lastError.clear();

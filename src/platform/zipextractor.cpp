@@ -99,7 +99,7 @@ QString ZipExtractor::unsafeMemberProblem(const QList<const ZipEntry *> &chosen)
     for (const ZipEntry *e : chosen) {
         QString reason = ZipMemberName::unsafeReason(e->member.path);
         if (reason.isEmpty() && e->notAFile)
-            reason = QStringLiteral("it is a link or a special file, not a plain file");
+            reason = Lang(Text::ReasonNotPlainFile);
         if (reason.isEmpty() && m_request.memberPolicy)
             reason = m_request.memberPolicy(e->member.path);
         if (!reason.isEmpty())

@@ -51,7 +51,7 @@ private:
 QString errorOf(archive *a)
 {
     const char *text = archive_error_string(a);
-    return text ? QString::fromUtf8(text) : QStringLiteral("unknown error");
+    return text ? QString::fromUtf8(text) : Lang(Text::ReasonUnknownError);
 }
 
 bool isFolder(archive_entry *entry, const char *name)
@@ -69,18 +69,18 @@ public:
     {
         const Utf8Names names;
         if (!m_a) {
-            *error = QStringLiteral("the archive cannot be opened");
+            *error = Lang(Text::ReasonArchiveNotOpened);
             return false;
         }
         if (qint64(e.index) < m_at) {
-            *error = QStringLiteral("the members were asked for out of order");
+            *error = Lang(Text::ReasonOutOfOrder);
             return false;
         }
         archive_entry *entry = nullptr;
         while (m_at < qint64(e.index)) {
             const int r = archive_read_next_header(m_a.get(), &entry);
             if (r == ARCHIVE_EOF) {
-                *error = QStringLiteral("the archive ends before it");
+                *error = Lang(Text::ReasonEndsBeforeMember);
                 return false;
             }
             if (r < ARCHIVE_WARN) {
@@ -165,7 +165,7 @@ bool LibarchiveReader::listEntries(const QString &native, QList<ZipEntry> &out)
         if (!name)
             name = archive_entry_pathname(entry);
         if (!name) {
-            m_report.fail(failText(QStringLiteral("the name of its member %1 cannot be read").arg(index + 1)));
+            m_report.fail(failText(Lang(Text::ReasonMemberNameUnreadable).arg(index + 1)));
             out.clear();
             return false;
         }
@@ -308,7 +308,7 @@ bool LibarchiveReader::advanceTo(const QString &native, qint64 index, qint64 max
     while (m_readingAt < index) {
         const int r = archive_read_next_header(m_reading.get(), &entry);
         if (r == ARCHIVE_EOF || r < ARCHIVE_WARN) {
-            m_report.fail(failText(r == ARCHIVE_EOF ? QStringLiteral("it ends early") : errorOf(m_reading.get())));
+            m_report.fail(failText(r == ARCHIVE_EOF ? Lang(Text::ReasonEndsEarly) : errorOf(m_reading.get())));
             m_reading.reset();
             return false;
         }

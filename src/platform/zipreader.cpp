@@ -335,8 +335,7 @@ bool ZipReader::readInBlocks(const QString &memberPath, const QList<ZipMember> &
     const qint64 size = found->member.size;
     ZipFilePtr zf(zip_fopen_index(z, found->index, 0));
     if (!zf) {
-        m_report.fail(QStringLiteral("The member \"%1\" of the archive %2 cannot be read: %3.")
-                          .arg(shown, archive, libzipErrorText(zip_get_error(z))));
+        m_report.fail(Lang(Text::MemberUnreadable).arg(shown, archive, libzipErrorText(zip_get_error(z))));
         return false;
     }
     m_report.progress(ZipComponent::TotalSize, size, QString());
@@ -346,18 +345,14 @@ bool ZipReader::readInBlocks(const QString &memberPath, const QList<ZipMember> &
     for (;;) {
         const zip_int64_t n = zip_fread(zf.get(), block.data(), zip_uint64_t(block.size()));
         if (n < 0) {
-            m_report.fail(QStringLiteral("The member \"%1\" of the archive %2 is damaged: %3.")
-                              .arg(shown, archive, libzipErrorText(zip_file_get_error(zf.get()))));
+            m_report.fail(Lang(Text::MemberDamaged).arg(shown, archive, libzipErrorText(zip_file_get_error(zf.get()))));
             return false;
         }
         if (n == 0)
             break;
         // Data beyond the recorded size means a damaged or hostile archive.
         if (n > size - done) {
-            m_report.fail(QStringLiteral("The member \"%1\" of the archive %2 holds more data than its recorded size "
-                                         "of %3 bytes; the archive is damaged.")
-                              .arg(shown, archive)
-                              .arg(size));
+            m_report.fail(Lang(Text::MemberTooLong).arg(shown, archive).arg(size));
             return false;
         }
         done += n;
@@ -366,9 +361,7 @@ bool ZipReader::readInBlocks(const QString &memberPath, const QList<ZipMember> &
             return true;
     }
     if (done != size) {
-        m_report.fail(QStringLiteral("The member \"%1\" of the archive %2 holds less data than its recorded size; the "
-                                     "archive is damaged.")
-                          .arg(shown, archive));
+        m_report.fail(Lang(Text::MemberTooShort).arg(shown, archive));
         return false;
     }
     return true;

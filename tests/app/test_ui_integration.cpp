@@ -68,7 +68,9 @@ struct Library
     QString t2;
     QString missions;
 
-    explicit Library(const QByteArray &t1Language = "english")
+    explicit Library(const QByteArray &t1Language = "english",
+                     const QByteArray &languageFile = UiFixture::languageFile())
+        : program(languageFile)
     {
         t1 = program.file(QStringLiteral("thief1")) + u'/';
         t2 = program.file(QStringLiteral("thief2")) + u'/';
@@ -238,6 +240,7 @@ private slots:
     void voteButtonOpensOnlyAConfiguredHost();
     void setupOkRelocatesResourcesAndRebuilds();
     void setupLanguageRecaptionsTheWindow();
+    void setupLanguageReachesTheInfoPanelAtOnce();
     void filterKeepsMatchingRowsAndOriginals();
     void doubleClickAndEnterPlay();
     void rowMenuActsOnItsRow();
@@ -419,7 +422,10 @@ void TestUiIntegration::languageChoiceReachesTheAnalysisState()
     QCOMPARE(lib.games().SelectedGame, quint8(1));
     QVERIFY(c.LanguageCombo->isVisible());
     QCOMPARE(c.LanguageCombo->count(), 2);
-    QCOMPARE(c.LanguageCombo->currentText(), QStringLiteral("english"));
+    // The box names the languages; the folders stay what is installed.
+    QCOMPARE(c.LanguageCombo->currentText(), QStringLiteral("E320"));
+    QCOMPARE(c.LanguageCombo->itemText(1), QStringLiteral("E322"));
+    QCOMPARE(c.LanguageCombo->currentData().toString(), QStringLiteral("english"));
     QCOMPARE(f->selection().CurrentAnalysis().selectedLanguage(), QStringLiteral("english"));
     QCOMPARE(c.noteslabel->text(), QStringLiteral("E29\n\nE30\n\nE33\n"));
     c.LanguageCombo->setCurrentIndex(1);
@@ -758,6 +764,11 @@ void TestUiIntegration::installedMissionIsMarkedAndStatusSaysWhatWasDone()
     const int files = int(markerOf(lib.t2).size()) - 2;
     QVERIFY(files > 0);
     QCOMPARE(c.StatusBar->text(), QStringLiteral("E215 The Keep 2 %1").arg(files));
+    // Another language says it in its own words at once, and back.
+    lib.program.typedSettings().setLanguageIndex(1);
+    QCOMPARE(c.StatusBar->text(), QStringLiteral("D215"));
+    lib.program.typedSettings().setLanguageIndex(0);
+    QCOMPARE(c.StatusBar->text(), QStringLiteral("E215 The Keep 2 %1").arg(files));
     // The mark moves with the next installation in the same game.
     SetChosenGame(lib.program.typedSettings(), "bank." + QString::number(QFileInfo(lib.missions + "bank.zip").size()),
                   2);
@@ -1017,6 +1028,76 @@ void TestUiIntegration::setupLanguageRecaptionsTheWindow()
     // Cancel went back to the language the dialog opened with, and so did the window.
     QCOMPARE(c.playbutton->text(), QStringLiteral("E11"));
     QCOMPARE(lib.settings().ReadInteger("options", "language", 0), 1);
+}
+
+// The shipped language file: the language box names the mission's languages in the
+// player's language, and a language confirmed in the setup dialog reaches every text of
+// the window at once, the remarks of the selected mission included.
+void TestUiIntegration::setupLanguageReachesTheInfoPanelAtOnce()
+{
+    const QString shipped = TestSupport::sourceDir() + "/resources/Mslanguage.dat";
+    Library lib("german", TestSupport::readFile(shipped));
+    writeFile(lib.t1 + "convict.osm", "osm");
+    QDir().mkpath(lib.t1 + "crfs");
+    lib.archive("lang",
+                {{"miss5.mis", "m"}, {"intrface\\english\\goals.str", "e"}, {"intrface\\french\\goals.str", "f"}});
+    lib.settings().WriteString("options", "last selection", "lang");
+    IniFile file(shipped);
+    const auto text = [&](const char *language, int n) { return file.ReadString(language, QString::number(n), ""); };
+    const auto remarks = [&](const char *language) {
+        return text(language, 29) + "\n\n" + text(language, 30) + "\n\n" + text(language, 33) + "\n";
+    };
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    clickRowNamed(*f, "lang");
+    QCOMPARE(c.LanguageCombo->itemText(0), QStringLiteral("English"));
+    QCOMPARE(c.LanguageCombo->itemText(1), QStringLiteral("French"));
+    QCOMPARE(c.noteslabel->text(), remarks("English"));
+    // The player's choice of folder.
+    c.LanguageCombo->setCurrentIndex(1);
+    const int analyses = f->selection().analysisCount();
+
+    // Picked in the dialog and confirmed with OK.
+    const auto chooseInSetup = [&](int language) {
+        bool pressed = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<TSetupDlg *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->Language->setCurrentIndex(language - 1);
+            emit dialog->Language->activated(language - 1);
+            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+            pressed = true;
+        });
+        QTest::mouseClick(c.SetupButton, Qt::LeftButton);
+        QVERIFY(pressed);
+        QVERIFY(!QApplication::activeModalWidget());
+    };
+    chooseInSetup(2);
+    QVERIFY2(lib.messages.shown.isEmpty(), qPrintable(lib.messages.texts().join('|')));
+    QCOMPARE(currentName(*f), QStringLiteral("lang"));
+    QCOMPARE(c.LanguageCombo->itemText(0), QStringLiteral("Englisch"));
+    QCOMPARE(c.LanguageCombo->itemText(1), QStringLiteral("Französisch"));
+    QCOMPARE(c.noteslabel->text(), remarks("Deutsch"));
+    QCOMPARE(c.Questinfo->text(), "Thief 1 " + text("Deutsch", 47));
+    QCOMPARE(c.NotesCaption->text(), text("Deutsch", 25));
+    QCOMPARE(c.playbutton->text(), text("Deutsch", 11));
+    QCOMPARE(c.QuestGrid->HeaderTexts().value(MissionColumn::Title), text("Deutsch", 75));
+    QVERIFY2(c.CurrentBar->text().startsWith(text("Deutsch", 16)), qPrintable(c.CurrentBar->text()));
+    // Shown anew, not analysed anew: the choice of folder stays.
+    QCOMPARE(f->selection().analysisCount(), analyses);
+    QCOMPARE(c.LanguageCombo->currentData().toString(), QStringLiteral("french"));
+    QCOMPARE(f->selection().CurrentAnalysis().selectedLanguage(), QStringLiteral("french"));
+
+    chooseInSetup(5);
+    QCOMPARE(c.LanguageCombo->itemText(1), QStringLiteral("フランス語"));
+    QCOMPARE(c.noteslabel->text(), remarks("日本語"));
+    QCOMPARE(c.LanguageCombo->currentData().toString(), QStringLiteral("french"));
+
+    // The Original row's text follows as well.
+    clickRowNamed(*f, kOriginal1);
+    lib.settings().WriteString("options", "last selection", kOriginal1);
+    chooseInSetup(3);
+    QCOMPARE(c.questmemo->toPlainText(), text("Français", 34) + "\n" + text("Français", 35));
 }
 
 void TestUiIntegration::playInstallsAndTheOriginalRowRestores()

@@ -24,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,6 +36,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTextEdit>
 #include <QToolButton>
@@ -94,9 +97,27 @@ QString name(const QWidget *w)
            QStringLiteral(" \"") + textOf(w) + u'"';
 }
 
-QRect inWindow(const QWidget *w)
+QRect wholeInWindow(const QWidget *w)
 {
     return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+}
+
+// Whether a widget lies in a scroll area, which shows its part of it at a time.
+bool inScrollArea(const QWidget *w)
+{
+    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea *>(p))
+            return true;
+    return false;
+}
+
+// The part of a control its parents show.
+QRect inWindow(const QWidget *w)
+{
+    QRect r = wholeInWindow(w);
+    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        r &= wholeInWindow(p);
+    return r;
 }
 
 // Why a control is too small for its text; empty when it is not.
@@ -126,12 +147,10 @@ QString fitProblem(const QWidget *w)
         return tooSmall(need, fm.height());
     }
     if (auto *l = qobject_cast<const QLabel *>(w)) {
-        if (l->wordWrap()) {
-            // A text area that gives up its height first (the remarks) is let be.
-            if (l->sizePolicy().verticalPolicy() == QSizePolicy::Ignored)
-                return QString();
+        // A word-wrapped text (the remarks) as high as all its lines; in a scroll area
+        // they are all there to scroll to.
+        if (l->wordWrap())
             return tooSmall(0, l->heightForWidth(l->width()));
-        }
         return tooSmall(l->sizeHint().width(), fm.height());
     }
     if (qobject_cast<const QGroupBox *>(w))
@@ -156,6 +175,10 @@ QStringList windowProblems(QWidget *window, const QSet<QString> &englishOnly)
             problems << fit;
         if (englishOnly.contains(textOf(w).trimmed()))
             problems << QStringLiteral("%1 is English").arg(name(w));
+        // A control its parent cuts off shows only part of its text, unless it can be
+        // scrolled into view.
+        if (inWindow(w) != wholeInWindow(w) && !inScrollArea(w))
+            problems << QStringLiteral("%1 is cut off by its parent").arg(name(w));
     }
     if (englishOnly.contains(window->windowTitle()))
         problems << QStringLiteral("the title of %1 is English").arg(window->objectName());
@@ -311,9 +334,18 @@ void TestTextFit::everyWindowFits()
     auto f = openMainWindow(lib);
     const UiFixture::MainControls c(*f);
     QVERIFY(c.LanguageCombo->isVisible());
+    QVERIFY(!c.noteslabel->text().isEmpty());
+    const auto *remarksArea = f->findChild<QScrollArea *>(QStringLiteral("NotesScroll"));
+    QVERIFY(remarksArea);
     for (const QSize size : {QSize(MainFormLayout::MinimumWidth, MainFormLayout::MinimumHeight), QSize(1400, 1000)}) {
         f->resize(size);
         QCoreApplication::processEvents();
+        // The remarks are whole: what the panel has no room for scrolls into view.
+        QVERIFY(remarksArea->isVisible());
+        QVERIFY(remarksArea->viewport()->height() >= c.noteslabel->fontMetrics().lineSpacing());
+        QVERIFY(c.noteslabel->height() >= c.noteslabel->heightForWidth(c.noteslabel->width()));
+        QVERIFY(remarksArea->verticalScrollBar()->maximum() + remarksArea->viewport()->height() >=
+                c.noteslabel->height());
         const QStringList p = windowProblems(f.get(), english);
         if (!p.isEmpty())
             problems << report(QStringLiteral("main window %1x%2").arg(f->width()).arg(f->height()), p, f.get());

@@ -109,6 +109,7 @@ private slots:
     void setupRelocationAnswered();
     void setupSavesAndKeepsWhatIsNotNamed();
     void setupLanguage();
+    void complaintsSpeakTheChosenLanguage();
 
     void listAfterFullRebuild();
     void outputTheSameWhateverTheTimeZoneVariable();
@@ -425,6 +426,46 @@ void TestCli::setupLanguage()
     QVERIFY2(german.errText().contains(QStringLiteral("Die Missionsliste hat keine Zeile namens „nosuch“.")),
              qPrintable(german.errText()));
     QVERIFY2(!german.errText().contains("no row named"), qPrintable(german.errText()));
+}
+
+// Every complaint on standard error comes from the language file, those about the
+// command line's own words and the answer to a question included.
+void TestCli::complaintsSpeakTheChosenLanguage()
+{
+    CliSandbox s;
+    QVERIFY(TestSupport::writeFile(s.program + "MSBSetting.ini", "[options]\nlanguage=2\n"));
+    const QStringList english = {"unknown", "needs a value", "takes", "answered"};
+    const auto germanOnly = [&](const CliRun &r, const QString &german) {
+        QVERIFY2(r.errText().contains(german), qPrintable(r.errText()));
+        // The usage that follows a complaint may stay English; the complaint line may not.
+        const QString complaint = r.errText().section(u'\n', 0, 0);
+        for (const QString &word : english)
+            QVERIFY2(!complaint.contains(word), qPrintable(complaint));
+    };
+    const CliRun option = s.run({"list", "--bogus", "--json"});
+    QCOMPARE(option.code, 2);
+    germanOnly(option, QStringLiteral("unbekannte Option --bogus für list"));
+    QCOMPARE(option.json.value("error").toString(), QStringLiteral("unbekannte Option --bogus für list"));
+    const CliRun value = s.run({"setup", "--thief1"});
+    QCOMPARE(value.code, 2);
+    germanOnly(value, QStringLiteral("--thief1 erwartet einen Wert"));
+    // A complaint of the command itself, after the settings are read.
+    const CliRun level = s.run({"setup", "--compression", "12"});
+    QCOMPARE(level.code, 2);
+    germanOnly(level, QStringLiteral("--compression erwartet eine Zahl von 1 bis 9"));
+    // Without a program folder to read the language from, the program's English.
+    const CliRun nowhere = s.run({"--program-dir", s.path("nowhere"), "list", "--bogus"}, false);
+    QCOMPARE(nowhere.code, 2);
+    QVERIFY2(nowhere.errText().contains("unknown option --bogus for list"), qPrintable(nowhere.errText()));
+
+    // A question answered by its option says so in the language too.
+    s.makeThief1(false);
+    TestSupport::writeFile(s.t1 + "obj.crf", "crf");
+    const CliRun answered = s.run({"setup", "--thief1", s.t1, "--missions", s.missions, "--relocate-crfs", "yes"});
+    QCOMPARE(answered.code, 0);
+    QVERIFY2(answered.errText().contains(QStringLiteral("(mit Ja beantwortet durch --relocate-crfs)")),
+             qPrintable(answered.errText()));
+    QVERIFY2(!answered.errText().contains("answered"), qPrintable(answered.errText()));
 }
 
 void TestCli::listAfterFullRebuild()

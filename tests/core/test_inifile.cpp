@@ -1,6 +1,8 @@
 #include "core/errors.h"
 #include "core/fileaccess.h"
 #include "core/inifile.h"
+#include "core/languageslots.h"
+#include "core/languagetable.h"
 #include "support/fileaccesscounter.h"
 #include "support/testsupport.h"
 
@@ -79,6 +81,7 @@ private slots:
     void failedWrite();
     void injection_data();
     void injection();
+    void refusalSaysWhyInTheLanguage();
     void writeReachesFileAtOnce();
     void reloadsWhenChangedOnDisk();
     void batchWritesOnce();
@@ -557,6 +560,36 @@ void TestIniFile::injection()
     QCOMPARE(fresh.ReadSection(section), QStringList({key}));
     QCOMPARE(fresh.ReadString(section, key, "@"), value);
     QCOMPARE(fresh.ReadInteger("options", "compression level", 9999), 5);
+}
+
+// A refusal is one text of the language table with the name, the file and the reason,
+// itself a text of the table; the program's English where the table has none.
+void TestIniFile::refusalSaysWhyInTheLanguage()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.ini");
+    IniFile ini(path);
+    const auto refusal = [&](const QString &section, const QString &key, const QString &value) {
+        try {
+            ini.WriteString(section, key, value);
+        } catch (const SettingsValueError &e) {
+            return e.text();
+        }
+        return QString();
+    };
+    ClearLanguageTable();
+    QCOMPARE(refusal("m.1", "/fm/a=b", "1"),
+             QStringLiteral("The name \"/fm/a=b\" cannot be stored in %1: it contains \"=\".").arg(path));
+    QCOMPARE(refusal("a]b", "k", "1"),
+             QStringLiteral("The section name \"a]b\" cannot be stored in %1: it contains \"]\".").arg(path));
+    QCOMPARE(refusal("m.1", "k ", "1"),
+             QStringLiteral("The name \"k \" cannot be stored in %1: it begins or ends with a blank.").arg(path));
+    SetLang(Text::KeyNotStored, QStringLiteral("Der Name „%1“ kann nicht in %2 gespeichert werden: %3."));
+    SetLang(Text::ReasonContains, QStringLiteral("er enthält „%1“"));
+    QCOMPARE(refusal("m.1", "/fm/a=b", "1"),
+             QStringLiteral("Der Name „/fm/a=b“ kann nicht in %1 gespeichert werden: er enthält „=“.").arg(path));
+    ClearLanguageTable();
+    QVERIFY(!QFile::exists(path));
 }
 
 void TestIniFile::writeReachesFileAtOnce()

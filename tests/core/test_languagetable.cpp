@@ -46,6 +46,8 @@ private slots:
     void shippedFileIsComplete();
     void shippedTextsCompose_data();
     void shippedTextsCompose();
+    void languageFolderNames_data();
+    void languageFolderNames();
 };
 
 void TestLanguageTable::fallbacks_data()
@@ -171,12 +173,15 @@ void TestLanguageTable::shippedFileIsComplete()
     sections += kShippedLanguages;
     QCOMPARE(lang.ReadSections(), sections);
     // Slots 1 to 83 and the program's own messages, the named slots of the list from 200,
-    // of the archive formats and readmes from 250, and those from 300 on; the numbers
-    // between are gaps that are empty in every language.
+    // of the archive formats and readmes from 250, those from 300 on about Wine, the
+    // language folders' names from 320 and more messages from 340; the numbers between
+    // are gaps that are empty in every language.
     QList<int> slotNumbers;
     for (int n = 1; n <= LanguageSlotCount; ++n)
         if (n <= Text::LastMessage || (n >= Text::BackgroundProgress && n <= Text::EditorStartedStatus) ||
-            (n >= Text::ReleasedLabel && n <= Text::LastArchiveMessage) || n >= Text::FindButton)
+            (n >= Text::ReleasedLabel && n <= Text::LastArchiveMessage) ||
+            (n >= Text::FindButton && n <= Text::UnreachablePath) ||
+            (n >= Text::FolderEnglish && n <= Text::FolderJapanese) || n >= Text::FirstSystemMessage)
             slotNumbers << n;
     for (const QString &language : kShippedLanguages) {
         QStringList keys;
@@ -194,6 +199,15 @@ void TestLanguageTable::shippedFileIsComplete()
         // Some words are the same everywhere ("OK", "Gamesys"); the rest is translated.
         if (language != "English")
             QVERIFY2(sameAsEnglish < 12, qPrintable(language + ": " + QString::number(sameAsEnglish)));
+        // The names of the language folders and the messages from 340 on (the command
+        // line's complaints, the settings file's refusals, the archive component, the
+        // decoder and its loading), each of them.
+        if (language != "English")
+            for (int n : slotNumbers)
+                if (n >= Text::FolderEnglish)
+                    QVERIFY2(lang.ReadString(language, QString::number(n), QString()) !=
+                                 lang.ReadString("English", QString::number(n), QString()),
+                             qPrintable(language + " " + QString::number(n) + " is English"));
     }
 }
 
@@ -258,6 +272,47 @@ void TestLanguageTable::shippedTextsCompose()
                   Text::WinePackage, Text::UnencodablePath, Text::UnreachablePath})
         QVERIFY2(Lang(n).size() > 15 && QStringLiteral(".?\u3002").contains(Lang(n).back()),
                  qPrintable(QString::number(n) + ": " + Lang(n)));
+}
+
+void TestLanguageTable::languageFolderNames_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("English french") << 1 << "french"
+                                    << "French";
+    QTest::newRow("German french") << 2 << "french" << QStringLiteral("Französisch");
+    QTest::newRow("German english") << 2 << "english"
+                                    << "Englisch";
+    QTest::newRow("German in capitals") << 2 << "FRENCH" << QStringLiteral("Französisch");
+    QTest::newRow("French german") << 3 << "german"
+                                   << "Allemand";
+    QTest::newRow("Spanish russian") << 4 << "russian"
+                                     << "Ruso";
+    QTest::newRow("Japanese french") << 5 << "french" << QStringLiteral("フランス語");
+    QTest::newRow("Japanese hungarian") << 5 << "hungarian" << QStringLiteral("ハンガリー語");
+    QTest::newRow("unknown folder as it stands") << 2 << "klingon"
+                                                 << "klingon";
+    QTest::newRow("empty") << 2 << ""
+                           << "";
+}
+
+void TestLanguageTable::languageFolderNames()
+{
+    QFETCH(int, language);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(
+        TestSupport::writeFile(dir.filePath("MSBSetting.ini"), "[options]\nlanguage=" + QByteArray::number(language)));
+    IniFile lang(shippedFile());
+    IniFile settingsFile(dir.filePath("MSBSetting.ini"));
+    Settings settings(settingsFile);
+    LoadLanguageSlots(lang, settings);
+    QCOMPARE(LanguageFolderName(folder), name);
+    // Before the table is loaded a folder reads as it stands.
+    ClearLanguageTable();
+    QCOMPARE(LanguageFolderName(folder), folder);
 }
 
 QTEST_GUILESS_MAIN(TestLanguageTable)

@@ -67,6 +67,20 @@ MissionListRebuild MissionListPresenter::RebuildMissionList(TStringGridEx &grid,
     return result;
 }
 
+void MissionListPresenter::ApplyHeaderTexts(TStringGridEx &grid)
+{
+    const QStringList headers = MissionCatalogue::HeaderTexts();
+    grid.setHeaderTexts(headers);
+    for (int column = 0; column < headers.size(); ++column)
+        if (!grid.isColumnHidden(column)) {
+            const int w = grid.textWidths().width(headers[column]) + 20;
+            if (w > grid.columnWidth(column))
+                grid.setColumnWidth(column, w);
+        }
+    // The column menu names the columns by their headers.
+    grid.ApplyColumnVisibility(grid.ColumnVisibilityText());
+}
+
 void MissionListPresenter::ApplyRebuild(TStringGridEx &grid, const MissionListRebuild &result)
 {
     grid.setHeaderTexts(result.headers);

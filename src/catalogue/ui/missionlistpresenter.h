@@ -33,6 +33,10 @@ public:
     // current already, so the info panel always matches the selected row.
     static void ApplyRebuild(TStringGridEx &grid, const MissionListRebuild &result);
 
+    // The header row and the column menu in the language in force; a visible column too
+    // narrow for its new header is widened, the rows stay as they are.
+    static void ApplyHeaderTexts(TStringGridEx &grid);
+
     // The grid row (from 1) to select: the first whose name column equals the last
     // selection without regard to case, else the first whose title column equals the
     // name of the last Original row; 0 when there is none.
