@@ -889,6 +889,10 @@ void TestUiIntegration::backgroundAnalysisStopsForCloseAndInstall()
         clickRowNamed(*f, "keep");
         f->installonlybuttonClick();
         QVERIFY(!f->backgroundAnalysis().isRunning());
+        // The workers may have finished every mission before the installation stopped
+        // them: new archives make sure the next rebuild has something to learn.
+        for (int i = 0; i < 5; ++i)
+            lib.archive(QStringLiteral("n%1").arg(i), {{"miss20.mis", QByteArray(200000, 'x')}});
         f->RebuildMissionList(false);
         QVERIFY(f->backgroundAnalysis().isRunning());
         f->close();
