@@ -1056,7 +1056,9 @@ void TestCli::installPlayStartsTheGame()
     CliSandbox s;
     prepareMissions(s);
     // A game that says something on its standard output and leaves a trace.
-    TestSupport::writeFile(s.t2 + "thief2.exe", "#!/bin/sh\necho GAME OUTPUT\npwd > started.txt\n");
+    // The trace is renamed into place: the test must not read it half written.
+    TestSupport::writeFile(s.t2 + "thief2.exe",
+                           "#!/bin/sh\necho GAME OUTPUT\npwd > started.tmp && mv started.tmp started.txt\n");
     QFile::setPermissions(s.t2 + "thief2.exe",
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(s.setupBoth().code, 0);
@@ -1097,8 +1099,9 @@ void TestCli::installPlayThroughTheLaunchCommand()
         QVERIFY(QFile::rename(s.t2 + name, t2 + name));
     QVERIFY(TestSupport::writeFile(t2 + "thief2.exe", "MZ\x90\x00"));
     const QString runner = s.path("bin/run wine");
-    QVERIFY(TestSupport::writeFile(runner,
-                                   "#!/bin/sh\necho \"$WINEPREFIX|$(pwd)|$*\" > \"$(dirname \"$0\")/record.txt\"\n"));
+    QVERIFY(TestSupport::writeFile(
+        runner, "#!/bin/sh\nd=\"$(dirname \"$0\")\"\necho \"$WINEPREFIX|$(pwd)|$*\" > \"$d/record.tmp\" && "
+                "mv \"$d/record.tmp\" \"$d/record.txt\"\n"));
     QFile::setPermissions(runner, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(s.run({"setup", "--thief1", s.t1, "--thief2", t2, "--missions", s.missions, "--launch-with",
                     "\"" + runner + "\" --x"})
