@@ -233,6 +233,7 @@ private slots:
     void rightClickSetsTheGame();
     void headerClickSortsAndKeepsTheSelection();
     void drawnTextsFitTheirColumns();
+    void titleColumnFillsTheListWidth();
     void columnChoiceSavedOnClose();
     void clickHandlerBackAfterAnError();
     void voteButtonOpensOnlyAConfiguredHost();
@@ -907,6 +908,62 @@ void TestUiIntegration::drawnTextsFitTheirColumns()
     const QString title = g.Cells(MissionColumn::Title, g.Row());
     QCOMPARE(title, QStringLiteral("A Rather Long Title For A Short Name"));
     QVERIFY(g.columnWidth(MissionColumn::Title) >= fm.horizontalAdvance(title));
+}
+
+void TestUiIntegration::titleColumnFillsTheListWidth()
+{
+    Library lib;
+    lib.keep();
+    lib.settings().WriteString("options", "columns", "1101011");
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    TStringGridEx &g = *c.QuestGrid;
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+    QList<int> measured;
+    for (int col = 0; col < MissionColumn::Count; ++col)
+        measured << g.naturalColumnWidth(col);
+    const auto total = [&] {
+        int sum = 0;
+        for (int col = 0; col < MissionColumn::Count; ++col)
+            sum += g.isColumnHidden(col) ? 0 : g.columnWidth(col);
+        return sum;
+    };
+    const auto filled = [&] { return total() == g.viewport()->width(); };
+    const auto othersKept = [&] {
+        for (int col = 0; col < MissionColumn::Count; ++col)
+            if (col != MissionColumn::Title && !g.isColumnHidden(col) && g.columnWidth(col) != measured[col])
+                return false;
+        return true;
+    };
+    for (const int width : {1000, 1400}) {
+        f->resize(width, 500);
+        QTRY_VERIFY2(filled(),
+                     qPrintable(QStringLiteral("columns %1, list %2").arg(total()).arg(g.viewport()->width())));
+        QVERIFY(othersKept());
+        QVERIFY(g.columnWidth(MissionColumn::Title) >= measured[MissionColumn::Title]);
+        QCOMPARE(g.naturalColumnWidth(MissionColumn::Title), measured[MissionColumn::Title]);
+    }
+    const int wide = g.columnWidth(MissionColumn::Title);
+    // A column shown through the header's menu takes its width from the title, and gives
+    // it back when hidden again.
+    c.QuestGrid->columnMenu()->actions()[MissionColumn::Name]->trigger();
+    QVERIFY(filled());
+    QVERIFY(g.columnWidth(MissionColumn::Name) > 0);
+    QCOMPARE(g.columnWidth(MissionColumn::Title), wide - g.columnWidth(MissionColumn::Name));
+    c.QuestGrid->columnMenu()->actions()[MissionColumn::Name]->trigger();
+    QCOMPARE(g.columnWidth(MissionColumn::Title), wide);
+    // A rebuild keeps it filled; the choice saved is the columns', not a width.
+    f->RebuildMissionList(false);
+    QTRY_VERIFY(filled());
+    QVERIFY(othersKept());
+    // Narrower than the columns need: the title keeps its measured width.
+    f->resize(610, 500);
+    QTRY_COMPARE(g.columnWidth(MissionColumn::Title), measured[MissionColumn::Title]);
+    QVERIFY(total() > g.viewport()->width());
+    QVERIFY(othersKept());
+    QVERIFY(f->close());
+    QCOMPARE(lib.settings().ReadString("options", "columns", ""), QStringLiteral("1101011"));
 }
 
 void TestUiIntegration::columnChoiceSavedOnClose()
