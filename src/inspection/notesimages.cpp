@@ -1,0 +1,46 @@
+#include "inspection/notesimages.h"
+
+#include "notes/htmlreader.h"
+#include "notes/notesfile.h"
+
+#include <QHash>
+
+NotesImages ReadNotesImages(const QByteArray &notes, const QString &notesMember, const QList<ZipMember> &members,
+                            const std::function<QByteArray(const QString &memberPath)> &readMember)
+{
+    NotesImages images;
+    if (notes.isEmpty() || notesFormatOf(notes) != NotesFormat::Html)
+        return images;
+    const NotesDocument document = HtmlReader(notes).document();
+    if (document.imageSources.empty())
+        return images;
+    QStringList paths;
+    QHash<QString, qint64> sizes;
+    paths.reserve(members.size());
+    for (const ZipMember &m : members) {
+        paths << m.path;
+        sizes.insert(m.path, m.size);
+    }
+    qint64 total = 0;
+    for (const QString &source : document.imageSources) {
+        if (images.contains(source))
+            continue;
+        if (const auto inline_ = InlineImageBytes(source)) {
+            images.insert(source, *inline_);
+            continue;
+        }
+        const auto member = ReadmeImageMember(source, notesMember, paths);
+        if (!member)
+            continue;
+        const qint64 size = sizes.value(*member, -1);
+        if (size <= 0 || size > ReadmeImages::MaxMemberBytes || total + size > ReadmeImages::MaxTotalBytes)
+            continue;
+        const QByteArray bytes = readMember(*member);
+        // A member holding more than its listed size is no picture of ours.
+        if (bytes.isEmpty() || bytes.size() > size)
+            continue;
+        total += bytes.size();
+        images.insert(source, bytes);
+    }
+    return images;
+}
