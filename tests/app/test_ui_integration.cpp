@@ -27,7 +27,12 @@
 #include "audio_fixtures.h"
 #include "installsupport.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextImageFormat>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -234,6 +239,7 @@ private slots:
     void headerClickSortsAndKeepsTheSelection();
     void drawnTextsFitTheirColumns();
     void titleColumnFillsTheListWidth();
+    void htmlNotesShowPicturesOfTheirArchive();
     void columnChoiceSavedOnClose();
     void clickHandlerBackAfterAnError();
     void voteButtonOpensOnlyAConfiguredHost();
@@ -964,6 +970,38 @@ void TestUiIntegration::titleColumnFillsTheListWidth()
     QVERIFY(othersKept());
     QVERIFY(f->close());
     QCOMPARE(lib.settings().ReadString("options", "columns", ""), QStringLiteral("1101011"));
+}
+
+void TestUiIntegration::htmlNotesShowPicturesOfTheirArchive()
+{
+    Library lib;
+    QImage shot(6, 4, QImage::Format_RGB32);
+    shot.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    shot.save(&buffer, "PNG");
+    // The same picture also lies on the disk beside the archive: only the archive's shows.
+    writeFile(lib.missions + "outside.png", png);
+    lib.archive("gallery", {{"miss20.mis", "header SKYOBJVAR tail"},
+                            {"Docs/gallery.htm", "<html><body><p>Shot: <img src=\"Pics/Shot.PNG\" alt=\"shot\"> "
+                                                 "<img src=\"../../outside.png\" alt=\"outside\"></p></body></html>"},
+                            {"docs/pics/shot.png", png}});
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    clickRowNamed(*f, "gallery");
+    QTextDocument *doc = c.questmemo->document();
+    QList<QSize> pictures;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                pictures << doc->resource(QTextDocument::ImageResource,
+                                          QUrl(it.fragment().charFormat().toImageFormat().name()))
+                                .value<QImage>()
+                                .size();
+    QCOMPARE(pictures, QList<QSize>{QSize(6, 4)});
+    QVERIFY(c.questmemo->toPlainText().contains("[outside]"));
+    QVERIFY(lib.messages.shown.isEmpty());
 }
 
 void TestUiIntegration::columnChoiceSavedOnClose()
