@@ -6,7 +6,8 @@
 #include <QHash>
 
 NotesImages ReadNotesImages(const QByteArray &notes, const QString &notesMember, const QList<ZipMember> &members,
-                            const std::function<QByteArray(const QString &memberPath)> &readMember)
+                            const std::function<QByteArray(const QString &memberPath)> &readMember,
+                            const std::function<void(const QStringList &memberPaths)> &prepareReads)
 {
     NotesImages images;
     if (notes.isEmpty() || notesFormatOf(notes) != NotesFormat::Html)
@@ -21,6 +22,9 @@ NotesImages ReadNotesImages(const QByteArray &notes, const QString &notesMember,
         paths << m.path;
         sizes.insert(m.path, m.size);
     }
+    // First what to read, within the limits; then all of it at once.
+    QList<QPair<QString, QString>> wanted; // source, member
+    QStringList toRead;
     qint64 total = 0;
     for (const QString &source : document.imageSources) {
         if (images.contains(source))
@@ -33,14 +37,29 @@ NotesImages ReadNotesImages(const QByteArray &notes, const QString &notesMember,
         if (!member)
             continue;
         const qint64 size = sizes.value(*member, -1);
-        if (size <= 0 || size > ReadmeImages::MaxMemberBytes || total + size > ReadmeImages::MaxTotalBytes)
+        if (size <= 0 || size > ReadmeImages::MaxMemberBytes)
             continue;
-        const QByteArray bytes = readMember(*member);
-        // A member holding more than its listed size is no picture of ours.
-        if (bytes.isEmpty() || bytes.size() > size)
-            continue;
-        total += bytes.size();
-        images.insert(source, bytes);
+        if (!toRead.contains(*member)) {
+            if (total + size > ReadmeImages::MaxTotalBytes)
+                continue;
+            total += size;
+            toRead << *member;
+        }
+        wanted.append({source, *member});
     }
+    if (toRead.isEmpty())
+        return images;
+    if (prepareReads)
+        prepareReads(toRead);
+    QHash<QString, QByteArray> read;
+    for (const QString &member : toRead) {
+        const QByteArray bytes = readMember(member);
+        // A member holding more than its listed size is no picture of ours.
+        if (!bytes.isEmpty() && bytes.size() <= sizes.value(member))
+            read.insert(member, bytes);
+    }
+    for (const auto &[source, member] : wanted)
+        if (read.contains(member))
+            images.insert(source, read.value(member));
     return images;
 }

@@ -127,8 +127,10 @@ NotesImages SelectionController::readNotesImages(const AnalysisResult &result)
     // A picture that cannot be read is simply not shown: no message about it.
     const QScopedValueRollback quiet(m_zip.reportErrors, false);
     const QScopedValueRollback limit(m_zip.maxMemoryMember, ReadmeImages::MaxMemberBytes);
-    return ReadNotesImages(result.notes, result.notesMember, m_zip.members(),
-                           [this](const QString &member) { return m_zip.ExtractToMemory(member); });
+    return ReadNotesImages(
+        result.notes, result.notesMember, m_zip.members(),
+        [this](const QString &member) { return m_zip.ExtractToMemory(member); },
+        [this](const QStringList &members) { m_zip.PrepareReads(members); });
 }
 
 void SelectionController::forgetLastRow()

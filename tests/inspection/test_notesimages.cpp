@@ -27,6 +27,7 @@ const QByteArray readme = "<html><body><h1>The Keep</h1>"
                           "<p><img src=\"Pics/Map.png\" alt=\"map\"> <img src='..\\cover.png'>"
                           "<img src=\"../../../../etc/hostname\"><img src=\"http://example.com/x.png\">"
                           "<img src=\"file:///etc/hostname\"><img src=\"missing.png\"><img src=\"big.png\">"
+                          "<img src=\"pics/map.png\">"
                           "<img src=\"data:image/png;base64,iVBORw0K\"></p></body></html>";
 
 } // namespace
@@ -69,14 +70,23 @@ void TestNotesImages::readsThePicturesTheArchiveHolds()
     zip.setZipFileName(path);
     QCOMPARE(zip.count(), 5);
     QStringList read;
-    const NotesImages images =
-        ReadNotesImages(readme, "docs\\readme.htm", zip.members(), [&](const QString &member) {
+    QList<QStringList> prepared;
+    const NotesImages images = ReadNotesImages(
+        readme, "docs\\readme.htm", zip.members(),
+        [&](const QString &member) {
             read << member;
             return zip.ExtractToMemory(member);
+        },
+        [&](const QStringList &members) {
+            prepared << members;
+            zip.PrepareReads(members);
         });
-    // Only the two pictures inside the archive, each read once; the small inline one.
+    // Only the two pictures inside the archive, told first, each read once (the map's
+    // second spelling included); the small inline one.
+    QCOMPARE(prepared, QList<QStringList>{(QStringList{"docs\\pics\\map.png", "cover.png"})});
     QCOMPARE(read, (QStringList{"docs\\pics\\map.png", "cover.png"}));
-    QCOMPARE(images.size(), 3);
+    QCOMPARE(images.size(), 4);
+    QCOMPARE(images.value("pics/map.png"), map);
     QCOMPARE(images.value("Pics/Map.png"), map);
     QCOMPARE(images.value("..\\cover.png"), cover);
     QCOMPARE(images.value("data:image/png;base64,iVBORw0K"), QByteArray("\x89PNG\r\n", 6));
@@ -86,11 +96,11 @@ void TestNotesImages::notesThatAreNotHtmlReadNothing()
 {
     int reads = 0;
     const QList<ZipMember> members{{"shot.png", 10, 0}};
-    const NotesImages images = ReadNotesImages("Plain notes <img src=\"shot.png\">", "readme.txt", members,
-                                               [&](const QString &) {
-                                                   ++reads;
-                                                   return QByteArray(10, 'x');
-                                               });
+    const NotesImages images =
+        ReadNotesImages("Plain notes <img src=\"shot.png\">", "readme.txt", members, [&](const QString &) {
+            ++reads;
+            return QByteArray(10, 'x');
+        });
     QVERIFY(images.isEmpty());
     QCOMPARE(reads, 0);
 }
@@ -115,7 +125,8 @@ void TestNotesImages::totalIsLimited()
         return bytes;
     });
     QVERIFY(!images.contains("liar.png"));
-    QCOMPARE(images.size(), int(ReadmeImages::MaxTotalBytes / size));
+    // The total counts the sizes the archive lists, the liar's too.
+    QCOMPARE(images.size(), int((ReadmeImages::MaxTotalBytes - 4) / size));
     QVERIFY(total <= ReadmeImages::MaxTotalBytes + 40);
 }
 
