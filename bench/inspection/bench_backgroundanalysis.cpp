@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "inspection/backgroundanalysis.h"
 #include "missionarchivegenerator.h"
+#include "platform/localtimezone.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,6 +103,9 @@ void writeStartSettings(const QString &path, const QList<BackgroundJob> &jobs)
 
 int main(int argc, char **argv)
 {
+    // As the window and the command line do first thing: without it every member's date
+    // waits for the C library's time zone lock, and the workers queue there.
+    CacheLocalTimeZone();
     QCoreApplication app(argc, argv);
     const int missions = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int members = argc > 2 ? std::atoi(argv[2]) : 150;
