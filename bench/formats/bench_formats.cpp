@@ -3,8 +3,10 @@
 //    and a first selection of each do, against "bsdtar -tf" of each of them;
 //  - installing a .7z mission of MB_BENCH_MB megabytes (default 300) into an empty game
 //    folder, against "bsdtar -xf" of it into an empty folder.
-// The data is generated once into $MB_BENCH_DIR/mossbarrow-bench-7z (default: the
-// temporary folder) and reused. The ratios are printed at the end.
+// The data is generated into a folder of its own below $MB_BENCH_DIR (default: the
+// temporary folder), made when a benchmark first needs it and removed with everything in
+// it when the program ends: a 300 MB mission is not left lying around. The ratios are
+// printed at the end; --benchmark_filter='Extract|Install' measures the installation only.
 
 #include "core/archiveprogress.h"
 #include "core/fileaccess.h"
@@ -27,6 +29,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -44,8 +47,13 @@ int envInt(const char *name, int def)
 
 QString benchRoot()
 {
-    const QString dir = qEnvironmentVariable("MB_BENCH_DIR");
-    return (dir.isEmpty() ? QDir::tempPath() : dir) + QStringLiteral("/mossbarrow-bench-7z");
+    static const QTemporaryDir root = [] {
+        const QString dir = qEnvironmentVariable("MB_BENCH_DIR");
+        return QTemporaryDir((dir.isEmpty() ? QDir::tempPath() : dir) + QStringLiteral("/mossbarrow-bench-7z-XXXXXX"));
+    }();
+    if (!root.isValid())
+        qFatal("cannot make the benchmark's folder");
+    return root.path();
 }
 
 QString bsdtar()

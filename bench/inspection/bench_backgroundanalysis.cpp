@@ -3,9 +3,14 @@
 // Target: wall time <= 0.6 of the one-thread run on two cores. Peak memory (VmHWM, reset
 // before each run) is printed beside it.
 //
-//   bench_backgroundanalysis [missions=2000] [members=150] [idle|normal]
-// "normal" runs the workers at normal priority: on a machine busy with other work the
-// lowest priority leaves them only the idle time, which measures the machine's load.
+//   bench_backgroundanalysis [missions=2000] [members=150] [idle|background|normal]...
+// Each priority named runs the background analysis once more with its workers at that
+// priority (idle: the window's, SCHED_IDLE; background: nice 19; normal). On a machine
+// busy with other work a low priority leaves the workers only what the others leave, so
+// beside each run it prints the machine's load, how long the processors stood idle, and
+// the workers' processor time and their time waiting for a processor (schedstat): a
+// priority that starved the workers by itself would show them waiting while the
+// processors idle.
 
 #include "catalogue/missionmetadata.h"
 #include "core/gamerecords.h"
@@ -13,6 +18,7 @@
 #include "core/settings.h"
 #include "inspection/backgroundanalysis.h"
 #include "missionarchivegenerator.h"
+#include "platform/localtimezone.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,6 +40,45 @@ long peakKiB()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+// The machine's load average over the last minute.
+QByteArray loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0) : QByteArray("?");
+}
+
+// Processor time of the whole machine so far, in clock ticks: all, and idle.
+std::pair<qint64, qint64> machineTicks()
+{
+    QFile f(QStringLiteral("/proc/stat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {0, 0};
+    const QList<QByteArray> cpu = f.readLine().simplified().split(' ');
+    qint64 all = 0;
+    for (int i = 1; i < cpu.size(); ++i)
+        all += cpu[i].toLongLong();
+    return {all, cpu.value(4).toLongLong() + cpu.value(5).toLongLong()};
+}
+
+// The running time and the time waiting for a processor, in ms, of every thread of
+// this process but the main one.
+std::pair<double, double> workerSchedule()
+{
+    double run = 0, wait = 0;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString &tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (tid == self)
+            continue;
+        QFile f(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> v = f.readAll().simplified().split(' ');
+        run += v.value(0).toDouble() / 1e6;
+        wait += v.value(1).toDouble() / 1e6;
+    }
+    return {run, wait};
 }
 
 void resetPeak()
@@ -58,6 +103,9 @@ void writeStartSettings(const QString &path, const QList<BackgroundJob> &jobs)
 
 int main(int argc, char **argv)
 {
+    // As the window and the command line do first thing: without it every member's date
+    // waits for the C library's time zone lock, and the workers queue there.
+    CacheLocalTimeZone();
     QCoreApplication app(argc, argv);
     const int missions = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int members = argc > 2 ? std::atoi(argv[2]) : 150;
@@ -105,35 +153,66 @@ int main(int argc, char **argv)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
 
-    // The background analysis as the window runs it (every core, lowest priority).
-    writeStartSettings(settingsPath, jobs);
-    resetPeak();
-    timer.restart();
-    int rewrites = 0;
-    {
-        IniFile settings(settingsPath);
-        Settings typed(settings);
-        BackgroundAnalysis analysis(typed);
-        if (argc > 3 && QByteArray(argv[3]) == "normal")
-            analysis.setThreadPriority(QThread::NormalPriority);
-        analysis.start(jobs, games);
-        analysis.waitForFinished();
-        rewrites = analysis.rewrites();
-    }
-    const qint64 backgroundMs = timer.elapsed();
-    const long backgroundPeak = peakKiB();
-    QFile f(settingsPath);
-    const bool same = f.open(QIODevice::ReadOnly) && f.readAll() == sequentialFile;
-
-    std::printf("missions %d, members %d, threads %d, priority %s\n", missions, members, QThread::idealThreadCount(),
-                argc > 3 && QByteArray(argv[3]) == "normal" ? "normal" : "idle");
+    std::printf("missions %d, members %d, threads %d\n", missions, members, QThread::idealThreadCount());
     std::printf("one thread, one after the other: %lld ms, peak %ld KiB\n", sequentialMs, sequentialPeak);
-    std::printf("background analysis:             %lld ms, peak %ld KiB, %d rewrites of the settings file\n",
-                backgroundMs, backgroundPeak, rewrites);
-    std::printf("wall time ratio background/one thread: %.2f (target <= 0.6 on two cores)\n",
-                sequentialMs > 0 ? double(backgroundMs) / double(sequentialMs) : 0.0);
-    std::printf("peak memory ratio background/one thread: %.2f\n",
-                sequentialPeak > 0 ? double(backgroundPeak) / double(sequentialPeak) : 0.0);
-    std::printf("settings files equal: %s\n", same ? "yes" : "NO");
+
+    // The background analysis as the window runs it, at each priority asked for.
+    QStringList priorities;
+    for (int i = 3; i < argc; ++i)
+        priorities << QString::fromLocal8Bit(argv[i]);
+    if (priorities.isEmpty())
+        priorities << QStringLiteral("idle");
+    bool same = true;
+    for (const QString &name : priorities) {
+        WorkerPriority priority = WorkerPriority::Idle;
+        if (name == QLatin1String("background"))
+            priority = WorkerPriority::Background;
+        else if (name == QLatin1String("normal"))
+            priority = WorkerPriority::Normal;
+        writeStartSettings(settingsPath, jobs);
+        resetPeak();
+        const QByteArray loadBefore = loadAverage();
+        const auto ticksBefore = machineTicks();
+        timer.restart();
+        int rewrites = 0;
+        qint64 startedMs = 0, finishedMs = 0, writeMs = 0;
+        std::pair<double, double> schedule;
+        {
+            IniFile settings(settingsPath);
+            Settings typed(settings);
+            BackgroundAnalysis analysis(typed);
+            analysis.setWorkerPriority(priority);
+            qint64 lastResultMs = 0;
+            QObject::connect(&analysis, &BackgroundAnalysis::progress, [&](int done, int total) {
+                if (done == total)
+                    lastResultMs = timer.elapsed();
+            });
+            analysis.start(jobs, games);
+            startedMs = timer.elapsed();
+            analysis.waitForFinished();
+            finishedMs = timer.elapsed();
+            writeMs = finishedMs - lastResultMs;
+            rewrites = analysis.rewrites();
+            schedule = workerSchedule();
+        }
+        const qint64 backgroundMs = timer.elapsed();
+        const long backgroundPeak = peakKiB();
+        const auto ticksAfter = machineTicks();
+        const qint64 allTicks = ticksAfter.first - ticksBefore.first;
+        const double idleShare = allTicks > 0 ? double(ticksAfter.second - ticksBefore.second) / double(allTicks) : 0.0;
+        QFile f(settingsPath);
+        const bool equal = f.open(QIODevice::ReadOnly) && f.readAll() == sequentialFile;
+        same = same && equal;
+        std::printf("background analysis, %-10s %lld ms, peak %ld KiB, %d rewrites; load %s -> %s, processors idle "
+                    "%.0f%%; workers ran %.0f ms, waited for a processor %.0f ms\n",
+                    qPrintable(name + u':'), backgroundMs, backgroundPeak, rewrites, loadBefore.constData(),
+                    loadAverage().constData(), idleShare * 100.0, schedule.first, schedule.second);
+        std::printf("  start() returned after %lld ms, all done after %lld ms, of which the last write %lld ms\n",
+                    startedMs, finishedMs, writeMs);
+        std::printf("  wall time ratio background/one thread: %.2f (target <= 0.6 on two cores); peak memory ratio "
+                    "%.2f; settings files equal: %s\n",
+                    sequentialMs > 0 ? double(backgroundMs) / double(sequentialMs) : 0.0,
+                    sequentialPeak > 0 ? double(backgroundPeak) / double(sequentialPeak) : 0.0, equal ? "yes" : "NO");
+    }
     return same ? 0 : 1;
 }

@@ -938,7 +938,7 @@ void Tmainform::showAnalysis(const AnalysisResult &a)
     Questinfo->setText(facts.isEmpty() ? a.questinfo : a.questinfo + u'\n' + facts);
     questmemo->clear();
     if (!a.notes.isEmpty())
-        questmemo->loadFromBytes(a.notes);
+        questmemo->loadFromBytes(a.notes, a.notesImages);
     noteslabel->setText(a.remarks);
     NotesCaption->setVisible(a.notesCaptionVisible);
     {

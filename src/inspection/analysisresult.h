@@ -1,6 +1,7 @@
 #pragma once
 
 #include "inspection/analysisstate.h"
+#include "notes/readmeimages.h"
 
 #include <QByteArray>
 #include <QString>
@@ -53,6 +54,9 @@ struct AnalysisResult
     QByteArray notes;
     bool notesRtf = false;
     bool notesShown = false;
+    // The pictures HTML notes show, read from the archive by the selection
+    // (ReadNotesImages); the analysis itself reads none.
+    NotesImages notesImages;
 
     // What fm.ini says of the mission, for the info panel: its release date as an ISO
     // date ("2020-09-13"; empty when it gives none) and its tags.

@@ -80,7 +80,6 @@ bool NeedsBackgroundAnalysis(Settings &settings, const QString &section)
 BackgroundAnalysis::BackgroundAnalysis(Settings &settings, QObject *parent) : QObject(parent), m_settings(settings)
 {
     m_pool.setMaxThreadCount(QThread::idealThreadCount());
-    m_pool.setThreadPriority(QThread::IdlePriority);
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, [this] {
         // A timer's handler has nobody above it to report to: a failed write ends the run
@@ -138,8 +137,11 @@ int BackgroundAnalysis::start(const QList<BackgroundJob> &jobs, const GameRecord
         SectionSnapshot snapshot = TakeSectionSnapshot(m_settings, job.sectionName);
         const quint64 generation = m_generation;
         std::shared_ptr<std::atomic<bool>> cancelFlag = m_cancel;
-        m_pool.start(QRunnable::create([this, job, snapshot = std::move(snapshot), sharedGames, cancelFlag,
-                                        generation] {
+        const WorkerPriority priority = m_priority;
+        m_pool.start(QRunnable::create([this, job, snapshot = std::move(snapshot), sharedGames, cancelFlag, generation,
+                                        priority] {
+            // Set on every job: the pool's threads are its own, made as it needs them.
+            SetCurrentThreadPriority(priority);
             BackgroundResult result = AnalyseDetached(job, snapshot, *sharedGames, *cancelFlag);
             if (cancelFlag->load())
                 return;

@@ -2,6 +2,7 @@
 
 #include "core/gamerecords.h"
 #include "core/inifile.h"
+#include "platform/threadpriority.h"
 
 class Settings;
 
@@ -59,11 +60,10 @@ BackgroundResult AnalyseDetached(const BackgroundJob &job, const SectionSnapshot
 bool NeedsBackgroundAnalysis(Settings &settings, const QString &section);
 
 // Learns the game and title of every mission not analysed yet, on worker threads (as
-// many as there are cores, at the lowest priority), with the same analysis and the same
-// settings cache as a selection. Only the thread that owns this object (the window's)
-// writes the settings file: finished results are written together, at most once per
-// flush interval, and always when the run ends or is cancelled. A cancelled run writes
-// nothing of what it had not finished; the file is never half-written.
+// many as there are cores, at the lowest priority), with the same analysis and the
+// same settings cache as a selection. Only the thread that owns this object (the window's) writes the settings file:
+// finished results are written together, at most once per flush interval, and always when the run ends or is cancelled.
+// A cancelled run writes nothing of what it had not finished; the file is never half-written.
 class BackgroundAnalysis : public QObject
 {
     Q_OBJECT
@@ -90,7 +90,8 @@ public:
 
     void setFlushInterval(int milliseconds) { m_flushInterval = milliseconds; }
     void setThreadCount(int threads);
-    void setThreadPriority(QThread::Priority priority) { m_pool.setThreadPriority(priority); }
+    // The priority of the workers (Idle unless set): set before start.
+    void setWorkerPriority(WorkerPriority priority) { m_priority = priority; }
 
 signals:
     void progress(int done, int total);
@@ -114,6 +115,7 @@ private:
     QTimer m_flushTimer;
     QElapsedTimer m_sinceFlush;
     int m_flushInterval = 1000;
+    WorkerPriority m_priority = WorkerPriority::Idle;
     int m_total = 0;
     int m_done = 0;
     int m_rewrites = 0;

@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/languagetable.h"
 #include "inspection/crc32.h"
+#include "inspection/notesimages.h"
 #include "platform/messageservice.h"
 #include "platform/zipcomponent.h"
 
@@ -104,6 +105,7 @@ SelectionOutcome SelectionController::selectMission(const GridRowInfo &row)
                                   m_hooks.setProgressPrefix};
     ++m_analyses;
     AnalysisResult result = AnalyseArchive(request, context);
+    result.notesImages = readNotesImages(result);
 
     m_games.SelectedGame = result.game;
     m_zip.ExtrBaseDir = result.extrBaseDir;
@@ -118,6 +120,17 @@ SelectionOutcome SelectionController::selectMission(const GridRowInfo &row)
     m_last = result;
     out.analysis = std::move(result);
     return out;
+}
+
+NotesImages SelectionController::readNotesImages(const AnalysisResult &result)
+{
+    // A picture that cannot be read is simply not shown: no message about it.
+    const QScopedValueRollback quiet(m_zip.reportErrors, false);
+    const QScopedValueRollback limit(m_zip.maxMemoryMember, ReadmeImages::MaxMemberBytes);
+    return ReadNotesImages(
+        result.notes, result.notesMember, m_zip.members(),
+        [this](const QString &member) { return m_zip.ExtractToMemory(member); },
+        [this](const QStringList &members) { m_zip.PrepareReads(members); });
 }
 
 void SelectionController::forgetLastRow()

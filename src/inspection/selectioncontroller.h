@@ -128,6 +128,7 @@ public:
 private:
     SelectionOutcome selectOriginal(const GridRowInfo &row);
     SelectionOutcome selectMission(const GridRowInfo &row);
+    NotesImages readNotesImages(const AnalysisResult &result);
 
     ZipComponent &m_zip;
     Settings &m_settings;

@@ -1,6 +1,7 @@
 #include "notes/htmlreader.h"
 
 #include "core/textcodec.h"
+#include "notes/readmeimages.h"
 #include "notes/rtfreader.h"
 #include "notes/textencoding.h"
 
@@ -249,8 +250,7 @@ private:
         }
         if (name == QLatin1String("img")) {
             const QString alt = tag.attribute("alt").simplified();
-            if (!alt.isEmpty())
-                text(u'[' + alt + u']');
+            image(tag.attribute("src").trimmed(), alt.isEmpty() ? QString() : u'[' + alt + u']');
             return;
         }
         if (isBlock(name))
@@ -400,18 +400,25 @@ private:
         // Trailing blanks and line breaks show nothing.
         while (!p.text.isEmpty() && (p.text.back() == u' ' || p.text.back() == QChar(QChar::LineSeparator))) {
             p.text.chop(1);
-            if (!p.runs.empty() && --p.runs.back().length == 0)
+            for (auto run = p.runs.rbegin(); run != p.runs.rend(); ++run) {
+                if (run->length > 0) {
+                    --run->length;
+                    break;
+                }
+            }
+            while (!p.runs.empty() && p.runs.back().length == 0 && p.runs.back().image < 0)
                 p.runs.pop_back();
         }
-        if (p.text.isEmpty())
+        const bool picture = std::any_of(p.runs.begin(), p.runs.end(), [](const NotesRun &r) { return r.image >= 0; });
+        if (p.text.isEmpty() && !picture)
             m_doc.paragraphs.pop_back();
         m_open = false;
         m_pendingSpace = false;
     }
 
-    void append(const QString &s)
+    void append(const QString &s, int image = -1)
     {
-        if (s.isEmpty() || m_full)
+        if ((s.isEmpty() && image < 0) || m_full)
             return;
         startParagraph();
         if (m_full)
@@ -424,10 +431,28 @@ private:
         NotesParagraph &p = m_doc.paragraphs.back();
         p.text += s;
         const int f = formatIndex(currentFormat());
-        if (!p.runs.empty() && p.runs.back().format == f)
+        if (image < 0 && !p.runs.empty() && p.runs.back().format == f && p.runs.back().image < 0)
             p.runs.back().length += s.size();
         else
-            p.runs.push_back(NotesRun{s.size(), f});
+            p.runs.push_back(NotesRun{s.size(), f, image});
+    }
+
+    // A picture: it stands where the tag is, its alternative text in its place for a
+    // viewer that does not show it.
+    void image(const QString &source, const QString &alt)
+    {
+        if (source.isEmpty() || int(m_doc.imageSources.size()) >= ReadmeImages::MaxImages) {
+            text(alt);
+            return;
+        }
+        if (m_pendingSpace && m_open && !atLineStart(QString()))
+            append(QStringLiteral(" "));
+        m_pendingSpace = false;
+        startParagraph();
+        if (m_full)
+            return;
+        m_doc.imageSources.push_back(source);
+        append(alt, int(m_doc.imageSources.size()) - 1);
     }
 
     void lineBreak()

@@ -10,8 +10,9 @@
 // tables (a row a paragraph, its cells apart by tabs), preformatted text, bold, italic,
 // underline, strike-out, typewriter text, and links (shown underlined in blue, never
 // followed). Nothing is ever loaded or run: scripts, styles, frames, forms, objects and
-// the head are skipped; an image shows as its alternative text. Character references
-// (&amp;, &eacute;, &#233;, &#xE9;) are decoded.
+// the head are skipped. An image is kept as its source (NotesDocument::imageSources)
+// with its alternative text, which the plain text gives; the reader loads nothing.
+// Character references (&amp;, &eacute;, &#233;, &#xE9;) are decoded.
 //
 // The text is decoded by the charset the document declares (a <meta charset> or a
 // Content-Type with charset=, or a byte-order mark); without one, as UTF-8 when valid,

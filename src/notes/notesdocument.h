@@ -53,10 +53,13 @@ struct NotesParagraphFormat
 };
 
 // A stretch of a paragraph's text in one format (an index into NotesDocument::formats).
+// A run with an image (an index into NotesDocument::imageSources) stands for that
+// picture; its text (it may be empty) is what shows when the picture does not.
 struct NotesRun
 {
     qsizetype length = 0;
     int format = 0;
+    int image = -1;
 };
 
 // One paragraph. Its text holds tabs as "\t" and line breaks as U+2028 (a line break
@@ -73,6 +76,8 @@ struct NotesDocument
 {
     std::vector<NotesParagraph> paragraphs;
     std::vector<NotesCharFormat> formats;
+    // The pictures the document names, as it names them (an HTML readme's <img src>).
+    std::vector<QString> imageSources;
     bool truncated = false; // the document was longer than a reader keeps
 
     // No paragraph: a viewer shows nothing at all.

@@ -27,7 +27,12 @@
 #include "audio_fixtures.h"
 #include "installsupport.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextImageFormat>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -235,6 +240,8 @@ private slots:
     void rightClickSetsTheGame();
     void headerClickSortsAndKeepsTheSelection();
     void drawnTextsFitTheirColumns();
+    void titleColumnFillsTheListWidth();
+    void htmlNotesShowPicturesOfTheirArchive();
     void columnChoiceSavedOnClose();
     void clickHandlerBackAfterAnError();
     void voteButtonOpensOnlyAConfiguredHost();
@@ -922,6 +929,94 @@ void TestUiIntegration::drawnTextsFitTheirColumns()
     const QString title = g.Cells(MissionColumn::Title, g.Row());
     QCOMPARE(title, QStringLiteral("A Rather Long Title For A Short Name"));
     QVERIFY(g.columnWidth(MissionColumn::Title) >= fm.horizontalAdvance(title));
+}
+
+void TestUiIntegration::titleColumnFillsTheListWidth()
+{
+    Library lib;
+    lib.keep();
+    lib.settings().WriteString("options", "columns", "1101011");
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    TStringGridEx &g = *c.QuestGrid;
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+    QList<int> measured;
+    for (int col = 0; col < MissionColumn::Count; ++col)
+        measured << g.naturalColumnWidth(col);
+    const auto total = [&] {
+        int sum = 0;
+        for (int col = 0; col < MissionColumn::Count; ++col)
+            sum += g.isColumnHidden(col) ? 0 : g.columnWidth(col);
+        return sum;
+    };
+    const auto filled = [&] { return total() == g.viewport()->width(); };
+    const auto othersKept = [&] {
+        for (int col = 0; col < MissionColumn::Count; ++col)
+            if (col != MissionColumn::Title && !g.isColumnHidden(col) && g.columnWidth(col) != measured[col])
+                return false;
+        return true;
+    };
+    for (const int width : {1000, 1400}) {
+        f->resize(width, 500);
+        QTRY_VERIFY2(filled(),
+                     qPrintable(QStringLiteral("columns %1, list %2").arg(total()).arg(g.viewport()->width())));
+        QVERIFY(othersKept());
+        QVERIFY(g.columnWidth(MissionColumn::Title) >= measured[MissionColumn::Title]);
+        QCOMPARE(g.naturalColumnWidth(MissionColumn::Title), measured[MissionColumn::Title]);
+    }
+    const int wide = g.columnWidth(MissionColumn::Title);
+    // A column shown through the header's menu takes its width from the title, and gives
+    // it back when hidden again.
+    c.QuestGrid->columnMenu()->actions()[MissionColumn::Name]->trigger();
+    QVERIFY(filled());
+    QVERIFY(g.columnWidth(MissionColumn::Name) > 0);
+    QCOMPARE(g.columnWidth(MissionColumn::Title), wide - g.columnWidth(MissionColumn::Name));
+    c.QuestGrid->columnMenu()->actions()[MissionColumn::Name]->trigger();
+    QCOMPARE(g.columnWidth(MissionColumn::Title), wide);
+    // A rebuild keeps it filled; the choice saved is the columns', not a width.
+    f->RebuildMissionList(false);
+    QTRY_VERIFY(filled());
+    QVERIFY(othersKept());
+    // Narrower than the columns need: the title keeps its measured width.
+    f->resize(610, 500);
+    QTRY_COMPARE(g.columnWidth(MissionColumn::Title), measured[MissionColumn::Title]);
+    QVERIFY(total() > g.viewport()->width());
+    QVERIFY(othersKept());
+    QVERIFY(f->close());
+    QCOMPARE(lib.settings().ReadString("options", "columns", ""), QStringLiteral("1101011"));
+}
+
+void TestUiIntegration::htmlNotesShowPicturesOfTheirArchive()
+{
+    Library lib;
+    QImage shot(6, 4, QImage::Format_RGB32);
+    shot.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    shot.save(&buffer, "PNG");
+    // The same picture also lies on the disk beside the archive: only the archive's shows.
+    writeFile(lib.missions + "outside.png", png);
+    lib.archive("gallery", {{"miss20.mis", "header SKYOBJVAR tail"},
+                            {"Docs/gallery.htm", "<html><body><p>Shot: <img src=\"Pics/Shot.PNG\" alt=\"shot\"> "
+                                                 "<img src=\"../../outside.png\" alt=\"outside\"></p></body></html>"},
+                            {"docs/pics/shot.png", png}});
+    auto f = startWindow(lib);
+    const UiFixture::MainControls c(*f);
+    clickRowNamed(*f, "gallery");
+    QTextDocument *doc = c.questmemo->document();
+    QList<QSize> pictures;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                pictures << doc->resource(QTextDocument::ImageResource,
+                                          QUrl(it.fragment().charFormat().toImageFormat().name()))
+                                .value<QImage>()
+                                .size();
+    QCOMPARE(pictures, QList<QSize>{QSize(6, 4)});
+    QVERIFY(c.questmemo->toPlainText().contains("[outside]"));
+    QVERIFY(lib.messages.shown.isEmpty());
 }
 
 void TestUiIntegration::columnChoiceSavedOnClose()

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -96,6 +97,8 @@ private slots:
     void handlerErrorsStopAtTheGrid();
     void hiddenColumnAndSortMarks();
     void setDataRowsKeepsColumns();
+    void stretchColumnTakesFreeWidth_data();
+    void stretchColumnTakesFreeWidth();
 
     void drawKindColumn_data();
     void drawKindColumn();
@@ -488,6 +491,78 @@ void TestQuestGrid::setDataRowsKeepsColumns()
     QCOMPARE(g.grid.RowCount(), 2);
     QCOMPARE(g.grid.Row(), 0);
     QCOMPARE(g.clicks, 0);
+}
+
+void TestQuestGrid::stretchColumnTakesFreeWidth_data()
+{
+    QTest::addColumn<QString>("columns");
+    QTest::newRow("all shown") << "1111111";
+    QTest::newRow("name and folder hidden") << "1100111";
+    QTest::newRow("the last ones hidden") << "1111100";
+}
+
+// The title column fills what the others leave of the list's width, at any width and
+// with any columns hidden; it never gets narrower than its measured width, the others
+// keep theirs, and the column menu remembers the measured width, not the stretched one.
+void TestQuestGrid::stretchColumnTakesFreeWidth()
+{
+    QFETCH(QString, columns);
+    Grid g;
+    QList<int> measured;
+    for (int c = 0; c < 7; ++c)
+        measured << g.grid.columnWidth(c);
+    g.grid.setStretchColumn(1);
+    g.grid.ApplyColumnVisibility(columns);
+    QVERIFY(QTest::qWaitForWindowExposed(&g.grid));
+    const auto othersWidth = [&] {
+        int w = 0;
+        for (int c = 0; c < 7; ++c)
+            if (c != 1 && !g.grid.isColumnHidden(c))
+                w += g.grid.columnWidth(c);
+        return w;
+    };
+    const auto checkOthers = [&] {
+        for (int c = 0; c < 7; ++c)
+            if (c != 1 && !g.grid.isColumnHidden(c) && g.grid.columnWidth(c) != measured[c])
+                return false;
+        return true;
+    };
+    for (const int width : {900, 1400}) {
+        g.grid.resize(width, 300);
+        QTRY_COMPARE(g.grid.columnWidth(1) + othersWidth(), g.grid.viewport()->width());
+        QVERIFY(g.grid.columnWidth(1) > measured[1]);
+        QVERIFY(checkOthers());
+        QCOMPARE(g.grid.horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(g.grid.naturalColumnWidth(1), measured[1]);
+    }
+    // Showing a column takes its width from the title.
+    QList<QAction *> items = g.grid.columnMenu()->actions();
+    const int wide = g.grid.columnWidth(1);
+    const int hidden = columns.indexOf(u'0');
+    if (hidden >= 0) {
+        items[hidden]->trigger();
+        QCOMPARE(g.grid.columnWidth(hidden), measured[hidden]);
+        QCOMPARE(g.grid.columnWidth(1), wide - measured[hidden]);
+        items[hidden]->trigger();
+        QCOMPARE(g.grid.columnWidth(1), wide);
+    }
+    // Hidden and shown again, the title is remembered at its measured width and stretched.
+    items[1]->trigger();
+    QVERIFY(g.grid.isColumnHidden(1));
+    QCOMPARE(g.grid.columnMenu()->actions().size(), 7);
+    items[1]->trigger();
+    QCOMPARE(g.grid.columnWidth(1), wide);
+    QCOMPARE(g.grid.naturalColumnWidth(1), measured[1]);
+    QCOMPARE(g.grid.ColumnVisibilityText(), columns);
+    // Narrower than the columns need: the title keeps its measured width.
+    g.grid.resize(120, 300);
+    QTRY_COMPARE(g.grid.columnWidth(1), measured[1]);
+    QVERIFY(checkOthers());
+    // Widened by the program (a longer title found): that is its own width now.
+    g.grid.setColumnWidth(1, measured[1] + 300);
+    QCOMPARE(g.grid.naturalColumnWidth(1), measured[1] + 300);
+    g.grid.resize(1400, 300);
+    QTRY_COMPARE(g.grid.columnWidth(1) + othersWidth(), g.grid.viewport()->width());
 }
 
 void TestQuestGrid::drawKindColumn_data()

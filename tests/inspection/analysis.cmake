@@ -4,3 +4,5 @@ mb_add_test(test_selectioncontroller SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_sele
 target_link_libraries(test_selectioncontroller PRIVATE mb_testsupport)
 mb_add_test(test_backgroundanalysis SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_backgroundanalysis.cpp)
 target_link_libraries(test_backgroundanalysis PRIVATE mb_testsupport)
+mb_add_test(test_notesimages SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_notesimages.cpp)
+target_link_libraries(test_notesimages PRIVATE mb_testsupport)

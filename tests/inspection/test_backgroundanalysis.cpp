@@ -168,7 +168,7 @@ void TestBackgroundAnalysis::resultsEqualSelectionAnalysis()
     IniFile settings(path);
     Settings analysisSettings(settings);
     BackgroundAnalysis analysis(analysisSettings);
-    analysis.setThreadPriority(QThread::NormalPriority);
+    analysis.setWorkerPriority(WorkerPriority::Normal);
     QSignalSpy finished(&analysis, &BackgroundAnalysis::finished);
     QCOMPARE(analysis.start(jobs, m_games.GameRecords), 24);
     analysis.waitForFinished();
@@ -190,7 +190,7 @@ void TestBackgroundAnalysis::analysedMissionsAreNotStartedAgain()
     IniFile settings(path);
     Settings analysisSettings(settings);
     BackgroundAnalysis analysis(analysisSettings);
-    analysis.setThreadPriority(QThread::NormalPriority);
+    analysis.setWorkerPriority(WorkerPriority::Normal);
     QCOMPARE(analysis.start(jobs, m_games.GameRecords), 6);
     analysis.waitForFinished();
     QCOMPARE(analysis.start(jobs, m_games.GameRecords), 0);
@@ -221,7 +221,7 @@ void TestBackgroundAnalysis::cancelMidwayLeavesConsistentFile()
         Settings analysisSettings(settings);
         BackgroundAnalysis analysis(analysisSettings);
         analysis.setThreadCount(1);
-        analysis.setThreadPriority(QThread::NormalPriority);
+        analysis.setWorkerPriority(WorkerPriority::Normal);
         QSignalSpy finished(&analysis, &BackgroundAnalysis::finished);
         connect(&analysis, &BackgroundAnalysis::progress, &analysis, [&](int done, int) {
             if (done == 5)
@@ -256,7 +256,7 @@ void TestBackgroundAnalysis::newRunCancelsTheRunningOne()
     Settings analysisSettings(settings);
     BackgroundAnalysis analysis(analysisSettings);
     analysis.setThreadCount(1);
-    analysis.setThreadPriority(QThread::NormalPriority);
+    analysis.setWorkerPriority(WorkerPriority::Normal);
     QSignalSpy finished(&analysis, &BackgroundAnalysis::finished);
     // A rebuild of the list starts over: the run ends cancelled, the new one takes the rest.
     int second = -1;
@@ -282,7 +282,7 @@ void TestBackgroundAnalysis::vanishedArchiveWritesNothing()
     Settings analysisSettings(settings);
     BackgroundAnalysis analysis(analysisSettings);
     analysis.setThreadCount(1);
-    analysis.setThreadPriority(QThread::NormalPriority);
+    analysis.setWorkerPriority(WorkerPriority::Normal);
     QSignalSpy written(&analysis, &BackgroundAnalysis::sectionsWritten);
     analysis.start(jobs, m_games.GameRecords);
     // The last one goes while the first ones are analysed.
@@ -306,7 +306,7 @@ void TestBackgroundAnalysis::writesAreBatched()
     IniFile settings(path);
     Settings analysisSettings(settings);
     BackgroundAnalysis analysis(analysisSettings);
-    analysis.setThreadPriority(QThread::NormalPriority);
+    analysis.setWorkerPriority(WorkerPriority::Normal);
     // Within one interval nothing reaches the file until the run ends; then one rewrite.
     analysis.setFlushInterval(3600 * 1000);
     bool unchangedUntilLast = true;
@@ -325,7 +325,7 @@ void TestBackgroundAnalysis::writesAreBatched()
     Settings slowSettings(second);
     BackgroundAnalysis slow(slowSettings);
     slow.setThreadCount(1);
-    slow.setThreadPriority(QThread::NormalPriority);
+    slow.setWorkerPriority(WorkerPriority::Normal);
     slow.setFlushInterval(0);
     slow.start(more, m_games.GameRecords);
     slow.waitForFinished();

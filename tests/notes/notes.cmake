@@ -8,4 +8,5 @@ mb_add_test(test_notesfile SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_notesfile.cpp 
 mb_add_test(test_textencoding SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_textencoding.cpp LIBRARIES mb_inspection)
 target_compile_definitions(test_textencoding PRIVATE MB_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 mb_add_test(test_htmlreader SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_htmlreader.cpp LIBRARIES mb_notes)
+mb_add_test(test_readmeimages SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_readmeimages.cpp LIBRARIES mb_notes)
 mb_add_test(test_fmini SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_fmini.cpp LIBRARIES mb_notes)

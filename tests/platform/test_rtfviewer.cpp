@@ -7,6 +7,12 @@
 #include "platform/ui/richtextviewer.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextImageFormat>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QtEndian>
@@ -15,6 +21,28 @@
 using namespace WriSamples;
 
 namespace {
+
+QByteArray imageBytes(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// The pictures the viewer's document shows: their names and sizes, in order.
+QList<QSize> shownPictures(QTextDocument *document)
+{
+    QList<QSize> sizes;
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QString name = it.fragment().charFormat().toImageFormat().name();
+                sizes << document->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>().size();
+            }
+    return sizes;
+}
 
 const QByteArray wordPad = R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fnil\fcharset0 Calibri;}}
 \viewkind4\uc1\pard\f0\fs22 Gr\'fc\'dfe \b Fett\b0\par
@@ -38,6 +66,7 @@ private slots:
     void loadReplacesAndStreamReadsToEnd();
     void addLineAddsParagraphs();
     void hugePlainTextIsBounded();
+    void htmlShowsOnlyThePicturesItIsGiven();
 };
 
 void TestRtfViewer::isAReadOnlyViewerOnButtonFace()
@@ -227,6 +256,57 @@ void TestRtfViewer::hugePlainTextIsBounded()
     viewer.loadFromBytes(utf8);
     QVERIFY(viewer.toPlainText().startsWith(QStringLiteral("x日日")));
     QVERIFY(!viewer.toPlainText().contains(QChar(0xFFFD)));
+}
+
+void TestRtfViewer::htmlShowsOnlyThePicturesItIsGiven()
+{
+    // Files a readme might reach for on this disk, beside the working folder and by path.
+    QTemporaryDir dir;
+    QImage red(5, 7, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(dir.filePath("local.png")));
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const auto back = qScopeGuard([&] { QDir::setCurrent(cwd); });
+
+    const QByteArray html = "<html><body><p>A <img src=\"map.png\" alt=\"map\"> B "
+                            "<img src=\"local.png\" alt=\"local\"> <img src=\"file://" +
+                            dir.filePath("local.png").toUtf8() +
+                            "\" alt=\"file\"> <img src=\"http://127.0.0.1:9/x.png\" alt=\"net\"> "
+                            "<img src=\"svg.svg\" alt=\"svg\"> <img src=\"huge.bmp\" alt=\"huge\"> "
+                            "<img src=\"junk.png\" alt=\"junk\"></p></body></html>";
+    QImage map(12, 9, QImage::Format_RGB32);
+    map.fill(Qt::blue);
+    NotesImages images;
+    images.insert("map.png", imageBytes(map, "PNG"));
+    images.insert("svg.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\">"
+                             "<image href=\"local.png\" width=\"4\" height=\"4\"/></svg>");
+    images.insert("huge.bmp", imageBytes(QImage(5000, 2, QImage::Format_RGB32), "BMP"));
+    images.insert("junk.png", "\x89PNG not really");
+
+    TOLEEdit viewer;
+    QCOMPARE(viewer.loadFromBytes(html, images), TOLEEdit::Format::Html);
+    viewer.resize(400, 300);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    // Only the picture it was given shows; the others stand as their text.
+    QCOMPARE(shownPictures(viewer.document()), QList<QSize>{QSize(12, 9)});
+    const QString text = viewer.toPlainText();
+    QVERIFY(!text.contains("[map]"));
+    for (const char *alt : {"[local]", "[file]", "[net]", "[svg]", "[huge]", "[junk]"})
+        QVERIFY2(text.contains(QLatin1String(alt)), alt);
+    // Asked for anything by name, the document finds nothing on the disk.
+    for (const QUrl &name : {QUrl("local.png"), QUrl::fromLocalFile(dir.filePath("local.png"))}) {
+        const QVariant found = viewer.document()->resource(QTextDocument::ImageResource, name);
+        QVERIFY(found.value<QImage>().isNull());
+        QVERIFY(found.toByteArray().isEmpty());
+    }
+
+    // Without pictures (the plain overload), the same readme shows none; a new document
+    // keeps nothing of the last one's.
+    viewer.loadFromBytes(html);
+    QVERIFY(shownPictures(viewer.document()).isEmpty());
+    QVERIFY(viewer.toPlainText().contains("[map]"));
 }
 
 QTEST_MAIN(TestRtfViewer)

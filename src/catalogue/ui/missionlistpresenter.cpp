@@ -34,10 +34,10 @@ void widenToFit(TStringGridEx &grid, int column, const QStringList &texts)
     if (grid.isColumnHidden(column))
         return;
     TextWidthCache &widths = grid.textWidths();
-    int w = grid.columnWidth(column);
+    int w = grid.naturalColumnWidth(column);
     for (const QString &t : texts)
         widths.fit(w, drawnText(column, t), 5);
-    if (w != grid.columnWidth(column))
+    if (w != grid.naturalColumnWidth(column))
         grid.setColumnWidth(column, w);
 }
 
@@ -51,6 +51,7 @@ void MissionListPresenter::ConfigureQuestGrid(TStringGridEx &grid)
     grid.setShowGrid(true);
     grid.setSelectionBehavior(QAbstractItemView::SelectRows);
     grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid.setStretchColumn(MissionColumn::Title);
 }
 
 MissionListRebuild MissionListPresenter::RebuildMissionList(TStringGridEx &grid, MissionCatalogue &catalogue,

@@ -49,6 +49,8 @@ TStringGridEx::TStringGridEx(QWidget *parent)
     setTextElideMode(Qt::ElideNone);
     setShowGrid(true);
     setCornerButtonEnabled(false);
+    connectGuarded(m_header, &QHeaderView::sectionResized, this,
+                   [this](int column, int, int newWidth) { columnResized(column, newWidth); });
 }
 
 TStringGridEx::~TStringGridEx() = default;
@@ -356,7 +358,7 @@ QList<int> TStringGridEx::currentWidths() const
 {
     QList<int> w(ColCount());
     for (int c = 0; c < w.size(); ++c)
-        w[c] = isColumnHidden(c) ? -1 : columnWidth(c);
+        w[c] = isColumnHidden(c) ? -1 : naturalColumnWidth(c);
     return w;
 }
 
@@ -370,8 +372,58 @@ void TStringGridEx::applyWidths(const QList<int> &widths)
             setColumnWidth(c, widths[c]);
         }
     }
+    fitStretchColumn();
     viewport()->update();
     m_header->viewport()->update();
+}
+
+void TStringGridEx::setStretchColumn(int column)
+{
+    m_stretchColumn = column >= 0 && column < ColCount() ? column : -1;
+    m_stretchNatural = m_stretchColumn < 0 ? 0 : columnWidth(m_stretchColumn);
+    fitStretchColumn();
+}
+
+int TStringGridEx::naturalColumnWidth(int column) const
+{
+    if (column == m_stretchColumn && m_stretchNatural > 0 && !isColumnHidden(column))
+        return m_stretchNatural;
+    return columnWidth(column);
+}
+
+void TStringGridEx::columnResized(int column, int newWidth)
+{
+    // A width of 0 is a column being hidden: it is fitted once it is (applyWidths).
+    if (m_fitting || newWidth <= 0)
+        return;
+    if (column == m_stretchColumn)
+        m_stretchNatural = newWidth;
+    fitStretchColumn();
+}
+
+void TStringGridEx::fitStretchColumn()
+{
+    const int c = m_stretchColumn;
+    if (c < 0 || c >= ColCount() || isColumnHidden(c))
+        return;
+    int others = 0;
+    for (int i = 0; i < ColCount(); ++i)
+        if (i != c && !isColumnHidden(i))
+            others += columnWidth(i);
+    const int natural = m_stretchNatural > 0 ? m_stretchNatural : columnWidth(c);
+    const int width = std::max(natural, viewport()->width() - others);
+    if (width == columnWidth(c))
+        return;
+    QScopedValueRollback fitting(m_fitting, true);
+    setColumnWidth(c, width);
+}
+
+bool TStringGridEx::viewportEvent(QEvent *event)
+{
+    const bool handled = QTableView::viewportEvent(event);
+    if (event->type() == QEvent::Resize)
+        fitStretchColumn();
+    return handled;
 }
 
 TextWidthCache &TStringGridEx::textWidths()
@@ -392,6 +444,7 @@ void TStringGridEx::AutoSizeColumns()
         setColumnHidden(c, false);
         setColumnWidth(c, w);
     }
+    fitStretchColumn();
     viewport()->update();
     m_header->viewport()->update();
 }

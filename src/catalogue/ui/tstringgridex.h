@@ -68,6 +68,14 @@ public:
 
     // Columns.
     void AutoSizeColumns();
+    // The column that takes the width the other visible columns leave free in the list
+    // (-1: none), when the list or a column changes size and when columns are hidden or
+    // shown. It never gets narrower than its own width, the one set, measured or
+    // restored for it, which is also the width the column menu remembers.
+    void setStretchColumn(int column);
+    int stretchColumn() const { return m_stretchColumn; }
+    // A column's width before any stretching: for the stretch column its own width.
+    int naturalColumnWidth(int column) const;
     // The widths of texts in the grid's font, kept from one sizing to the next.
     TextWidthCache &textWidths();
     void ApplyColumnVisibility(const QString &text);
@@ -110,11 +118,14 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     friend class GridHeaderView;
     QList<int> currentWidths() const;
     void applyWidths(const QList<int> &widths);
+    void columnResized(int column, int newWidth);
+    void fitStretchColumn();
     void rebuildMenu();
     void syncMenuChecks();
     void sortRows(bool notify);
@@ -127,6 +138,9 @@ private:
     QMenu *m_columnMenu;
     ColumnMenuState m_menuState;
     TextWidthCache m_textWidths;
+    int m_stretchColumn = -1;
+    int m_stretchNatural = 0;
+    bool m_fitting = false;
     bool m_quiet = false;
     bool m_pressChangedRow = false;
     bool m_pressOnRow = false;

@@ -7,8 +7,13 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextImageFormat>
+#include <QBuffer>
+#include <QImageReader>
+#include <QUrl>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -74,9 +79,31 @@ QTextBlockFormat blockFormat(const NotesParagraphFormat &p)
     return f;
 }
 
+// The picture in the bytes, or a null image: only the plain bitmap formats (an SVG
+// could name files of its own), and nothing that would take more than a few screens.
+QImage notesPicture(const QByteArray &bytes)
+{
+    constexpr int MaxSide = 4096;
+    constexpr qint64 MaxPixels = 8ll * 1024 * 1024;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format().toLower();
+    if (format != "png" && format != "jpeg" && format != "jpg" && format != "gif" && format != "bmp")
+        return QImage();
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > MaxSide || size.height() > MaxSide ||
+        qint64(size.width()) * size.height() > MaxPixels)
+        return QImage();
+    return reader.read();
+}
+
 } // namespace
 
-void fillTextDocument(QTextDocument *document, const NotesDocument &notes)
+void fillTextDocument(QTextDocument *document, const NotesDocument &notes, const NotesImages &images)
 {
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
@@ -93,6 +120,22 @@ void fillTextDocument(QTextDocument *document, const NotesDocument &notes)
         }
         return formats[index];
     };
+    // Each picture is decoded once, however often it shows; a null image: its text.
+    std::vector<std::optional<QUrl>> pictures(notes.imageSources.size());
+    std::vector<bool> tried(notes.imageSources.size(), false);
+    auto pictureOf = [&](int index) -> const std::optional<QUrl> & {
+        if (!tried[index]) {
+            tried[index] = true;
+            const auto bytes = images.constFind(notes.imageSources[index]);
+            const QImage picture = bytes == images.constEnd() ? QImage() : notesPicture(*bytes);
+            if (!picture.isNull()) {
+                const QUrl name(QStringLiteral("mossbarrow-notes-image:%1").arg(index));
+                document->addResource(QTextDocument::ImageResource, name, picture);
+                pictures[index] = name;
+            }
+        }
+        return pictures[index];
+    };
     bool first = true;
     for (const NotesParagraph &p : notes.paragraphs) {
         if (first)
@@ -102,7 +145,16 @@ void fillTextDocument(QTextDocument *document, const NotesDocument &notes)
         first = false;
         qsizetype pos = 0;
         for (const NotesRun &run : p.runs) {
-            cursor.insertText(p.text.mid(pos, run.length), formatOf(run.format));
+            const std::optional<QUrl> *picture =
+                run.image >= 0 && size_t(run.image) < notes.imageSources.size() ? &pictureOf(run.image) : nullptr;
+            if (picture && *picture) {
+                QTextImageFormat image;
+                image.merge(formatOf(run.format));
+                image.setName((*picture)->toString());
+                cursor.insertImage(image);
+            } else {
+                cursor.insertText(p.text.mid(pos, run.length), formatOf(run.format));
+            }
             pos += run.length;
         }
     }

@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QFontDatabase>
+#include <QImage>
 #include <QIODevice>
 #include <QPalette>
 #include <QTextCharFormat>
@@ -48,6 +49,22 @@ RichTextViewer::Format RichTextViewer::formatOf(const QByteArray &data, bool try
 
 RichTextViewer::Format RichTextViewer::loadFromBytes(const QByteArray &data, bool tryRtf)
 {
+    return load(data, tryRtf, NotesImages());
+}
+
+RichTextViewer::Format RichTextViewer::loadFromBytes(const QByteArray &data, const NotesImages &images)
+{
+    return load(data, true, images);
+}
+
+QVariant RichTextViewer::loadResource(int, const QUrl &)
+{
+    // An empty answer, not none: with none the document would try the disk itself.
+    return QVariant(QImage());
+}
+
+RichTextViewer::Format RichTextViewer::load(const QByteArray &data, bool tryRtf, const NotesImages &images)
+{
     const Format format = formatOf(data, tryRtf);
     // Plain text takes the format at the cursor: nothing of a rich text shown before
     // may stay with it.
@@ -60,7 +77,7 @@ RichTextViewer::Format RichTextViewer::loadFromBytes(const QByteArray &data, boo
     case Format::Html:
         // Read by our own reader, never by QTextDocument's HTML: nothing is loaded from
         // anywhere, nothing runs.
-        fillTextDocument(document(), HtmlReader(data).document());
+        fillTextDocument(document(), HtmlReader(data).document(), images);
         break;
     case Format::WriteDocument:
     case Format::PlainText:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notes/notesfile.h"
+#include "notes/readmeimages.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,6 +26,9 @@ public:
     // valid, else windows-1252; UTF-16 with a byte-order mark). Returns how the bytes
     // were read. Never fails: any bytes show as something.
     Format loadFromBytes(const QByteArray &data, bool tryRtf = true);
+    // The same, an HTML document showing the pictures images holds for its sources
+    // (fillTextDocument); nothing else is looked for anywhere.
+    Format loadFromBytes(const QByteArray &data, const NotesImages &images);
     // The same, reading the stream from its current position to its end.
     Format loadFromStream(QIODevice *stream, bool tryRtf = true);
 
@@ -42,8 +46,11 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // Whatever the document asks for that it was not given is not there: never a file.
+    QVariant loadResource(int type, const QUrl &name) override;
 
 private:
+    Format load(const QByteArray &data, bool tryRtf, const NotesImages &images);
     void applyColours();
     bool m_applyingColours = false;
 };
