@@ -10,14 +10,28 @@
 #include <thread>
 #include <vector>
 
+namespace {
+
+// Whether a member path holds ".mis" in any letter case, as its lower-case form tells.
+bool namesMissionFile(const QString &member)
+{
+    // Nearly every path is ASCII, where ignoring the case is exactly lowering it: searched
+    // as it stands, without a lower-case copy of every member of every archive.
+    for (const QChar c : member)
+        if (c.unicode() >= 0x80)
+            return member.toLower().contains(QLatin1String(".mis"));
+    return member.contains(QLatin1String(".mis"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 MemberListVerdict MemberListScan::readWithComponent(ZipComponent &zip, const QString &path)
 {
     MemberListVerdict v;
     v.opened = true;
     try {
         // Read up to the first member that holds ".mis" in its path, in any letter case.
-        v.holdsMissionFile = zip.HasMemberPath(
-            path, [](const QString &member) { return member.toLower().contains(QLatin1String(".mis")); });
+        v.holdsMissionFile = zip.HasMemberPath(path, namesMissionFile);
         v.error = zip.lastError();
     } catch (const std::exception &e) {
         v.error = QString::fromLocal8Bit(e.what());

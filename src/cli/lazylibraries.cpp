@@ -62,10 +62,10 @@ void *symbol(void *library, const char *name)
 } // namespace
 
 // The library's own function of the same name, looked up once.
-#define MB_CALL(library, name)                                                                                       \
-    ([] {                                                                                                            \
-        static const auto f = reinterpret_cast<decltype(&::name)>(symbol(library(), #name));                         \
-        return f;                                                                                                    \
+#define MB_CALL(library, name)                                                                                         \
+    ([] {                                                                                                              \
+        static const auto f = reinterpret_cast<decltype(&::name)>(symbol(library(), #name));                           \
+        return f;                                                                                                      \
     }())
 
 extern "C" {
@@ -181,8 +181,8 @@ zip_source_t *zip_source_function_create(zip_source_callback callback, void *use
 {
     return MB_CALL(libzip, zip_source_function_create)(callback, userData, error);
 }
-zip_int64_t zip_source_seek_compute_offset(zip_uint64_t offset, zip_uint64_t length, void *data, zip_uint64_t dataLength,
-                                           zip_error_t *error)
+zip_int64_t zip_source_seek_compute_offset(zip_uint64_t offset, zip_uint64_t length, void *data,
+                                           zip_uint64_t dataLength, zip_error_t *error)
 {
     return MB_CALL(libzip, zip_source_seek_compute_offset)(offset, length, data, dataLength, error);
 }
