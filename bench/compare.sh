@@ -63,7 +63,9 @@ program() {
 measure() {
   local name=$1 prepare=$2
   shift 2
-  local args=(--runs "$runs" --warmup 1 --export-json "$results/$name.json" --style basic)
+  # No shell between hyperfine and a command (-N): at a few milliseconds, the shell's own
+  # start and its correction are as large as the differences measured.
+  local args=(-N --runs "$runs" --warmup 1 --export-json "$results/$name.json" --style basic)
   [ -n "$prepare" ] && args+=(--prepare "$prepare")
   hyperfine "${args[@]}" "$@" >&2
 }
@@ -83,9 +85,10 @@ measure cold_list "cp $p2000/cold.ini $p2000/MSBSetting.ini" \
   "$with_tz $build/bench/bench_libzip_names ${f2000[*]}" "${cmds[@]}"
 # Warm: the settings know every archive.
 $without_tz "$cli" list --program-dir "$p2000" >/dev/null
-measure warm_list "" "ls -l ${f2000[*]}" "${cmds[@]}"
+# The baselines start through the same env as the CLI: one more exec on both sides.
+measure warm_list "" "$without_tz ls -l ${f2000[*]}" "${cmds[@]}"
 mapfile -t cmds < <(cli_cmds --help)
-measure help "" "$build/bench/bench_qtcore_line" "${cmds[@]}"
+measure help "" "$without_tz $build/bench/bench_qtcore_line" "${cmds[@]}"
 
 # show of a mission whose mission file is 60 MB: first (the game is decided from the
 # mission file), cached (the settings know game and title), and reading the file once.
@@ -101,7 +104,7 @@ cp "$pbig/MSBSetting.ini" "$pbig/cached.ini"
 mapfile -t cmds < <(cli_cmds show big --program-dir "$pbig")
 measure show_first "cp $pbig/first.ini $pbig/MSBSetting.ini" "${cmds[@]}"
 measure show_cached "cp $pbig/cached.ini $pbig/MSBSetting.ini" "${cmds[@]}" \
-  "$build/bench/bench_read_member $tmp/big/big.zip miss20.mis"
+  "$without_tz $build/bench/bench_read_member $tmp/big/big.zip miss20.mis"
 peak() { # peak resident memory in MB of a first show
   cp "$pbig/first.ini" "$pbig/MSBSetting.ini"
   /usr/bin/time -f %M env -u TZ "$1" show big --program-dir "$pbig" 2>&1 >/dev/null | tail -1

@@ -15,12 +15,21 @@ namespace {
 // Whether a member path holds ".mis" in any letter case, as its lower-case form tells.
 bool namesMissionFile(const QString &member)
 {
-    // Nearly every path is ASCII, where ignoring the case is exactly lowering it: searched
-    // as it stands, without a lower-case copy of every member of every archive.
-    for (const QChar c : member)
-        if (c.unicode() >= 0x80)
-            return member.toLower().contains(QLatin1String(".mis"));
-    return member.contains(QLatin1String(".mis"), Qt::CaseInsensitive);
+    // ASCII is looked at where it stands, without a lower-case copy of every member of
+    // every archive (or the general case-blind search, dearer still): an ASCII ".mis" in
+    // any case stays one when the path is lowered. A path beyond ASCII without one is
+    // lowered as a whole, as ever.
+    const char16_t *const c = reinterpret_cast<const char16_t *>(member.constData());
+    const qsizetype n = member.size();
+    bool ascii = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i] >= 0x80)
+            ascii = false;
+        else if (c[i] == u'.' && i + 3 < n && (c[i + 1] | 0x20) == u'm' && (c[i + 2] | 0x20) == u'i' &&
+                 (c[i + 3] | 0x20) == u's')
+            return true;
+    }
+    return !ascii && member.toLower().contains(QLatin1String(".mis"));
 }
 
 } // namespace
