@@ -8,8 +8,8 @@
 #
 # Writes its data into a temporary folder (TMPDIR), removed at the end: mission libraries
 # of generated archives, program folders with their settings, a mission whose mission
-# file is 60 MB. Each pair runs in one hyperfine call, so every ratio compares figures of
-# the same run. Prints each pair and the ratios at the end. Also runs the in-process
+# file is 60 MB, 500 .7z missions (MISSIONS_7Z). Each pair runs in one hyperfine call, so
+# every ratio compares figures of the same run. Prints each pair and the ratios at the end. Also runs the in-process
 # benchmark of the window's warm rebuild (bench_catalogue) unless NO_WINDOW=1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +19,7 @@ sizes=${SIZES:-"500 1000 2000 4000 16000"}
 cli=$build/bin/mossbarrow-cli
 base_cli=${BASE_BUILD:+$(cd "$BASE_BUILD" && pwd)/bin/mossbarrow-cli}
 data=$build/bench/bench_cli_data
-for tool in hyperfine python3 /usr/bin/time; do
+for tool in hyperfine python3 /usr/bin/time bsdtar; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing (tools/setup-deps.sh installs it)" >&2; exit 1; }
 done
 for exe in "$cli" "$data" "$build/bench/bench_libzip_names" "$build/bench/bench_qtcore_line" "$build/bench/bench_read_member"; do
@@ -63,7 +63,9 @@ program() {
 measure() {
   local name=$1 prepare=$2
   shift 2
-  local args=(--runs "$runs" --warmup 1 --export-json "$results/$name.json" --style basic)
+  # No shell between hyperfine and a command (-N): at a few milliseconds, the shell's own
+  # start and its correction are as large as the differences measured.
+  local args=(-N --runs "$runs" --warmup 1 --export-json "$results/$name.json" --style basic)
   [ -n "$prepare" ] && args+=(--prepare "$prepare")
   hyperfine "${args[@]}" "$@" >&2
 }
@@ -83,9 +85,10 @@ measure cold_list "cp $p2000/cold.ini $p2000/MSBSetting.ini" \
   "$with_tz $build/bench/bench_libzip_names ${f2000[*]}" "${cmds[@]}"
 # Warm: the settings know every archive.
 $without_tz "$cli" list --program-dir "$p2000" >/dev/null
-measure warm_list "" "ls -l ${f2000[*]}" "${cmds[@]}"
+# The baselines start through the same env as the CLI: one more exec on both sides.
+measure warm_list "" "$without_tz ls -l ${f2000[*]}" "${cmds[@]}"
 mapfile -t cmds < <(cli_cmds --help)
-measure help "" "$build/bench/bench_qtcore_line" "${cmds[@]}"
+measure help "" "$without_tz $build/bench/bench_qtcore_line" "${cmds[@]}"
 
 # show of a mission whose mission file is 60 MB: first (the game is decided from the
 # mission file), cached (the settings know game and title), and reading the file once.
@@ -101,13 +104,25 @@ cp "$pbig/MSBSetting.ini" "$pbig/cached.ini"
 mapfile -t cmds < <(cli_cmds show big --program-dir "$pbig")
 measure show_first "cp $pbig/first.ini $pbig/MSBSetting.ini" "${cmds[@]}"
 measure show_cached "cp $pbig/cached.ini $pbig/MSBSetting.ini" "${cmds[@]}" \
-  "$build/bench/bench_read_member $tmp/big/big.zip miss20.mis"
+  "$without_tz $build/bench/bench_read_member $tmp/big/big.zip miss20.mis"
 peak() { # peak resident memory in MB of a first show
   cp "$pbig/first.ini" "$pbig/MSBSetting.ini"
   /usr/bin/time -f %M env -u TZ "$1" show big --program-dir "$pbig" 2>&1 >/dev/null | tail -1
 }
 peak "$cli" >"$results/show_peak_kb"
 [ -n "$base_cli" ] && peak "$base_cli" >"$results/show_peak_base_kb"
+
+# A first list --analyse of 500 .7z missions (every one analysed, its game and title
+# written) against bsdtar -tf of each of them.
+p7z=$tmp/program7z
+mkdir -p "$p7z"
+cp "$build/bin/Mslanguage.dat" "$p7z/"
+"$data" missions7z "$tmp/7z" "${MISSIONS_7Z:-500}"
+"$data" program "$p7z" "$tmp/7z"
+cp "$p7z/MSBSetting.ini" "$p7z/cold.ini"
+mapfile -t cmds < <(cli_cmds list --analyse --program-dir "$p7z")
+measure analyse_7z "cp $p7z/cold.ini $p7z/MSBSetting.ini" \
+  "sh -c 'for f in $tmp/7z/*.7z; do bsdtar -tf \"\$f\"; done'" "${cmds[@]}"
 
 # Cold lists of growing libraries.
 for s in $sizes; do
@@ -138,6 +153,7 @@ print("ratio against the baseline of the same run" + ("   before   after" if bas
 m = means("cold_list"); row("cold list, 2000 archives / libzip loop (TZ set)", "<= 0.7", m[0], m[1], m[2] if base else None, "cold_list")
 m = means("warm_list"); row("warm list, 2000 archives / ls -l", "<= 2.0", m[0], m[1], m[2] if base else None, "warm_list")
 m = means("help"); row("--help / Qt Core program printing one line", "<= 1.5", m[0], m[1], m[2] if base else None, "help")
+m = means("analyse_7z"); row("list --analyse, 500 .7z / bsdtar -tf of each", "<= 1.3", m[0], m[1], m[2] if base else None, "analyse_7z")
 first = means("show_first"); cached = means("show_cached")
 n = 2 if base else 1
 floor = cached[0] + cached[n]

@@ -3,6 +3,7 @@
 //   bench_cli_data library ROOT COUNT...   COUNT archives into ROOT/1/, ROOT/2/, ... (one folder each)
 //   bench_cli_data program DIR FOLDER...    a set-up settings file in DIR naming the mission folders
 //   bench_cli_data bigmission ZIP MB        a mission archive whose mission file is MB megabytes
+//   bench_cli_data missions7z DIR COUNT     COUNT solid .7z missions (LZMA2, as bsdtar writes them)
 #include "core/inifile.h"
 #include "missionlibrary.h"
 
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <archive.h>
+#include <archive_entry.h>
 #include <zip.h>
 
 namespace {
@@ -94,6 +97,56 @@ int bigMission(const QString &path, int megabytes)
     return 0;
 }
 
+// Bytes that compress about as well as mission data does.
+QByteArray payload(QRandomGenerator &rng, qsizetype size)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (char &c : b)
+        c = char(rng.bounded(64));
+    return b;
+}
+
+bool write7z(const QString &path, const QList<QPair<QString, QByteArray>> &members)
+{
+    archive *a = archive_write_new();
+    bool ok = archive_write_set_format_7zip(a) == ARCHIVE_OK &&
+              archive_write_open_filename(a, QFile::encodeName(path).constData()) == ARCHIVE_OK;
+    for (const auto &[name, data] : members) {
+        archive_entry *e = archive_entry_new();
+        archive_entry_copy_pathname(e, name.toUtf8().constData());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_mtime(e, 1700000000, 0);
+        archive_entry_set_size(e, data.size());
+        ok = ok && archive_write_header(a, e) == ARCHIVE_OK &&
+             archive_write_data(a, data.constData(), size_t(data.size())) == data.size();
+        archive_entry_free(e);
+    }
+    ok = archive_write_close(a) == ARCHIVE_OK && ok;
+    archive_write_free(a);
+    return ok;
+}
+
+// Missions as a first analysis meets them: mission file, titles, notes, goals, textures.
+int missions7z(const QString &dir, int count)
+{
+    QDir().mkpath(dir);
+    for (int i = 0; i < count; ++i) {
+        QRandomGenerator rng{quint32(i)};
+        QList<QPair<QString, QByteArray>> members{
+            {"miss20.mis", missionFile(60000)},
+            {"strings/titles.str", "title_20: \"Mission " + QByteArray::number(i) + "\"\r\n"},
+            {QStringLiteral("mission%1.txt").arg(i), "Notes of the mission.\r\n"},
+            {"intrface/miss20/goals.str", "goal_0: \"Steal\""},
+            {"intrface/miss20/page001.pcx", payload(rng, 4000)}};
+        for (int t = 0; t < 30; ++t)
+            members.append({QStringLiteral("fam/m%1/t%2.pcx").arg(i).arg(t), payload(rng, 3000)});
+        if (!write7z(dir + QStringLiteral("/mission%1.7z").arg(i, 4, 10, QLatin1Char('0')), members))
+            return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -122,6 +175,10 @@ int main(int argc, char **argv)
     }
     if (what == QLatin1String("bigmission") && args.size() == 3)
         return bigMission(args[1], args[2].toInt());
-    std::fputs("usage: bench_cli_data library ROOT COUNT... | program DIR FOLDER... | bigmission ZIP MB\n", stderr);
+    if (what == QLatin1String("missions7z") && args.size() == 3)
+        return missions7z(args[1], args[2].toInt());
+    std::fputs("usage: bench_cli_data library ROOT COUNT... | program DIR FOLDER... | bigmission ZIP MB | missions7z "
+               "DIR COUNT\n",
+               stderr);
     return 2;
 }

@@ -10,14 +10,37 @@
 #include <thread>
 #include <vector>
 
+namespace {
+
+// Whether a member path holds ".mis" in any letter case, as its lower-case form tells.
+bool namesMissionFile(const QString &member)
+{
+    // ASCII is looked at where it stands, without a lower-case copy of every member of
+    // every archive (or the general case-blind search, dearer still): an ASCII ".mis" in
+    // any case stays one when the path is lowered. A path beyond ASCII without one is
+    // lowered as a whole, as ever.
+    const char16_t *const c = reinterpret_cast<const char16_t *>(member.constData());
+    const qsizetype n = member.size();
+    bool ascii = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i] >= 0x80)
+            ascii = false;
+        else if (c[i] == u'.' && i + 3 < n && (c[i + 1] | 0x20) == u'm' && (c[i + 2] | 0x20) == u'i' &&
+                 (c[i + 3] | 0x20) == u's')
+            return true;
+    }
+    return !ascii && member.toLower().contains(QLatin1String(".mis"));
+}
+
+} // namespace
+
 MemberListVerdict MemberListScan::readWithComponent(ZipComponent &zip, const QString &path)
 {
     MemberListVerdict v;
     v.opened = true;
     try {
         // Read up to the first member that holds ".mis" in its path, in any letter case.
-        v.holdsMissionFile = zip.HasMemberPath(
-            path, [](const QString &member) { return member.toLower().contains(QLatin1String(".mis")); });
+        v.holdsMissionFile = zip.HasMemberPath(path, namesMissionFile);
         v.error = zip.lastError();
     } catch (const std::exception &e) {
         v.error = QString::fromLocal8Bit(e.what());

@@ -143,16 +143,18 @@ bool MissionCatalogue::isMissionArchive(const QString &dir, const QString &nativ
     return true;
 }
 
-void MissionCatalogue::readAhead(const QList<ScanCandidate> &candidates)
+void MissionCatalogue::readAhead(QList<ScanCandidate> &candidates)
 {
     m_readAhead.clear();
     // Exactly the archives the scan would open: those the settings do not know, one per
     // section (a second archive of the same name and size is known once the first is).
+    // What is known now stays known while the scan runs: it is not looked up again.
     QStringList paths;
     QSet<QString> sections;
     QSet<QString> seen;
-    for (const ScanCandidate &c : candidates) {
-        if (m_settings.mission(c.section).isKnownMission() || sections.contains(c.section))
+    for (ScanCandidate &c : candidates) {
+        c.known = m_settings.mission(c.section).isKnownMission();
+        if (c.known || sections.contains(c.section))
             continue;
         sections.insert(c.section);
         const QString path = c.nativeDir + c.fileName;
@@ -342,7 +344,7 @@ private:
 
     void addMissionRow(const ScanCandidate &c)
     {
-        if (!m_catalogue.isMissionArchive(c.dir, c.nativeDir, c.fileName, c.size))
+        if (!c.known && !m_catalogue.isMissionArchive(c.dir, c.nativeDir, c.fileName, c.size))
             return;
         QStringList row(MissionColumn::Count);
         row[MissionColumn::Name] = MissionRowName(c.fileName);

@@ -114,10 +114,11 @@ private:
         QString fileName;
         qint64 size = 0;
         QString section;
+        bool known = false; // the settings knew it as a mission when the scan began
     };
     static QString sectionOf(const QString &fileName, qint64 size);
     // Reads the member lists the scan of these candidates will ask for on worker threads.
-    void readAhead(const QList<ScanCandidate> &candidates);
+    void readAhead(QList<ScanCandidate> &candidates);
     // ReadInstalledMission for game g, and its part of the bar naming the installed missions.
     void addInstalledMission(int g, MissionListRebuild &result);
     bool isMissionArchive(const QString &dir, const QString &nativeDir, const QString &fileName, qint64 size);

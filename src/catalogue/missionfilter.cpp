@@ -55,6 +55,9 @@ bool MissionFilterMatcher::matches(const QStringList &row) const
 {
     if (row.value(MissionColumn::Directory).isEmpty())
         return true;
+    // Without words the texts are never looked at: a list without a filter folds nothing.
+    if (m_words.isEmpty())
+        return matchesFolded(row, QString());
     const QString folded = FoldForFilter(row.value(MissionColumn::Title)) + u'\n' +
                            FoldForFilter(row.value(MissionColumn::Name)) + u'\n' +
                            FoldForFilter(row.value(MissionColumn::Directory));

@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -475,18 +476,20 @@ CliOutcome CliCommands::list()
     lines << QStringList{h.value(MissionColumn::Kind), h.value(MissionColumn::Title),    h.value(MissionColumn::Name),
                          h.value(MissionColumn::Size), h.value(MissionColumn::Finished), h.value(MissionColumn::Date),
                          QStringLiteral("Installed"),  h.value(MissionColumn::Directory)};
+    const QLocale locale; // made once: a locale per row cost more than the row
     for (const QStringList &r : m_list->rows()) {
         if (!filter.matches(r))
             continue;
         const int installed = m_list->installedIn(r);
-        lines << QStringList{kindText(r[MissionColumn::Kind]),
-                             r[MissionColumn::Title].trimmed(),
-                             r[MissionColumn::Name].trimmed(),
-                             ListFormat::FormatMegabytes(r[MissionColumn::Size]).value_or(r[MissionColumn::Size]),
-                             r[MissionColumn::Finished] == QLatin1String("F") ? QStringLiteral("yes") : QString(),
-                             ListFormat::FormatDayNumber(r[MissionColumn::Date]).value_or(r[MissionColumn::Date]),
-                             installed ? gameName(installed) : QString(),
-                             r[MissionColumn::Directory]};
+        lines << QStringList{
+            kindText(r[MissionColumn::Kind]),
+            r[MissionColumn::Title].trimmed(),
+            r[MissionColumn::Name].trimmed(),
+            ListFormat::FormatMegabytes(r[MissionColumn::Size], locale).value_or(r[MissionColumn::Size]),
+            r[MissionColumn::Finished] == QLatin1String("F") ? QStringLiteral("yes") : QString(),
+            ListFormat::FormatDayNumber(r[MissionColumn::Date], locale).value_or(r[MissionColumn::Date]),
+            installed ? gameName(installed) : QString(),
+            r[MissionColumn::Directory]};
     }
     out.text = table(lines);
     return out;

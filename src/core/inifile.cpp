@@ -350,6 +350,24 @@ int IniFile::scanForSection(const QString &folded) const
     return -1;
 }
 
+QString IniFile::fold(const QString &s)
+{
+    QString t = s.trimmed();
+    // An ASCII name folds by lowering A to Z, as Unicode folding does; the general path
+    // costs many times more, and a scan folds a name for every archive.
+    bool upper = false;
+    for (const QChar c : std::as_const(t)) {
+        if (c.unicode() >= 0x80)
+            return t.toCaseFolded();
+        upper = upper || (c >= u'A' && c <= u'Z');
+    }
+    if (upper)
+        for (QChar &c : t)
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + (u'a' - u'A'));
+    return t;
+}
+
 IniFile::Section *IniFile::findSection(const QString &name)
 {
     // Callers read several keys of one section in a row (a list row reads five):
@@ -614,6 +632,17 @@ QStringList IniFile::ReadSection(const QString &section)
         for (const Line &e : s->entries)
             if (e.isKey())
                 out << keyOf(e);
+    return out;
+}
+
+QList<QPair<QString, QString>> IniFile::ReadSectionValues(const QString &section)
+{
+    QList<QPair<QString, QString>> out;
+    ensureLoaded();
+    if (const Section *s = findSection(section))
+        for (const Line &e : s->entries)
+            if (e.isKey())
+                out.append({keyOf(e), cutValue(stripQuotes(valueOf(e)))});
     return out;
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -74,6 +76,9 @@ public:
     void WriteBool(const QString &section, const QString &key, bool value);
     // The section's key names in file order. (No byte limit: every name is returned.)
     QStringList ReadSection(const QString &section);
+    // The section's keys with their values, in file order, each value as ReadString reads
+    // it: one pass over the section, where reading its keys one by one scans it for each.
+    QList<QPair<QString, QString>> ReadSectionValues(const QString &section);
     // All section names in file order.
     QStringList ReadSections();
     bool SectionExists(const QString &section);
@@ -167,7 +172,7 @@ private:
     void checkWritable() const;
     // message: the language slot of the refusal for a section name, a name or a value.
     [[noreturn]] void refuse(int message, const QString &text, const QString &why) const;
-    static QString fold(const QString &s) { return s.trimmed().toCaseFolded(); }
+    static QString fold(const QString &s);
 
     QString m_path;
     QByteArray m_text;            // the file as loaded, as UTF-8

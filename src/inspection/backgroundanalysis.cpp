@@ -26,13 +26,19 @@ SectionSnapshot TakeSectionSnapshot(Settings &settings, const QString &section)
 BackgroundResult AnalyseDetached(const BackgroundJob &job, const SectionSnapshot &section, const GameRecordTable &games,
                                  const std::atomic<bool> &cancel)
 {
+    ZipComponent zip;
+    zip.reportErrors = false;
+    return AnalyseDetached(zip, job, section, games, cancel);
+}
+
+BackgroundResult AnalyseDetached(ZipComponent &zip, const BackgroundJob &job, const SectionSnapshot &section,
+                                 const GameRecordTable &games, const std::atomic<bool> &cancel)
+{
     BackgroundResult result;
     result.job = job;
     if (cancel.load())
         return result;
     try {
-        ZipComponent zip;
-        zip.reportErrors = false;
         zip.setZipFileName(job.archivePath);
         if (zip.count() == 0 || !FileAccess::fileExists(job.archivePath)) {
             result.kind = BackgroundResult::Kind::Vanished;
@@ -52,6 +58,9 @@ BackgroundResult AnalyseDetached(const BackgroundJob &job, const SectionSnapshot
         request.readMember = [&zip, &cancel](const QString &member) {
             return cancel.load() ? QByteArray() : zip.ExtractToMemory(member);
         };
+        // As a selection does: what the analysis will read is kept as the reading passes
+        // it, so that a solid archive is unpacked once, not once per member read.
+        request.prepareReads = [&zip](const QStringList &members) { zip.PrepareReads(members); };
         // No installed-archive test: it only enables a button, and may read the whole archive.
         Settings copySettings(*copy);
         const AnalysisContext context{copySettings, games, {}, nullptr, {}};

@@ -5,6 +5,7 @@
 #include "platform/threadpriority.h"
 
 class Settings;
+class ZipComponent;
 
 #include <QElapsedTimer>
 #include <QList>
@@ -54,6 +55,9 @@ SectionSnapshot TakeSectionSnapshot(Settings &settings, const QString &section);
 // analysis stops reading the archive and the result is Cancelled.
 BackgroundResult AnalyseDetached(const BackgroundJob &job, const SectionSnapshot &section, const GameRecordTable &games,
                                  const std::atomic<bool> &cancel);
+// The same with the archive component given, which must be one of the calling thread.
+BackgroundResult AnalyseDetached(ZipComponent &zip, const BackgroundJob &job, const SectionSnapshot &section,
+                                 const GameRecordTable &games, const std::atomic<bool> &cancel);
 
 // Whether a mission's section lacks what the list shows about it: a decided game ("type"
 // 1 or 2, from the current rule or the player's choice).

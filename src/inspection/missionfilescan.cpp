@@ -1,6 +1,7 @@
 #include "inspection/missionfilescan.h"
 
 #include "inspection/darktaggedfile.h"
+#include "inspection/streamcontains.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -46,9 +47,9 @@ void MissionFileScan::takeHeader(QByteArrayView block)
 
 void MissionFileScan::searchIn(QByteArrayView bytes, qint64 start)
 {
-    if (!m_markerFound && !m_marker.isEmpty() && bytes.indexOf(m_marker) >= 0)
+    if (!m_markerFound && !m_marker.isEmpty() && FindBytes(bytes, m_marker) >= 0)
         m_markerFound = true;
-    for (qsizetype at = bytes.indexOf(kGameSystemChunk); at >= 0; at = bytes.indexOf(kGameSystemChunk, at + 1)) {
+    for (qsizetype at = FindBytes(bytes, kGameSystemChunk); at >= 0; at = FindBytes(bytes, kGameSystemChunk, at + 1)) {
         const qint64 where = start + at;
         if (where <= m_lastNamedAt)
             continue;

@@ -2,13 +2,29 @@
 
 #include <QIODevice>
 #include <algorithm>
+#include <cstring>
 #include <limits>
+
+qsizetype FindBytes(QByteArrayView bytes, QByteArrayView text, qsizetype from)
+{
+    if (text.isEmpty() || from < 0 || from > bytes.size())
+        return -1;
+#ifdef __GLIBC__
+    // The C library's memmem is several times faster than the general search over a large
+    // mission file, where the first selection spent a sixth of its time searching.
+    const char *const at = static_cast<const char *>(
+        ::memmem(bytes.data() + from, size_t(bytes.size() - from), text.data(), size_t(text.size())));
+    return at ? qsizetype(at - bytes.data()) : -1;
+#else
+    return bytes.indexOf(text, from);
+#endif
+}
 
 bool StreamContains(QByteArrayView text, QByteArrayView bytes)
 {
     if (text.isEmpty())
         return false;
-    return bytes.indexOf(text) >= 0;
+    return FindBytes(bytes, text) >= 0;
 }
 
 bool StreamContains(QByteArrayView text, QIODevice *stream, qint64 maxBytes)
@@ -33,7 +49,7 @@ bool StreamContains(QByteArrayView text, QIODevice *stream, qint64 maxBytes)
         }
         window.resize(before + got);
         left -= got;
-        if (QByteArrayView(window).indexOf(text) >= 0)
+        if (FindBytes(window, text) >= 0)
             return true;
         if (window.size() > keep)
             window.remove(0, window.size() - keep);

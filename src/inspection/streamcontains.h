@@ -10,6 +10,9 @@ class QIODevice;
 // is found). An empty text is never found.
 bool StreamContains(QByteArrayView text, QByteArrayView bytes);
 
+// Where text first occurs in bytes at or after from; -1: nowhere (and for an empty text).
+qsizetype FindBytes(QByteArrayView bytes, QByteArrayView text, qsizetype from = 0);
+
 // The same over a stream, from its current position, reading in chunks; at most
 // maxBytes are examined (-1: until the end). No stream: not found.
 bool StreamContains(QByteArrayView text, QIODevice *stream, qint64 maxBytes = -1);

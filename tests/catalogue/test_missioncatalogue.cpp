@@ -7,6 +7,7 @@
 #include "core/inifile.h"
 #include "core/settings.h"
 #include "core/languagetable.h"
+#include "platform/zipcomponent.h"
 #include "support/recordingmessageservice.h"
 #include "support/fileaccesscounter.h"
 #include "support/testsupport.h"
@@ -113,6 +114,8 @@ private slots:
     void warmRebuildOpensNoArchive();
     void sectionNameTheSettingsCannotHold();
     void isMissionArchiveCachesOnlyPositives();
+    void missionFileNames_data();
+    void missionFileNames();
     void refreshReadsOnlyInstalledMissions();
     void installCfgLanguage_data();
     void installCfgLanguage();
@@ -475,6 +478,33 @@ void TestMissionCatalogue::isMissionArchiveCachesOnlyPositives()
     QVERIFY(cat.IsMissionArchive(f.fms, "gone.zip"));
     // Letter case of the folder as the user typed it does not matter.
     QVERIFY(cat.IsMissionArchive(f.tmp.filePath("FMS") + "/", "M.ZIP"));
+}
+
+// A member path holding ".mis" as its lower-case form holds it, also beyond ASCII.
+void TestMissionCatalogue::missionFileNames_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<bool>("mission");
+    QTest::newRow("upper case") << "MISS20.MIS" << true;
+    QTest::newRow("mixed, in a folder") << "maps/Miss9.mIs" << true;
+    QTest::newRow("inside a longer name") << "docs/readme.missing.txt" << true;
+    QTest::newRow("no dot") << "mis/readme.txt" << false;
+    QTest::newRow("beyond ASCII around it") << QStringLiteral("\u00c4rger/MISS1.MIS") << true;
+    QTest::newRow("beyond ASCII, no mission file") << QStringLiteral("\u00c4rger/notes.txt") << false;
+    // Lowered, a dotted capital I is two characters, and a long s stays what it is.
+    QTest::newRow("dotted capital I") << QStringLiteral("miss1.M\u0130S") << false;
+    QTest::newRow("long s") << QStringLiteral("miss1.mi\u017f") << false;
+}
+
+void TestMissionCatalogue::missionFileNames()
+{
+    QFETCH(QString, member);
+    QFETCH(bool, mission);
+    Fixture f;
+    QVERIFY(TestSupport::makeZip(f.fms + "m.zip", {{member, "m"}, {"readme.txt", "r"}}));
+    MissionCatalogue cat(*f.typed, f.records);
+    QCOMPARE(cat.IsMissionArchive(f.fms, "m.zip"), mission);
+    QCOMPARE(cat.zip().lastError(), QString());
 }
 
 void TestMissionCatalogue::refreshReadsOnlyInstalledMissions()

@@ -214,6 +214,17 @@ void TestIniFile::namesIgnoreCase()
     QCOMPARE(ini.ReadSection("m.100"), QStringList({"Title"}));
     IniFile fresh(path);
     QCOMPARE(fresh.ReadSections(), QStringList({"Mission directories", "m.100"}));
+
+    // Letters beyond ASCII as well, also in names that mix both; keys with their values.
+    const QString other = dir.filePath("o.ini");
+    QVERIFY(writeFile(other, "[\xc3\x84rger Mission.zip 100]\n Type = 0 \ntitle=\"A \"\ntype=1\n[\xce\xa3 b]\nk=v\n"));
+    IniFile mixed(other);
+    QCOMPARE(mixed.ReadInteger(QStringLiteral("\u00e4RGER MISSION.ZIP 100"), "TYPE", -1), 0);
+    QCOMPARE(mixed.ReadString(QStringLiteral("\u03c3 B"), "K", "_"), QString("v"));
+    QCOMPARE(mixed.ReadString(QStringLiteral("s B"), "K", "_"), QString("_"));
+    const QList<QPair<QString, QString>> values{{"Type", "0"}, {"title", "A "}, {"type", "1"}};
+    QCOMPARE(mixed.ReadSectionValues(QStringLiteral(" \u00e4rger mission.zip 100 ")), values);
+    QVERIFY(mixed.ReadSectionValues("absent").isEmpty());
 }
 
 void TestIniFile::writeKeepsLayout()

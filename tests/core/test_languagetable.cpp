@@ -87,6 +87,11 @@ void TestLanguageTable::fallbacks_data()
     QTest::newRow("quotes keep blanks at the ends")
         << two << QByteArray("[Deutsch]\n1=\"Die Datei \"\n2=\" wurde\"\n") << QByteArray("2") << 0
         << QStringList({"Die Datei ", " wurde", "E5", "E81"});
+    // Keys found as a single lookup finds them: trimmed, the first of two, a present but
+    // empty text kept empty, "05" another key than "5".
+    QTest::newRow("keys trimmed, the first of two, empty kept")
+        << two << QByteArray("[Deutsch]\n 1 =D1\n1=second\n2=\n05=D05\n81 = D81 \n") << QByteArray("2") << 0
+        << QStringList({"D1", "", "E5", "D81"});
     QTest::newRow("over-long text cut to 1023")
         << two << ("[Deutsch]\n5=" + QByteArray(3000, 'x') + "\n") << QByteArray("2") << 0
         << QStringList({"E1", "E2", QString(1023, u'x'), "E81"});

@@ -123,6 +123,7 @@ private slots:
     void settingsWrittenInOneRewrite();
     void streamContains_data();
     void streamContains();
+    void findBytesFrom();
     void realMission();
 
 private:
@@ -972,6 +973,10 @@ void TestArchiveAnalysis::streamContains_data()
     QTest::newRow("across a chunk boundary") << QByteArray(64 * 1024 - 4, 'x') + "SKYOBJVAR" << true;
     QTest::newRow("deep in a large stream") << QByteArray(300 * 1024, '\0') + "SKYOBJVAR" << true;
     QTest::newRow("large stream without") << QByteArray(300 * 1024, 'S') << false;
+    QTest::newRow("among NUL and high bytes") << QByteArray("\0\xffSKYOBJVAR\0", 13) << true;
+    QTest::newRow("a NUL inside") << QByteArray("SKYOBJ\0VAR", 10) << false;
+    QTest::newRow("split one byte before a chunk's end") << QByteArray(64 * 1024 - 1, 'S') + "KYOBJVAR" << true;
+    QTest::newRow("ending a chunk") << QByteArray(64 * 1024 - 9, 'x') + "SKYOBJVAR" << true;
 }
 
 void TestArchiveAnalysis::streamContains()
@@ -984,6 +989,19 @@ void TestArchiveAnalysis::streamContains()
     QCOMPARE(StreamContains("SKYOBJVAR", &buffer), found);
     QVERIFY(!StreamContains("SKYOBJVAR", static_cast<QIODevice *>(nullptr)));
     QVERIFY(!StreamContains("", bytes));
+}
+
+void TestArchiveAnalysis::findBytesFrom()
+{
+    const QByteArray bytes("xxGAM_FILEx\0GAM_FILE", 20);
+    QCOMPARE(FindBytes(bytes, "GAM_FILE"), 2);
+    QCOMPARE(FindBytes(bytes, "GAM_FILE", 3), 12);
+    QCOMPARE(FindBytes(bytes, "GAM_FILE", 13), -1);
+    QCOMPARE(FindBytes(bytes, "x", bytes.size()), -1);
+    QCOMPARE(FindBytes(bytes, "x", bytes.size() + 1), -1);
+    QCOMPARE(FindBytes(bytes, "x", -1), -1);
+    QCOMPARE(FindBytes(bytes, ""), -1);
+    QCOMPARE(FindBytes(QByteArrayView(), "x"), -1);
 }
 
 // --- a real mission --------------------------------------------------------------------

@@ -75,6 +75,7 @@ private slots:
     void vanishedArchiveWritesNothing();
     void writesAreBatched();
     void inMemoryCopyKeepsWritesAndTouchesNoFile();
+    void solidArchiveIsUnpackedOnce();
 
 private:
     // n archives, their sections as the scan leaves them (type 0).
@@ -143,6 +144,8 @@ QByteArray TestBackgroundAnalysis::selectionReference(const QList<BackgroundJob>
         row.kind = "01";
         row.dir = QFileInfo(job.archivePath).path() + "/";
         row.name = QFileInfo(job.archivePath).completeBaseName();
+        if (const QString suffix = QFileInfo(job.archivePath).suffix(); suffix != QLatin1String("zip"))
+            row.extension = u'.' + suffix;
         row.title = row.name;
         row.sectionName = job.sectionName;
         controller.select(row);
@@ -347,6 +350,38 @@ void TestBackgroundAnalysis::inMemoryCopyKeepsWritesAndTouchesNoFile()
     QVERIFY(copy->takeWrites().empty());
     QCOMPARE(QDir(m_root).entryList(QDir::Files), before);
     QVERIFY(!QFileInfo::exists(copy->path()) || QFileInfo(copy->path()).isDir());
+}
+
+// A solid 7z holds every member behind the ones before it: the analysis reads what it
+// needs in one pass, whatever order it asks in, and learns what a selection learns.
+void TestBackgroundAnalysis::solidArchiveIsUnpackedOnce()
+{
+    const QString path = m_root + "missions/Solid.7z";
+    // The mission file last: the game is decided before titles and notes are read.
+    QVERIFY(TestSupport::make7z(path, {{"readme.txt", "A mission.\r\n" + QByteArray(40000, 'r')},
+                                       {"strings/titles.str", "title_20: \"Solid\"\n"},
+                                       {"intrface/miss20/goals.str", "goal_0: \"Steal\"\n"},
+                                       {"miss20.mis", QByteArray(80000, 'x') + "SKYOBJVAR"}}));
+    const QString sectionName =
+        ArchiveSectionName(MissionSectionBase("Solid", ".7z"), QString::number(QFileInfo(path).size()));
+    const BackgroundJob job{path, sectionName};
+    ZipComponent zip;
+    zip.reportErrors = false;
+    int reads = 0;
+    zip.OnProgress = [&](int kind, qint64, const QString &) { reads += kind == ZipComponent::TotalSize ? 1 : 0; };
+    const std::atomic<bool> cancel{false};
+    const BackgroundResult result = AnalyseDetached(zip, job, {{"type", "0"}}, m_games.GameRecords, cancel);
+    QCOMPARE(result.kind, BackgroundResult::Kind::Analysed);
+    QCOMPARE(reads, 1);
+
+    const QByteArray reference = selectionReference({job}, "[" + sectionName.toUtf8() + "]\ntype=0\n");
+    std::unique_ptr<IniFile> copy = IniFile::InMemory();
+    copy->WriteString(sectionName, "type", "0");
+    for (const IniFile::Write &w : result.writes)
+        copy->WriteString(w.section, w.key, w.value);
+    IniFile written(m_root + "reference.ini");
+    QCOMPARE(section(*copy, sectionName), section(written, sectionName));
+    QVERIFY(reference.contains("title=\"Solid\""));
 }
 
 QTEST_GUILESS_MAIN(TestBackgroundAnalysis)
