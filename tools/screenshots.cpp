@@ -1,18 +1,26 @@
 // Renders the program's windows to PNG files so that anyone can look at them without a
 // desktop: mb_screenshots [output folder]. The texts come from the language file beside
 // the program; the settings live in a temporary folder and are thrown away.
+//
+// mb_screenshots --sandbox <program folder> <output folder> takes the README's pictures
+// instead: the main window and the setup dialog of a demo sandbox (tools/demo.sh), with
+// its own missions, settings and last selection, in German and in Japanese. It changes
+// the sandbox's language setting.
 #include "core/appcontext.h"
 #include "core/inifile.h"
 #include "core/languagetable.h"
 #include "core/settings.h"
 #include "app/tmainform.h"
 #include "core/programfiles.h"
+#include "catalogue/missionmetadata.h"
+#include "inspection/backgroundanalysis.h"
 #include "setup/ui/tselectdirdlg.h"
 #include "setup/ui/tsetupdlg.h"
 #include "widgets/ui/taboutform.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QIcon>
 #include <QImage>
@@ -42,6 +50,33 @@ bool save(QWidget &w, const QString &dir, const QString &name)
     return ok;
 }
 
+// The sandbox's windows as a player sees them after the start, once the background
+// analysis has learnt every mission.
+bool sandboxShots(const QString &programDir, const QString &out)
+{
+    bool ok = true;
+    for (const auto &[index, code] : {std::pair{1, "de"}, std::pair{4, "ja"}}) {
+        AppContext context(ProgramFiles(programDir, programDir));
+        Settings &settings = context.settings;
+        ReadLegacyTitlesAsMissionText(settings);
+        settings.setLanguageIndex(index);
+        Tmainform mainform(context);
+        mainform.RestoreWindowGeometry();
+        mainform.LoadLanguageTable();
+        mainform.RebuildMissionList(false);
+        mainform.show();
+        for (QDeadlineTimer deadline(20000); mainform.backgroundAnalysis().isRunning() && !deadline.hasExpired();)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        const QString suffix = QString::fromLatin1(code);
+        ok &= save(mainform, out, QStringLiteral("screenshot-main-") + suffix);
+        TSelectDirDlg picker;
+        TSetupDlg setup(context.files, context.settings, &picker, SetupCallbacks{});
+        setup.FillFromSettings();
+        ok &= save(setup, out, QStringLiteral("screenshot-setup-") + suffix);
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -50,6 +85,8 @@ int main(int argc, char **argv)
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--sandbox") == 0)
+        return sandboxShots(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) ? 0 : 1;
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(MB_SCREENSHOT_DIR);
     QDir().mkpath(out);
     QTemporaryDir settingsDir;
