@@ -473,10 +473,12 @@ CliOutcome CliCommands::list()
     QList<QStringList> lines;
     lines.reserve(m_list->rows().size() + 1);
     const QStringList &h = m_list->lastRebuild().headers;
-    lines << QStringList{h.value(MissionColumn::Kind), h.value(MissionColumn::Title),    h.value(MissionColumn::Name),
-                         h.value(MissionColumn::Size), h.value(MissionColumn::Finished), h.value(MissionColumn::Date),
-                         QStringLiteral("Installed"),  h.value(MissionColumn::Directory)};
+    lines << QStringList{h.value(MissionColumn::Kind),     h.value(MissionColumn::Title),
+                         h.value(MissionColumn::Name),     h.value(MissionColumn::Size),
+                         h.value(MissionColumn::Finished), h.value(MissionColumn::Date),
+                         Lang(Text::ListInstalledHeader),  h.value(MissionColumn::Directory)};
     const QLocale locale; // made once: a locale per row cost more than the row
+    const QString yes = Lang(Text::ListYes);
     for (const QStringList &r : m_list->rows()) {
         if (!filter.matches(r))
             continue;
@@ -486,7 +488,7 @@ CliOutcome CliCommands::list()
             r[MissionColumn::Title].trimmed(),
             r[MissionColumn::Name].trimmed(),
             ListFormat::FormatMegabytes(r[MissionColumn::Size], locale).value_or(r[MissionColumn::Size]),
-            r[MissionColumn::Finished] == QLatin1String("F") ? QStringLiteral("yes") : QString(),
+            r[MissionColumn::Finished] == QLatin1String("F") ? yes : QString(),
             ListFormat::FormatDayNumber(r[MissionColumn::Date], locale).value_or(r[MissionColumn::Date]),
             installed ? gameName(installed) : QString(),
             r[MissionColumn::Directory]};

@@ -334,7 +334,10 @@ inline constexpr int ReasonNotProcessed = 397;         // a reason
 inline constexpr int FirstSystemMessage = UsageNoCommand;
 inline constexpr int LastSystemMessage = ReasonNotProcessed;
 
+// Words of the command line's mission list.
+inline constexpr int ListInstalledHeader = 400; // the column of the game a mission is installed in
+inline constexpr int ListYes = 401;             // a finished mission
 // The highest slot of the table.
-inline constexpr int Last = LastSystemMessage;
+inline constexpr int Last = ListYes;
 
 } // namespace Text

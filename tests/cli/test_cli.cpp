@@ -770,6 +770,17 @@ void TestCli::finishedMark()
     QCOMPARE(settings.ReadString(section, "finished", ""), QStringLiteral("1"));
     QCOMPARE(rowNamed(s.run({"list", "--json"}).json.value("rows").toArray(), "abbey").value("finished").toBool(),
              true);
+    // The text list speaks the player's language, in its words as in its headers.
+    const auto listed = [&](const QString &installed, const QString &yes) {
+        const QStringList lines = QString::fromUtf8(s.run({"list"}).out).split(u'\n');
+        QVERIFY2(lines.value(0).contains(installed), qPrintable(lines.value(0)));
+        const QStringList abbey = lines.filter(QStringLiteral("abbey"));
+        QCOMPARE(abbey.size(), 1);
+        QVERIFY2(abbey[0].contains(u' ' + yes + u' '), qPrintable(abbey[0]));
+    };
+    listed(QStringLiteral("Installed"), QStringLiteral("yes"));
+    QCOMPARE(s.run({"setup", "--language", "2"}).code, 0);
+    listed(QStringLiteral("Installiert"), QStringLiteral("ja"));
 
     QCOMPARE(s.run({"finished", "abbey", "no"}).code, 0);
     QCOMPARE(settings.ReadString(section, "finished", ""), QStringLiteral("0"));

@@ -179,14 +179,16 @@ void TestLanguageTable::shippedFileIsComplete()
     QCOMPARE(lang.ReadSections(), sections);
     // Slots 1 to 83 and the program's own messages, the named slots of the list from 200,
     // of the archive formats and readmes from 250, those from 300 on about Wine, the
-    // language folders' names from 320 and more messages from 340; the numbers between
+    // language folders' names from 320, more messages from 340 and the command line's
+    // list words from 400; the numbers between
     // are gaps that are empty in every language.
     QList<int> slotNumbers;
     for (int n = 1; n <= LanguageSlotCount; ++n)
         if (n <= Text::LastMessage || (n >= Text::BackgroundProgress && n <= Text::EditorStartedStatus) ||
             (n >= Text::ReleasedLabel && n <= Text::LastArchiveMessage) ||
             (n >= Text::FindButton && n <= Text::UnreachablePath) ||
-            (n >= Text::FolderEnglish && n <= Text::FolderJapanese) || n >= Text::FirstSystemMessage)
+            (n >= Text::FolderEnglish && n <= Text::FolderJapanese) ||
+            (n >= Text::FirstSystemMessage && n <= Text::LastSystemMessage) || n >= Text::ListInstalledHeader)
             slotNumbers << n;
     for (const QString &language : kShippedLanguages) {
         QStringList keys;
