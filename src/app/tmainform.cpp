@@ -26,6 +26,7 @@
 #include "platform/ui/autoplay.h"
 #include "platform/ui/cursorguard.h"
 #include "platform/ui/desktopservices.h"
+#include "platform/ui/qtmessageservice.h"
 #include "platform/ui/uifont.h"
 #include "core/languageslots.h"
 #include "setup/relocatethief1resources.h"
@@ -411,8 +412,7 @@ void Tmainform::FormCreate()
 {
     m_applicationTitle = VersionInfo.GetVerValue(TDZVersionInfo::ProductName) + QStringLiteral(" v") +
                          VersionInfo.GetVerValue(TDZVersionInfo::ProductVersion);
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        QGuiApplication::setApplicationDisplayName(m_applicationTitle);
+    SetDefaultMessageTitle(m_applicationTitle);
     setWindowTitle(m_applicationTitle);
     setWindowIcon(QIcon(QStringLiteral(":/icons/mossbarrow.svg")));
     m_autoPlayMessageId = AutoPlay::RegisterQueryMessage();

@@ -24,7 +24,114 @@ quint64 le64(const char *p)
     return qFromLittleEndian<quint64>(p);
 }
 
+constexpr qsizetype kEndRecordSize = 22;
+constexpr qsizetype kEntryHeaderSize = 46;
+constexpr qsizetype kLocalHeaderSize = 30;
+
+// Whether an extra-field block is a well-formed chain of fields, none of which changes
+// what libzip would make of the entry (a zip64 size, a Unicode path).
+bool plainExtraFields(const char *p, qsizetype length)
+{
+    qsizetype pos = 0;
+    while (pos + 4 <= length) {
+        const quint16 id = le16(p + pos);
+        const qsizetype fieldLength = le16(p + pos + 2);
+        if (id == 0x0001 || id == 0x7075 || pos + 4 + fieldLength > length)
+            return false;
+        pos += 4 + fieldLength;
+    }
+    return pos == length;
+}
+
+bool plainName(const char *p, qsizetype length)
+{
+    for (qsizetype i = 0; i < length; ++i) {
+        const uchar c = uchar(p[i]);
+        if (c == 0 || c >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool forEachPlainEntry(const QString &nativePath, qint64 size, const std::function<bool(const PlainEntry &)> &onEntry)
+{
+    if (size < kEndRecordSize)
+        return false;
+    QFile f(nativePath);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    // Small archives are read whole; of larger ones the end, where the directory of a
+    // mission's few hundred members usually lies in full.
+    const qint64 tailSize = std::min<qint64>(size, 64 * 1024);
+    const qint64 tailStart = size - tailSize;
+    if (!f.seek(tailStart))
+        return false;
+    const QByteArray tail = f.read(tailSize);
+    if (tail.size() != tailSize)
+        return false;
+    // The end record closes the file, without a comment.
+    const char *end = tail.constData() + tail.size() - kEndRecordSize;
+    if (le32(end) != 0x06054b50 || le16(end + 20) != 0)
+        return false;
+    const quint16 disk = le16(end + 4);
+    const quint16 directoryDisk = le16(end + 6);
+    const quint64 entriesHere = le16(end + 8);
+    const quint64 entries = le16(end + 10);
+    const quint64 cdSize = le32(end + 12);
+    const quint64 cdOffset = le32(end + 16);
+    if (disk != 0 || directoryDisk != 0 || entriesHere != entries || entries == 0xFFFF || cdSize == 0xFFFFFFFF ||
+        cdOffset == 0xFFFFFFFF || cdOffset + cdSize != quint64(size - kEndRecordSize) ||
+        cdSize < entries * kEntryHeaderSize)
+        return false;
+    QByteArray separate;
+    const char *cd = nullptr;
+    if (qint64(cdOffset) >= tailStart) {
+        cd = tail.constData() + (qint64(cdOffset) - tailStart);
+    } else {
+        if (!f.seek(qint64(cdOffset)))
+            return false;
+        separate = f.read(qint64(cdSize));
+        if (separate.size() != qsizetype(cdSize))
+            return false;
+        cd = separate.constData();
+    }
+    // The whole directory is checked before the first entry is passed on: libzip
+    // refuses an archive with one bad entry, wherever it stands.
+    qsizetype pos = 0;
+    for (quint64 i = 0; i < entries; ++i) {
+        if (pos + kEntryHeaderSize > qsizetype(cdSize))
+            return false;
+        const char *rec = cd + pos;
+        const qsizetype nameLength = le16(rec + 28);
+        const qsizetype extraLength = le16(rec + 30);
+        const qsizetype commentLength = le16(rec + 32);
+        const quint64 compressed = le32(rec + 20);
+        const quint64 uncompressed = le32(rec + 24);
+        const quint64 localOffset = le32(rec + 42);
+        const qsizetype next = pos + kEntryHeaderSize + nameLength + extraLength + commentLength;
+        if (le32(rec) != 0x02014b50 || nameLength == 0 || next > qsizetype(cdSize) || le16(rec + 34) != 0 ||
+            compressed == 0xFFFFFFFF || uncompressed == 0xFFFFFFFF || localOffset == 0xFFFFFFFF ||
+            localOffset + kLocalHeaderSize + compressed > cdOffset || !plainName(rec + kEntryHeaderSize, nameLength) ||
+            !plainExtraFields(rec + kEntryHeaderSize + nameLength, extraLength))
+            return false;
+        pos = next;
+    }
+    if (pos != qsizetype(cdSize))
+        return false;
+    pos = 0;
+    for (quint64 i = 0; i < entries; ++i) {
+        const char *rec = cd + pos;
+        const qsizetype nameLength = le16(rec + 28);
+        const PlainEntry entry{QByteArrayView(rec + kEntryHeaderSize, nameLength), le32(rec + 24),
+                               quint8(le16(rec + 4) >> 8), le32(rec + 38)};
+        if (!onEntry(entry))
+            break;
+        pos += kEntryHeaderSize + nameLength + le16(rec + 30) + le16(rec + 32);
+    }
+    return true;
+}
 
 QSet<quint64> entriesWithNulInName(const QString &nativePath)
 {

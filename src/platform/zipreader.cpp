@@ -2,6 +2,7 @@
 
 #include "core/languagetable.h"
 #include "platform/dostimeconverter.h"
+#include "platform/zipcentraldirectory.h"
 #include "platform/zipmembername.h"
 #include "platform/zipnamedecoder.h"
 #include "platform/zipreport.h"
@@ -27,18 +28,22 @@ QString libzipErrorText(int code)
 
 namespace {
 
-bool isDirectoryEntry(zip_t *z, zip_uint64_t index, const QString &name, zip_uint64_t size)
+bool isDirectoryEntry(const QString &name, zip_uint64_t size, zip_uint8_t opsys, zip_uint32_t attributes)
 {
     if (!name.isEmpty() && name.back() == u'\\')
         return true;
-    if (size != 0)
-        return false;
     // Some DOS-era tools mark folders only by their attribute.
+    return size == 0 && opsys == ZIP_OPSYS_DOS && (attributes & 0x10) != 0;
+}
+
+bool isDirectoryEntry(zip_t *z, zip_uint64_t index, const QString &name, zip_uint64_t size)
+{
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(z, index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_DOS)
-        return (attributes & 0x10) != 0;
-    return false;
+    if (size == 0 && (name.isEmpty() || name.back() != u'\\') &&
+        zip_file_get_external_attributes(z, index, 0, &opsys, &attributes) != 0)
+        opsys = 0xFF; // unknown: no attribute to go by
+    return isDirectoryEntry(name, size, opsys, attributes);
 }
 
 } // namespace
@@ -171,6 +176,26 @@ void ZipReader::readMembers(QList<ZipMember> &members)
     }
 }
 
+int ZipReader::findPlainMemberPath(const QString &native, qint64 size,
+                                   const std::function<bool(const QString &path)> &match)
+{
+    int found = 0;
+    QString path;
+    const bool read =
+        ZipCentralDirectory::forEachPlainEntry(native, size, [&](const ZipCentralDirectory::PlainEntry &e) {
+            // The names are ASCII: the decoder's own rule for them, "/" turned into "\".
+            path.resize(e.name.size());
+            char16_t *to = reinterpret_cast<char16_t *>(path.data());
+            for (qsizetype i = 0; i < e.name.size(); ++i)
+                to[i] = e.name[i] == '/' ? u'\\' : char16_t(uchar(e.name[i]));
+            if (!match(path) || isDirectoryEntry(path, e.uncompressedSize, e.madeBySystem, e.externalAttributes))
+                return true;
+            found = 1;
+            return false;
+        });
+    return read ? found : -1;
+}
+
 int ZipReader::findMemberPath(const std::function<bool(const QString &path)> &match)
 {
     dropCache();
@@ -179,6 +204,8 @@ int ZipReader::findMemberPath(const std::function<bool(const QString &path)> &ma
     const QString native = archivePath(&isFile, &size);
     if (!isFile)
         return 0;
+    if (const int found = findPlainMemberPath(native, size, match); found >= 0)
+        return found;
     const ZipArchivePtr z(openForReading(native, size));
     if (!z)
         return -1;

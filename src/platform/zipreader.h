@@ -74,6 +74,10 @@ public:
     // central directory only up to the first such member, and asks for nothing but the
     // names before it.
     int findMemberPath(const std::function<bool(const QString &path)> &match);
+    // The same from the raw central directory of an ordinary archive, without libzip;
+    // -1 when the archive is not one (nothing is reported: libzip then reads it).
+    static int findPlainMemberPath(const QString &native, qint64 size,
+                                   const std::function<bool(const QString &path)> &match);
     // Why a member cannot be read (encrypted, an unsupported method), or empty.
     QString unreadableReason(const ZipEntry &e) const;
     // One member into memory, found by its path ("\" or "/", the exact spelling first,

@@ -6,6 +6,7 @@
 #include "catalogue/ui/tstringgridex.h"
 #include "app/tmainform.h"
 #include "widgets/ui/taboutform.h"
+#include "platform/ui/qtmessageservice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -521,7 +522,9 @@ void TestMainForm::applicationTitleFromVersionInfo()
     Tmainform f(folder.context);
     QCOMPARE(f.ApplicationTitle(), QStringLiteral("Mossbarrow v1.1"));
     QCOMPARE(f.windowTitle(), f.ApplicationTitle());
-    QCOMPARE(QGuiApplication::applicationDisplayName(), f.ApplicationTitle());
+    QCOMPARE(DefaultMessageTitle(), f.ApplicationTitle());
+    // A display name would be appended by the window system to every title, repeating it.
+    QVERIFY(!QGuiApplication::applicationDisplayName().contains(QStringLiteral("v1.1")));
 }
 
 void TestMainForm::rebuildSetsGameDirectories()

@@ -17,6 +17,8 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -279,10 +281,32 @@ void TestQuestGrid::autoSizeColumns()
     g.grid.ApplyColumnVisibility("0111111");
     g.grid.AutoSizeColumns();
     const QFontMetrics fm(g.grid.font());
+    QFont boldFont = g.grid.font();
+    boldFont.setBold(true);
+    const QFontMetrics bold(boldFont);
+    const int margin = g.grid.cellTextMargin();
     QVERIFY(!g.grid.isColumnHidden(0));
     QCOMPARE(g.grid.columnWidth(0), fm.horizontalAdvance("K") + 20);
-    QCOMPARE(g.grid.columnWidth(1), fm.horizontalAdvance(" Original (Thief 1)") + 5);
-    QCOMPARE(g.grid.columnWidth(4), std::max(fm.horizontalAdvance("Size") + 20, fm.horizontalAdvance("2000") + 5));
+    QCOMPARE(g.grid.columnWidth(1), bold.horizontalAdvance(" Original (Thief 1)") + margin);
+    QCOMPARE(g.grid.columnWidth(4),
+             std::max(fm.horizontalAdvance("Size") + 20, bold.horizontalAdvance("2000") + margin));
+    // Every text is drawn whole, also in bold (the installed missions' rows): the style's
+    // text rectangle of its cell, less the margins the style keeps inside it, holds it.
+    const int styleMargin = g.grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g.grid) + 1;
+    for (int row = 0; row < g.grid.model()->rowCount(); ++row)
+        for (int column = 0; column < 7; ++column) {
+            const QModelIndex index = g.grid.model()->index(row, column);
+            QStyleOptionViewItem opt;
+            opt.initFrom(g.grid.viewport());
+            opt.rect = g.grid.visualRect(index);
+            opt.font = boldFont;
+            opt.text = index.data().toString();
+            opt.features |= QStyleOptionViewItem::HasDisplay;
+            const QRect text = g.grid.style()
+                                   ->subElementRect(QStyle::SE_ItemViewItemText, &opt, &g.grid)
+                                   .adjusted(styleMargin, 0, -styleMargin, 0);
+            QVERIFY2(bold.horizontalAdvance(opt.text) <= text.width(), qPrintable(opt.text));
+        }
 }
 
 // Texts are measured only where they can be wider than the column, and widths are kept
@@ -292,11 +316,14 @@ void TestQuestGrid::autoSizeColumnsMeasuresAsAWhole()
 {
     const auto fullMeasurement = [](const TStringGridEx &grid) {
         const QFontMetrics fm(grid.font());
+        QFont boldFont = grid.font();
+        boldFont.setBold(true);
+        const QFontMetrics bold(boldFont);
         QList<int> widths;
         for (int c = 0; c < grid.ColCount(); ++c) {
             int w = fm.horizontalAdvance(grid.HeaderTexts().value(c)) + 20;
             for (int r = 1; r < grid.RowCount(); ++r)
-                w = std::max(w, fm.horizontalAdvance(grid.Cells(c, r)) + 5);
+                w = std::max(w, bold.horizontalAdvance(grid.Cells(c, r)) + grid.cellTextMargin());
             widths << w;
         }
         return widths;

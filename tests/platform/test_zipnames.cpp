@@ -6,14 +6,17 @@
 #include "platform/zipmembername.h"
 #include "platform/zipmemberselector.h"
 #include "platform/zipnamedecoder.h"
+#include "platform/zipreader.h"
 #include "support/testsupport.h"
 #include "platform/membernametable.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <zip.h>
 
 Q_DECLARE_METATYPE(TestSupport::RawMember)
@@ -60,6 +63,39 @@ QByteArray withZip64End(const QByteArray &archive)
     return out;
 }
 
+bool holdsMissionFile(const QString &path)
+{
+    return path.contains(QLatin1String(".mis"), Qt::CaseInsensitive);
+}
+
+// What the member list libzip reads says: 1 a file member holds ".mis", 0 none does, -1
+// the archive cannot be read.
+int libzipVerdict(const QString &archive)
+{
+    ZipComponent zip;
+    zip.reportErrors = false;
+    zip.setZipFileName(archive);
+    if (!zip.lastError().isEmpty())
+        return -1;
+    const QList<ZipMember> &members = zip.members();
+    return std::any_of(members.cbegin(), members.cend(), [](const ZipMember &m) { return holdsMissionFile(m.path); })
+               ? 1
+               : 0;
+}
+
+int plainVerdict(const QString &archive)
+{
+    return ZipReader::findPlainMemberPath(archive, QFileInfo(archive).size(), holdsMissionFile);
+}
+
+QByteArray field(quint16 id, const QByteArray &data)
+{
+    QByteArray b;
+    put(b, id, 2);
+    put(b, quint64(data.size()), 2);
+    return b + data;
+}
+
 } // namespace
 
 class TestZipNames : public QObject
@@ -79,6 +115,9 @@ private slots:
     void decodesNamesOfEveryLength();
     void nulBytesInTheCentralDirectory_data();
     void nulBytesInTheCentralDirectory();
+    void plainDirectoryOrLibzip_data();
+    void plainDirectoryOrLibzip();
+    void plainDirectoryNeverAcceptsWhatLibzipRefuses();
 };
 
 void TestZipNames::unsafeMemberReasonTable_data()
@@ -239,6 +278,97 @@ void TestZipNames::nulBytesInTheCentralDirectory()
         QVERIFY(ZipCentralDirectory::entriesWithNulInName(archive).size() <= expected.size());
     }
     QVERIFY(ZipCentralDirectory::entriesWithNulInName(m_tmp.filePath(QStringLiteral("missing.zip"))).isEmpty());
+}
+
+void TestZipNames::plainDirectoryOrLibzip_data()
+{
+    using TestSupport::RawMember;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("plain"); // read from the raw directory, without libzip
+    QTest::addColumn<int>("found");  // 1 a file member holds ".mis", 0 none, -1 unreadable
+    const QString scratch = m_tmp.filePath(QStringLiteral("scratch.zip"));
+    const auto raw = [&](const QList<RawMember> &members) {
+        TestSupport::makeRawZip(scratch, members);
+        return TestSupport::readFile(scratch);
+    };
+    const QByteArray mission = raw({{"intrface/goals.str", "g"}, {"miss20.MIS", "m"}});
+    QTest::newRow("mission") << mission << true << 1;
+    QTest::newRow("no mission") << raw({{"readme.txt", "r"}, {"snd/a.wav", "w"}}) << true << 0;
+    QTest::newRow("empty archive") << raw({}) << true << 0;
+    QTest::newRow("mission file only as a folder") << raw({{"miss20.mis/", ""}, {"a.txt", "a"}}) << true << 0;
+    QTest::newRow("in a subfolder, backslashes") << raw({{"fm\\miss20.mis", "m"}}) << true << 1;
+    RawMember extra{"miss20.mis", "m"};
+    extra.extra = field(0x5455, QByteArray(5, 'x'));
+    QTest::newRow("ordinary extra field") << raw({extra}) << true << 1;
+    RawMember unicodePath{"miss20.txt", "m"};
+    unicodePath.extra = field(0x7075, QByteArray("\x01\0\0\0\0miss20.mis", 15));
+    QTest::newRow("Unicode path field: libzip") << raw({unicodePath}) << false << -2;
+    RawMember broken{"miss20.mis", "m"};
+    broken.extra = QByteArray("\x55\x54\x09\x00xy", 6);
+    QTest::newRow("malformed extra field: libzip") << raw({broken}) << false << -2;
+    QTest::newRow("name beyond ASCII: libzip") << raw({{"Sch\x94nau.mis", "m"}}) << false << 1;
+    QTest::newRow("NUL in a name: libzip") << raw({{QByteArray("a.mis\0b", 7), "m"}}) << false << -2;
+    QByteArray commented = mission;
+    commented[commented.size() - 2] = 3;
+    QTest::newRow("comment: libzip") << commented + "abc" << false << 1;
+    QTest::newRow("stub before: libzip") << QByteArray(100, 'S') + mission << false << -2;
+    QTest::newRow("zip64 end record: libzip") << withZip64End(mission) << false << 1;
+    QByteArray badEntry = mission;
+    const qsizetype second = badEntry.lastIndexOf(QByteArrayView("PK\x01\x02", 4));
+    badEntry[second + 1] = 'X';
+    QTest::newRow("second entry damaged") << badEntry << false << -1;
+    QTest::newRow("cut in the directory") << mission.left(mission.size() - 30) << false << -1;
+    QTest::newRow("too short") << QByteArray("PK\x05\x06") << false << -1;
+}
+
+void TestZipNames::plainDirectoryOrLibzip()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, plain);
+    QFETCH(int, found);
+    const QString archive = m_tmp.filePath(QStringLiteral("plain.zip"));
+    QVERIFY(TestSupport::writeFile(archive, bytes));
+    const int fromLibzip = libzipVerdict(archive);
+    if (found != -2) // -2: whatever libzip makes of it
+        QCOMPARE(fromLibzip, found);
+    QCOMPARE(plainVerdict(archive), plain ? fromLibzip : -1);
+    // The component answers as libzip's member list does, whichever way it read it.
+    ZipComponent zip;
+    zip.reportErrors = false;
+    QCOMPARE(zip.HasMemberPath(archive, holdsMissionFile), fromLibzip == 1);
+    QCOMPARE(zip.lastError().isEmpty(), fromLibzip != -1);
+}
+
+// Every single damaged byte of the directory and end record: what the raw reader reads,
+// libzip reads too and finds the same; everything else is left to libzip.
+void TestZipNames::plainDirectoryNeverAcceptsWhatLibzipRefuses()
+{
+    const QString archive = m_tmp.filePath(QStringLiteral("flip.zip"));
+    QVERIFY(TestSupport::makeRawZip(
+        archive, {{"readme.txt", "some text"}, {"intrface/", ""}, {"miss20.mis", "mission"}, {"snd/x.wav", "wave"}}));
+    const QByteArray good = TestSupport::readFile(archive);
+    const qsizetype directory = good.indexOf(QByteArrayView("PK\x01\x02", 4));
+    QVERIFY(directory > 0);
+    int plainReads = 0;
+    for (qsizetype i = directory; i < good.size(); ++i) {
+        for (const uchar flip : {uchar(0x01), uchar(0x80), uchar(0xFF)}) {
+            QByteArray bytes = good;
+            bytes[i] = char(uchar(bytes[i]) ^ flip);
+            QVERIFY(TestSupport::writeFile(archive, bytes));
+            const int plain = plainVerdict(archive);
+            if (plain < 0)
+                continue;
+            ++plainReads;
+            if (plain != libzipVerdict(archive))
+                QFAIL(qPrintable(QStringLiteral("byte %1 ^ %2: raw reader says %3, libzip %4")
+                                     .arg(i)
+                                     .arg(flip)
+                                     .arg(plain)
+                                     .arg(libzipVerdict(archive))));
+        }
+    }
+    // Bytes that change nothing the reader checks (dates, checksums, name letters) pass.
+    QVERIFY(plainReads > 0);
 }
 
 QTEST_GUILESS_MAIN(TestZipNames)

@@ -36,7 +36,7 @@ void widenToFit(TStringGridEx &grid, int column, const QStringList &texts)
     TextWidthCache &widths = grid.textWidths();
     int w = grid.naturalColumnWidth(column);
     for (const QString &t : texts)
-        widths.fit(w, drawnText(column, t), 5);
+        widths.fit(w, drawnText(column, t), grid.cellTextMargin());
     if (w != grid.naturalColumnWidth(column))
         grid.setColumnWidth(column, w);
 }
@@ -74,7 +74,7 @@ void MissionListPresenter::ApplyHeaderTexts(TStringGridEx &grid)
     grid.setHeaderTexts(headers);
     for (int column = 0; column < headers.size(); ++column)
         if (!grid.isColumnHidden(column)) {
-            const int w = grid.textWidths().width(headers[column]) + 20;
+            const int w = grid.headerTextWidth(headers[column]);
             if (w > grid.columnWidth(column))
                 grid.setColumnWidth(column, w);
         }

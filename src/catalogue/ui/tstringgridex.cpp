@@ -1,5 +1,7 @@
 #include "catalogue/ui/tstringgridex.h"
 
+#include <QStyle>
+
 #include "catalogue/gridselectionmodel.h"
 #include "catalogue/stringgridmodel.h"
 #include "catalogue/ui/gridheaderview.h"
@@ -428,8 +430,23 @@ bool TStringGridEx::viewportEvent(QEvent *event)
 
 TextWidthCache &TStringGridEx::textWidths()
 {
-    m_textWidths.useFont(font());
+    // A row can be drawn in bold (the installed missions): a width must hold the bold text.
+    QFont bold = font();
+    bold.setBold(true);
+    m_textWidths.useFont(bold);
     return m_textWidths;
+}
+
+int TStringGridEx::cellTextMargin() const
+{
+    // The style's text margin on either side of a cell's text, and the grid line.
+    return std::max(5, 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1);
+}
+
+int TStringGridEx::headerTextWidth(const QString &text) const
+{
+    // The header draws in its own font, and leaves room for the sort mark.
+    return m_header->fontMetrics().horizontalAdvance(text) + 20;
 }
 
 void TStringGridEx::AutoSizeColumns()
@@ -437,10 +454,11 @@ void TStringGridEx::AutoSizeColumns()
     TextWidthCache &widths = textWidths();
     const QStringList header = m_model->headerTexts();
     const QList<QStringList> &rows = m_model->rows();
+    const int margin = cellTextMargin();
     for (int c = 0; c < ColCount(); ++c) {
-        int w = widths.width(header.value(c)) + 20;
+        int w = headerTextWidth(header.value(c));
         for (const QStringList &r : rows)
-            widths.fit(w, r[c], 5);
+            widths.fit(w, r[c], margin);
         setColumnHidden(c, false);
         setColumnWidth(c, w);
     }

@@ -78,6 +78,10 @@ public:
     int naturalColumnWidth(int column) const;
     // The widths of texts in the grid's font, kept from one sizing to the next.
     TextWidthCache &textWidths();
+    // The width a cell needs beside its text's own.
+    int cellTextMargin() const;
+    // The width a column needs for its header text.
+    int headerTextWidth(const QString &text) const;
     void ApplyColumnVisibility(const QString &text);
     QString ColumnVisibilityText() const;
     int VisibleColumnCount() const;

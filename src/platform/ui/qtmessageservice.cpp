@@ -1,8 +1,25 @@
 #include "platform/ui/qtmessageservice.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QMessageBox>
+
+namespace {
+QString &defaultTitle()
+{
+    static QString title;
+    return title;
+}
+} // namespace
+
+void SetDefaultMessageTitle(const QString &title)
+{
+    defaultTitle() = title;
+}
+
+QString DefaultMessageTitle()
+{
+    return defaultTitle().isEmpty() ? QCoreApplication::applicationName() : defaultTitle();
+}
 
 MsgAnswer QtMessageService::show(MsgIcon icon, const QString &title, const QString &text, MsgButtons buttons)
 {
@@ -24,7 +41,7 @@ MsgAnswer QtMessageService::show(MsgIcon icon, const QString &title, const QStri
         box.setIcon(QMessageBox::Question);
         break;
     }
-    box.setWindowTitle(title.isEmpty() ? QGuiApplication::applicationDisplayName() : title);
+    box.setWindowTitle(title.isEmpty() ? DefaultMessageTitle() : title);
     box.setText(text);
     switch (buttons) {
     case MsgButtons::Ok:
