@@ -35,8 +35,9 @@ void widenToFit(TStringGridEx &grid, int column, const QStringList &texts)
         return;
     TextWidthCache &widths = grid.textWidths();
     int w = grid.naturalColumnWidth(column);
+    const int margin = grid.cellTextMargin();
     for (const QString &t : texts)
-        widths.fit(w, drawnText(column, t), grid.cellTextMargin());
+        widths.fit(w, drawnText(column, t), margin);
     if (w != grid.naturalColumnWidth(column))
         grid.setColumnWidth(column, w);
 }
