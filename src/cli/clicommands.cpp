@@ -83,7 +83,33 @@ QString kindText(const QString &kind)
     return QStringLiteral("T") + kind.at(0);
 }
 
-// Columns padded to their widest cell; the last column is not padded.
+// Whether a terminal shows a character two columns wide: the East Asian wide and
+// full-width ranges (CJK, kana, hangul, full-width forms, the common emoji).
+bool wideCharacter(char32_t c)
+{
+    return c >= 0x1100 &&
+           (c <= 0x115F || c == 0x2329 || c == 0x232A || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
+            (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE10 && c <= 0xFE19) ||
+            (c >= 0xFE30 && c <= 0xFE6F) || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
+            (c >= 0x1F300 && c <= 0x1F64F) || (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD));
+}
+
+// The columns a text takes on a terminal: Japanese headers take two per character,
+// combining accents none.
+int terminalColumns(const QString &text)
+{
+    int columns = 0;
+    for (const char32_t c : text.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing || category == QChar::Other_Format)
+            continue;
+        columns += wideCharacter(c) ? 2 : 1;
+    }
+    return columns;
+}
+
+// Columns padded to their widest cell, as a terminal shows them; the last column is not
+// padded.
 QString table(const QList<QStringList> &rows)
 {
     QList<int> widths;
@@ -91,13 +117,13 @@ QString table(const QList<QStringList> &rows)
         for (int c = 0; c < r.size(); ++c) {
             if (widths.size() <= c)
                 widths << 0;
-            widths[c] = std::max<int>(widths[c], int(r[c].size()));
+            widths[c] = std::max(widths[c], terminalColumns(r[c]));
         }
     QString out;
     for (const QStringList &r : rows) {
         QString line;
         for (int c = 0; c < r.size(); ++c)
-            line += c + 1 < r.size() ? r[c].leftJustified(widths[c] + 2) : r[c];
+            line += c + 1 < r.size() ? r[c] + QString(widths[c] + 2 - terminalColumns(r[c]), u' ') : r[c];
         out += line.trimmed().isEmpty() ? QString() : line + u'\n';
     }
     return out;

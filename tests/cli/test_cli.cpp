@@ -781,6 +781,14 @@ void TestCli::finishedMark()
     listed(QStringLiteral("Installed"), QStringLiteral("yes"));
     QCOMPARE(s.run({"setup", "--language", "2"}).code, 0);
     listed(QStringLiteral("Installiert"), QStringLiteral("ja"));
+    // Columns line up as a terminal shows them: the Japanese kind header "種類" takes four
+    // columns, so every row's title starts at the seventh.
+    QCOMPARE(s.run({"setup", "--language", "5"}).code, 0);
+    const QStringList japanese = QString::fromUtf8(s.run({"list"}).out).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(japanese.value(0).startsWith(QStringLiteral("種類  ")), qPrintable(japanese.value(0)));
+    for (const QString &line : japanese.mid(1))
+        QVERIFY2(line.mid(2, 4) == QStringLiteral("    ") && line.at(6) != u' ', qPrintable(line));
+    QCOMPARE(s.run({"setup", "--language", "1"}).code, 0);
 
     QCOMPARE(s.run({"finished", "abbey", "no"}).code, 0);
     QCOMPARE(settings.ReadString(section, "finished", ""), QStringLiteral("0"));
