@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 QString WithTrailingBackslash(const QString &path)
 {
     if (path.isEmpty() || path.endsWith(u'\\') || path.endsWith(u'/'))
@@ -64,6 +66,11 @@ QString ExtractFileExt(const QString &path)
     const QString name = ExtractFileName(path);
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? QString() : name.mid(dot);
+}
+
+bool HasControlCharacter(QStringView text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
 }
 
 QString TrimBlanks(const QString &text)

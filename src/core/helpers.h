@@ -34,3 +34,6 @@ QString ExtractFilePath(const QString &path);
 QString ExtractFileExt(const QString &path);
 // Leading and trailing blanks and control characters removed (characters <= U+0020).
 QString TrimBlanks(const QString &text);
+// Whether a text holds a C0 control character or DEL: no name that the program writes,
+// starts or shows may (a line break or a NUL would change what it means).
+bool HasControlCharacter(QStringView text);

@@ -33,7 +33,7 @@ QStringView fileNameOf(QStringView path)
 // A member name with a control character (NUL, a line break ...) is never installed.
 bool installable(const QString &path)
 {
-    return std::none_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+    return !HasControlCharacter(path);
 }
 
 // The path in lower case, in a buffer that is reused from member to member.

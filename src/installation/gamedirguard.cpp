@@ -13,9 +13,8 @@ namespace {
 
 bool suspicious(const QString &path)
 {
-    for (const QChar c : path)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return true;
+    if (HasControlCharacter(path))
+        return true;
     QString p = path;
     p.replace(u'\\', u'/');
     const QStringList parts = p.split(u'/');

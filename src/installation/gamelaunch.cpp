@@ -2,24 +2,13 @@
 
 #include "core/errors.h"
 #include "core/fileaccess.h"
+#include "core/helpers.h"
 #include "core/settings.h"
 #include "core/languagetable.h"
 #include "platform/gamefilepath.h"
 #include "platform/launchcommand.h"
 #include "platform/launcher.h"
 #include "platform/messageservice.h"
-
-namespace {
-
-bool hasControlCharacter(const QString &s)
-{
-    for (const QChar c : s)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return true;
-    return false;
-}
-
-} // namespace
 
 int DayNumber(const QDate &date)
 {
@@ -46,7 +35,7 @@ void EnsureEditorConfigLine(const QString &gameDir)
 QByteArray EditorScriptBytes(const QString &gameDir, const QString &misfile)
 {
     // The script is executed by the editor: a line break in the name would add commands.
-    if (hasControlCharacter(misfile))
+    if (HasControlCharacter(misfile))
         throw UnsafePathError(Lang(Text::MissionFileNameUnsafe));
     if (misfile.isEmpty())
         return QByteArray();

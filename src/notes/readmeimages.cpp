@@ -1,19 +1,12 @@
 #include "notes/readmeimages.h"
 
 #include "core/fileaccess.h"
+#include "core/helpers.h"
 
 #include <QRegularExpression>
 #include <QUrl>
 
 namespace {
-
-bool hasControlCharacter(const QString &s)
-{
-    for (const QChar c : s)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return true;
-    return false;
-}
 
 // "name:" before any folder separator: a scheme, or a drive letter.
 bool hasScheme(const QString &s)
@@ -35,7 +28,7 @@ std::optional<QString> ReadmeImageMember(const QString &source, const QString &r
         s.truncate(cut);
     s = QUrl::fromPercentEncoding(s.toUtf8());
     // An escape may spell what the plain text could not.
-    if (s.isEmpty() || hasControlCharacter(s) || hasScheme(s) || s.startsWith(u'/') || s.startsWith(u'\\'))
+    if (s.isEmpty() || HasControlCharacter(s) || hasScheme(s) || s.startsWith(u'/') || s.startsWith(u'\\'))
         return std::nullopt;
 
     QStringList parts = FileAccess::normalRelativePath(readmeMember).split(u'\\', Qt::SkipEmptyParts);

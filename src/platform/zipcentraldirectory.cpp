@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace ZipCentralDirectory {
 
@@ -99,6 +100,8 @@ bool forEachPlainEntry(const QString &nativePath, qint64 size, const std::functi
     }
     // The whole directory is checked before the first entry is passed on: libzip
     // refuses an archive with one bad entry, wherever it stands.
+    std::vector<PlainEntry> checked;
+    checked.reserve(size_t(entries));
     qsizetype pos = 0;
     for (quint64 i = 0; i < entries; ++i) {
         if (pos + kEntryHeaderSize > qsizetype(cdSize))
@@ -116,20 +119,15 @@ bool forEachPlainEntry(const QString &nativePath, qint64 size, const std::functi
             localOffset + kLocalHeaderSize + compressed > cdOffset || !plainName(rec + kEntryHeaderSize, nameLength) ||
             !plainExtraFields(rec + kEntryHeaderSize + nameLength, extraLength))
             return false;
+        checked.push_back(PlainEntry{QByteArrayView(rec + kEntryHeaderSize, nameLength), uncompressed,
+                                     quint8(le16(rec + 4) >> 8), le32(rec + 38)});
         pos = next;
     }
     if (pos != qsizetype(cdSize))
         return false;
-    pos = 0;
-    for (quint64 i = 0; i < entries; ++i) {
-        const char *rec = cd + pos;
-        const qsizetype nameLength = le16(rec + 28);
-        const PlainEntry entry{QByteArrayView(rec + kEntryHeaderSize, nameLength), le32(rec + 24),
-                               quint8(le16(rec + 4) >> 8), le32(rec + 38)};
+    for (const PlainEntry &entry : checked)
         if (!onEntry(entry))
             break;
-        pos += kEntryHeaderSize + nameLength + le16(rec + 30) + le16(rec + 32);
-    }
     return true;
 }
 
