@@ -44,6 +44,13 @@ bool plainExtraFields(const char *p, qsizetype length)
     return pos == length;
 }
 
+// n bytes of the file from offset on; false when it holds fewer.
+bool readAt(QFile &f, qint64 offset, qint64 n, std::vector<char> &out)
+{
+    out.resize(size_t(n));
+    return f.seek(offset) && f.read(out.data(), n) == n;
+}
+
 bool plainName(const char *p, qsizetype length)
 {
     for (qsizetype i = 0; i < length; ++i) {
@@ -67,13 +74,11 @@ bool forEachPlainEntry(const QString &nativePath, qint64 size, const std::functi
     // mission's few hundred members usually lies in full.
     const qint64 tailSize = std::min<qint64>(size, 64 * 1024);
     const qint64 tailStart = size - tailSize;
-    if (!f.seek(tailStart))
-        return false;
-    const QByteArray tail = f.read(tailSize);
-    if (tail.size() != tailSize)
+    std::vector<char> tail;
+    if (!readAt(f, tailStart, tailSize, tail))
         return false;
     // The end record closes the file, without a comment.
-    const char *end = tail.constData() + tail.size() - kEndRecordSize;
+    const char *end = tail.data() + tailSize - kEndRecordSize;
     if (le32(end) != 0x06054b50 || le16(end + 20) != 0)
         return false;
     const quint16 disk = le16(end + 4);
@@ -86,17 +91,14 @@ bool forEachPlainEntry(const QString &nativePath, qint64 size, const std::functi
         cdOffset == 0xFFFFFFFF || cdOffset + cdSize != quint64(size - kEndRecordSize) ||
         cdSize < entries * kEntryHeaderSize)
         return false;
-    QByteArray separate;
+    std::vector<char> separate;
     const char *cd = nullptr;
     if (qint64(cdOffset) >= tailStart) {
-        cd = tail.constData() + (qint64(cdOffset) - tailStart);
+        cd = tail.data() + (qint64(cdOffset) - tailStart);
     } else {
-        if (!f.seek(qint64(cdOffset)))
+        if (!readAt(f, qint64(cdOffset), qint64(cdSize), separate))
             return false;
-        separate = f.read(qint64(cdSize));
-        if (separate.size() != qsizetype(cdSize))
-            return false;
-        cd = separate.constData();
+        cd = separate.data();
     }
     // The whole directory is checked before the first entry is passed on: libzip
     // refuses an archive with one bad entry, wherever it stands.
@@ -139,38 +141,42 @@ QSet<quint64> entriesWithNulInName(const QString &nativePath)
         return out;
     const qint64 size = f.size();
     const qint64 tailSize = std::min<qint64>(size, 22 + 65535 + 20);
-    if (tailSize < 22 || !f.seek(size - tailSize))
+    std::vector<char> tail;
+    if (tailSize < 22 || !readAt(f, size - tailSize, tailSize, tail))
         return out;
-    const QByteArray tail = f.read(tailSize);
-    const qsizetype e = tail.lastIndexOf(QByteArrayView("PK\x05\x06", 4));
-    if (e < 0 || e + 22 > tail.size())
+    const qsizetype e = QByteArrayView(tail.data(), tailSize).lastIndexOf(QByteArrayView("PK\x05\x06", 4));
+    if (e < 0 || e + 22 > tailSize)
         return out;
-    quint64 entries = le16(tail.constData() + e + 10);
-    quint64 cdSize = le32(tail.constData() + e + 12);
-    quint64 cdOffset = le32(tail.constData() + e + 16);
+    const char *end = tail.data() + e;
+    quint64 entries = le16(end + 10);
+    quint64 cdSize = le32(end + 12);
+    quint64 cdOffset = le32(end + 16);
     if ((entries == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) && e >= 20 &&
-        tail.mid(e - 20, 4) == QByteArrayView("PK\x06\x07", 4)) {
-        const quint64 z64 = le64(tail.constData() + e - 20 + 8);
-        if (!f.seek(qint64(z64)))
+        std::memcmp(end - 20, "PK\x06\x07", 4) == 0) {
+        std::vector<char> rec;
+        if (!readAt(f, qint64(le64(end - 20 + 8)), 56, rec) || std::memcmp(rec.data(), "PK\x06\x06", 4) != 0)
             return out;
-        const QByteArray rec = f.read(56);
-        if (rec.size() < 56 || !rec.startsWith(QByteArrayView("PK\x06\x06", 4)))
-            return out;
-        entries = le64(rec.constData() + 32);
-        cdSize = le64(rec.constData() + 40);
-        cdOffset = le64(rec.constData() + 48);
+        entries = le64(rec.data() + 32);
+        cdSize = le64(rec.data() + 40);
+        cdOffset = le64(rec.data() + 48);
     }
-    if (cdSize > quint64(size) || cdSize > 512u * 1024 * 1024 || !f.seek(qint64(cdOffset)))
+    std::vector<char> cd;
+    if (cdSize > quint64(size) || cdSize > 512u * 1024 * 1024)
         return out;
-    const QByteArray cd = f.read(qint64(cdSize));
+    // A directory cut short is read as far as it goes.
+    cd.resize(size_t(cdSize));
+    if (!f.seek(qint64(cdOffset)))
+        return out;
+    cd.resize(size_t(std::max<qint64>(0, f.read(cd.data(), qint64(cdSize)))));
+    const qsizetype cdLength = qsizetype(cd.size());
     qsizetype pos = 0;
-    for (quint64 i = 0; i < entries && pos + 46 <= cd.size(); ++i) {
-        const char *rec = cd.constData() + pos;
+    for (quint64 i = 0; i < entries && pos + 46 <= cdLength; ++i) {
+        const char *rec = cd.data() + pos;
         if (le32(rec) != 0x02014b50)
             break;
         const qsizetype nameLength = le16(rec + 28);
         const qsizetype next = pos + 46 + nameLength + le16(rec + 30) + le16(rec + 32);
-        if (pos + 46 + nameLength > cd.size())
+        if (pos + 46 + nameLength > cdLength)
             break;
         if (std::memchr(rec + 46, 0, size_t(nameLength)))
             out.insert(i);
