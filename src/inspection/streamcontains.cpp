@@ -7,7 +7,9 @@
 
 qsizetype FindBytes(QByteArrayView bytes, QByteArrayView text, qsizetype from)
 {
-    if (text.isEmpty() || from < 0 || from > bytes.size())
+    // Also where nothing is left to search: an empty view may hold no storage at all,
+    // which memmem must not be given.
+    if (text.isEmpty() || from < 0 || from > bytes.size() || bytes.size() - from < text.size())
         return -1;
 #ifdef __GLIBC__
     // The C library's memmem is several times faster than the general search over a large

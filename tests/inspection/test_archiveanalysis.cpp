@@ -1001,7 +1001,9 @@ void TestArchiveAnalysis::findBytesFrom()
     QCOMPARE(FindBytes(bytes, "x", bytes.size() + 1), -1);
     QCOMPARE(FindBytes(bytes, "x", -1), -1);
     QCOMPARE(FindBytes(bytes, ""), -1);
+    // Nothing to search in, not even storage (the sanitizer build holds the search to it).
     QCOMPARE(FindBytes(QByteArrayView(), "x"), -1);
+    QVERIFY(!StreamContains("SKYOBJVAR", QByteArrayView()));
 }
 
 // --- a real mission --------------------------------------------------------------------
