@@ -4,7 +4,8 @@
 // before each run) is printed beside it.
 //
 //   bench_backgroundanalysis [missions=2000] [members=150] [idle|background|normal]...
-// Each priority named runs the background analysis once more with its workers at that
+// MB_BENCH_ROUNDS=n repeats baseline and background runs in turn and prints the median
+// ratio. Each priority named runs the background analysis once more with its workers at that
 // priority (idle: the window's, SCHED_IDLE; background: nice 19; normal). On a machine
 // busy with other work a low priority leaves the workers only what the others leave, so
 // beside each run it prints the machine's load, how long the processors stood idle, and
@@ -25,7 +26,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -129,90 +132,109 @@ int main(int argc, char **argv)
     }
     const QString settingsPath = dir.path() + QStringLiteral("/MSBSetting.ini");
 
-    // Baseline: the same analyses one after the other on this thread, written once.
-    writeStartSettings(settingsPath, jobs);
-    resetPeak();
-    QElapsedTimer timer;
-    timer.start();
-    {
-        IniFile settings(settingsPath);
-        Settings typed(settings);
-        IniFile::BatchScope batch(settings);
-        const std::atomic<bool> never{false};
-        for (const BackgroundJob &job : jobs) {
-            const BackgroundResult r = AnalyseDetached(job, TakeSectionSnapshot(typed, job.sectionName), games, never);
-            for (const IniFile::Write &w : r.writes)
-                settings.WriteString(w.section, w.key, w.value);
-        }
-        batch.commit();
-    }
-    const qint64 sequentialMs = timer.elapsed();
-    const long sequentialPeak = peakKiB();
-    const QByteArray sequentialFile = [&] {
-        QFile f(settingsPath);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-
-    std::printf("missions %d, members %d, threads %d\n", missions, members, QThread::idealThreadCount());
-    std::printf("one thread, one after the other: %lld ms, peak %ld KiB\n", sequentialMs, sequentialPeak);
-
-    // The background analysis as the window runs it, at each priority asked for.
     QStringList priorities;
     for (int i = 3; i < argc; ++i)
         priorities << QString::fromLocal8Bit(argv[i]);
     if (priorities.isEmpty())
         priorities << QStringLiteral("idle");
     bool same = true;
-    for (const QString &name : priorities) {
-        WorkerPriority priority = WorkerPriority::Idle;
-        if (name == QLatin1String("background"))
-            priority = WorkerPriority::Background;
-        else if (name == QLatin1String("normal"))
-            priority = WorkerPriority::Normal;
+    // MB_BENCH_ROUNDS=n runs the baseline and the background analysis n times in turn and
+    // ends with the median of each priority's ratios: on a machine whose processors are not
+    // steady (a virtual machine's) a single pair says little.
+    const int rounds = std::max(1, qEnvironmentVariableIntValue("MB_BENCH_ROUNDS"));
+    QMap<QString, QList<double>> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        // Baseline: the same analyses one after the other on this thread, written once.
         writeStartSettings(settingsPath, jobs);
         resetPeak();
-        const QByteArray loadBefore = loadAverage();
-        const auto ticksBefore = machineTicks();
-        timer.restart();
-        int rewrites = 0;
-        qint64 startedMs = 0, finishedMs = 0, writeMs = 0;
-        std::pair<double, double> schedule;
+        QElapsedTimer timer;
+        timer.start();
         {
             IniFile settings(settingsPath);
             Settings typed(settings);
-            BackgroundAnalysis analysis(typed);
-            analysis.setWorkerPriority(priority);
-            qint64 lastResultMs = 0;
-            QObject::connect(&analysis, &BackgroundAnalysis::progress, [&](int done, int total) {
-                if (done == total)
-                    lastResultMs = timer.elapsed();
-            });
-            analysis.start(jobs, games);
-            startedMs = timer.elapsed();
-            analysis.waitForFinished();
-            finishedMs = timer.elapsed();
-            writeMs = finishedMs - lastResultMs;
-            rewrites = analysis.rewrites();
-            schedule = workerSchedule();
+            IniFile::BatchScope batch(settings);
+            const std::atomic<bool> never{false};
+            for (const BackgroundJob &job : jobs) {
+                const BackgroundResult r =
+                    AnalyseDetached(job, TakeSectionSnapshot(typed, job.sectionName), games, never);
+                for (const IniFile::Write &w : r.writes)
+                    settings.WriteString(w.section, w.key, w.value);
+            }
+            batch.commit();
         }
-        const qint64 backgroundMs = timer.elapsed();
-        const long backgroundPeak = peakKiB();
-        const auto ticksAfter = machineTicks();
-        const qint64 allTicks = ticksAfter.first - ticksBefore.first;
-        const double idleShare = allTicks > 0 ? double(ticksAfter.second - ticksBefore.second) / double(allTicks) : 0.0;
-        QFile f(settingsPath);
-        const bool equal = f.open(QIODevice::ReadOnly) && f.readAll() == sequentialFile;
-        same = same && equal;
-        std::printf("background analysis, %-10s %lld ms, peak %ld KiB, %d rewrites; load %s -> %s, processors idle "
-                    "%.0f%%; workers ran %.0f ms, waited for a processor %.0f ms\n",
-                    qPrintable(name + u':'), backgroundMs, backgroundPeak, rewrites, loadBefore.constData(),
-                    loadAverage().constData(), idleShare * 100.0, schedule.first, schedule.second);
-        std::printf("  start() returned after %lld ms, all done after %lld ms, of which the last write %lld ms\n",
-                    startedMs, finishedMs, writeMs);
-        std::printf("  wall time ratio background/one thread: %.2f (target <= 0.6 on two cores); peak memory ratio "
-                    "%.2f; settings files equal: %s\n",
-                    sequentialMs > 0 ? double(backgroundMs) / double(sequentialMs) : 0.0,
-                    sequentialPeak > 0 ? double(backgroundPeak) / double(sequentialPeak) : 0.0, equal ? "yes" : "NO");
+        const qint64 sequentialMs = timer.elapsed();
+        const long sequentialPeak = peakKiB();
+        const QByteArray sequentialFile = [&] {
+            QFile f(settingsPath);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+
+        std::printf("missions %d, members %d, threads %d\n", missions, members, QThread::idealThreadCount());
+        std::printf("one thread, one after the other: %lld ms, peak %ld KiB\n", sequentialMs, sequentialPeak);
+
+        // The background analysis as the window runs it, at each priority asked for.
+        for (const QString &name : priorities) {
+            WorkerPriority priority = WorkerPriority::Idle;
+            if (name == QLatin1String("background"))
+                priority = WorkerPriority::Background;
+            else if (name == QLatin1String("normal"))
+                priority = WorkerPriority::Normal;
+            writeStartSettings(settingsPath, jobs);
+            resetPeak();
+            const QByteArray loadBefore = loadAverage();
+            const auto ticksBefore = machineTicks();
+            timer.restart();
+            int rewrites = 0;
+            qint64 startedMs = 0, finishedMs = 0, writeMs = 0;
+            std::pair<double, double> schedule;
+            {
+                IniFile settings(settingsPath);
+                Settings typed(settings);
+                BackgroundAnalysis analysis(typed);
+                analysis.setWorkerPriority(priority);
+                qint64 lastResultMs = 0;
+                QObject::connect(&analysis, &BackgroundAnalysis::progress, [&](int done, int total) {
+                    if (done == total)
+                        lastResultMs = timer.elapsed();
+                });
+                analysis.start(jobs, games);
+                startedMs = timer.elapsed();
+                analysis.waitForFinished();
+                finishedMs = timer.elapsed();
+                writeMs = finishedMs - lastResultMs;
+                rewrites = analysis.rewrites();
+                schedule = workerSchedule();
+            }
+            const qint64 backgroundMs = timer.elapsed();
+            const long backgroundPeak = peakKiB();
+            const auto ticksAfter = machineTicks();
+            const qint64 allTicks = ticksAfter.first - ticksBefore.first;
+            const double idleShare =
+                allTicks > 0 ? double(ticksAfter.second - ticksBefore.second) / double(allTicks) : 0.0;
+            QFile f(settingsPath);
+            const bool equal = f.open(QIODevice::ReadOnly) && f.readAll() == sequentialFile;
+            ratios[name] << (sequentialMs > 0 ? double(backgroundMs) / double(sequentialMs) : 0.0);
+            same = same && equal;
+            std::printf("background analysis, %-10s %lld ms, peak %ld KiB, %d rewrites; load %s -> %s, processors idle "
+                        "%.0f%%; workers ran %.0f ms, waited for a processor %.0f ms\n",
+                        qPrintable(name + u':'), backgroundMs, backgroundPeak, rewrites, loadBefore.constData(),
+                        loadAverage().constData(), idleShare * 100.0, schedule.first, schedule.second);
+            std::printf("  start() returned after %lld ms, all done after %lld ms, of which the last write %lld ms\n",
+                        startedMs, finishedMs, writeMs);
+            std::printf("  wall time ratio background/one thread: %.2f (target <= 0.6 on two cores); peak memory ratio "
+                        "%.2f; settings files equal: %s\n",
+                        sequentialMs > 0 ? double(backgroundMs) / double(sequentialMs) : 0.0,
+                        sequentialPeak > 0 ? double(backgroundPeak) / double(sequentialPeak) : 0.0,
+                        equal ? "yes" : "NO");
+        }
     }
+    if (rounds > 1)
+        for (auto it = ratios.begin(); it != ratios.end(); ++it) {
+            QList<double> r = it.value();
+            std::sort(r.begin(), r.end());
+            const double median = r.size() % 2 ? r[r.size() / 2] : (r[r.size() / 2 - 1] + r[r.size() / 2]) / 2;
+            std::printf("%s: median wall time ratio of %d rounds %.2f (lowest %.2f, highest %.2f)\n",
+                        qPrintable(it.key()), rounds, median, r.first(), r.last());
+        }
     return same ? 0 : 1;
 }
