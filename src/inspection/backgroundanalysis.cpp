@@ -13,6 +13,17 @@
 #include <QScopeGuard>
 #include <QSet>
 
+#include <algorithm>
+
+namespace {
+
+// How long the results of a batch may wait for the window's thread (never longer than the
+// interval between writes): rows still appear as they are learnt, and the workers are
+// rarely interrupted.
+constexpr int kInboxDelayMs = 25;
+
+} // namespace
+
 SectionSnapshot TakeSectionSnapshot(Settings &settings, const QString &section)
 {
     // The section as it stands, key by key: the worker's copy is the same file text.
@@ -141,27 +152,61 @@ int BackgroundAnalysis::start(const QList<BackgroundJob> &jobs, const GameRecord
     m_running = true;
     m_sinceFlush.start();
     const auto sharedGames = std::make_shared<const GameRecordTable>(games);
+    const auto remaining = std::make_shared<std::atomic<int>>(m_total);
     for (const BackgroundJob &job : todo) {
         // Each worker gets copies: the snapshot is taken here, on the thread that owns the file.
         SectionSnapshot snapshot = TakeSectionSnapshot(m_settings, job.sectionName);
         const quint64 generation = m_generation;
         std::shared_ptr<std::atomic<bool>> cancelFlag = m_cancel;
         const WorkerPriority priority = m_priority;
-        m_pool.start(QRunnable::create([this, job, snapshot = std::move(snapshot), sharedGames, cancelFlag, generation,
-                                        priority] {
-            // Set on every job: the pool's threads are its own, made as it needs them.
-            SetCurrentThreadPriority(priority);
-            BackgroundResult result = AnalyseDetached(job, snapshot, *sharedGames, *cancelFlag);
-            if (cancelFlag->load())
-                return;
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, result = std::move(result)]() mutable { deliver(generation, std::move(result)); },
-                Qt::QueuedConnection);
-        }));
+        m_pool.start(QRunnable::create(
+            [this, job, snapshot = std::move(snapshot), sharedGames, cancelFlag, generation, priority, remaining] {
+                // Set on every job: the pool's threads are its own, made as it needs them.
+                SetCurrentThreadPriority(priority);
+                BackgroundResult result = AnalyseDetached(job, snapshot, *sharedGames, *cancelFlag);
+                if (cancelFlag->load())
+                    return;
+                post(generation, std::move(result), remaining->fetch_sub(1) == 1);
+            }));
     }
     emit progress(0, m_total);
     return m_total;
+}
+
+void BackgroundAnalysis::post(quint64 generation, BackgroundResult result, bool last)
+{
+    bool call = false;
+    {
+        const QMutexLocker lock(&m_inboxMutex);
+        m_inbox.emplace_back(generation, std::move(result));
+        call = !m_inboxCalled || last;
+        m_inboxCalled = true;
+    }
+    if (!call)
+        return;
+    // The first result of a batch calls for the others a little later; the last of the
+    // run is taken at once.
+    QMetaObject::invokeMethod(
+        this,
+        [this, last] {
+            if (last)
+                takeInbox();
+            else
+                QTimer::singleShot(std::min(kInboxDelayMs, m_flushInterval), this, &BackgroundAnalysis::takeInbox);
+        },
+        Qt::QueuedConnection);
+}
+
+void BackgroundAnalysis::takeInbox()
+{
+    std::vector<std::pair<quint64, BackgroundResult>> batch;
+    {
+        const QMutexLocker lock(&m_inboxMutex);
+        batch.swap(m_inbox);
+        m_inboxCalled = false;
+    }
+    for (auto &[generation, result] : batch)
+        deliver(generation, std::move(result));
 }
 
 void BackgroundAnalysis::deliver(quint64 generation, BackgroundResult result)

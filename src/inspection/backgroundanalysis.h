@@ -14,6 +14,7 @@ class ZipComponent;
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QMutex>
 #include <QThreadPool>
 #include <QTimer>
 #include <atomic>
@@ -108,6 +109,10 @@ signals:
 
 private:
     void deliver(quint64 generation, BackgroundResult result);
+    // Called on a worker with its finished result; last: no job of the run is left.
+    void post(quint64 generation, BackgroundResult result, bool last);
+    // Delivers what the workers have posted since the last time.
+    void takeInbox();
     void scheduleFlush();
     void end(bool cancelled);
 
@@ -124,4 +129,9 @@ private:
     int m_done = 0;
     int m_rewrites = 0;
     bool m_running = false;
+    // Finished results wait here for the window's thread, which takes them in batches: a
+    // wake-up for each result interrupted a worker every few hundred microseconds.
+    QMutex m_inboxMutex;
+    std::vector<std::pair<quint64, BackgroundResult>> m_inbox;
+    bool m_inboxCalled = false;
 };
