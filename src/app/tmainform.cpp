@@ -625,9 +625,7 @@ void Tmainform::showSelectionTexts()
     const std::optional<AnalysisResult> &a = m_selection.lastAnalysis();
     if (m_shown != Shown::Mission || !a)
         return;
-    const QString facts = a->missionFacts();
-    const QString heading = a->heading();
-    Questinfo->setText(facts.isEmpty() ? heading : heading + u'\n' + facts);
+    Questinfo->setText(a->withFacts(a->heading()));
     noteslabel->setText(a->composeRemarks());
 }
 
@@ -934,8 +932,7 @@ void Tmainform::showAnalysis(const AnalysisResult &a)
         {moviescheck, a.movies}, {scriptcheck, a.script},   {gamesyscheck, a.gamesys}};
     for (const auto &[box, ticked] : ticks)
         box->setChecked(ticked);
-    const QString facts = a.missionFacts();
-    Questinfo->setText(facts.isEmpty() ? a.questinfo : a.questinfo + u'\n' + facts);
+    Questinfo->setText(a.withFacts(a.questinfo));
     questmemo->clear();
     if (!a.notes.isEmpty())
         questmemo->loadFromBytes(a.notes, a.notesImages);

@@ -96,10 +96,20 @@ bool wideCharacter(char32_t c)
 
 // The columns a text takes on a terminal: Japanese headers take two per character,
 // combining accents none.
-int terminalColumns(const QString &text)
+int terminalColumns(QStringView text)
 {
     int columns = 0;
-    for (const char32_t c : text.toUcs4()) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        // Below the combining marks every character takes one column: nearly every cell.
+        if (c < 0x300) {
+            ++columns;
+            continue;
+        }
         const QChar::Category category = QChar::category(c);
         if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing || category == QChar::Other_Format)
             continue;
@@ -112,18 +122,24 @@ int terminalColumns(const QString &text)
 // padded.
 QString table(const QList<QStringList> &rows)
 {
+    QList<QList<int>> cellColumns;
+    cellColumns.reserve(rows.size());
     QList<int> widths;
-    for (const QStringList &r : rows)
+    for (const QStringList &r : rows) {
+        QList<int> &cells = cellColumns.emplace_back();
         for (int c = 0; c < r.size(); ++c) {
+            cells << terminalColumns(r[c]);
             if (widths.size() <= c)
                 widths << 0;
-            widths[c] = std::max(widths[c], terminalColumns(r[c]));
+            widths[c] = std::max(widths[c], cells[c]);
         }
+    }
     QString out;
-    for (const QStringList &r : rows) {
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QStringList &r = rows[i];
         QString line;
         for (int c = 0; c < r.size(); ++c)
-            line += c + 1 < r.size() ? r[c] + QString(widths[c] + 2 - terminalColumns(r[c]), u' ') : r[c];
+            line += c + 1 < r.size() ? r[c] + QString(widths[c] + 2 - cellColumns[i][c], u' ') : r[c];
         out += line.trimmed().isEmpty() ? QString() : line + u'\n';
     }
     return out;

@@ -77,6 +77,8 @@ struct AnalysisResult
     // analysis sets questinfo and remarks so, and a change of language does it again.
     QString heading() const;
     QString composeRemarks() const;
+    // The info panel's caption: a heading and, on a line of its own, missionFacts().
+    QString withFacts(const QString &heading) const;
 
     // LanguageCombo: items, selected index (-1: none) and visibility.
     QStringList languageItems;

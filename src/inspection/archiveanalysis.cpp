@@ -140,6 +140,12 @@ QString AnalysisResult::composeRemarks() const
     return out;
 }
 
+QString AnalysisResult::withFacts(const QString &heading) const
+{
+    const QString facts = missionFacts();
+    return facts.isEmpty() ? heading : heading + u'\n' + facts;
+}
+
 QString AnalysisResult::missionFacts() const
 {
     QStringList parts;

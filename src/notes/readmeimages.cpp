@@ -20,15 +20,19 @@ bool hasScheme(const QString &s)
 std::optional<QString> ReadmeImageMember(const QString &source, const QString &readmeMember,
                                          const QStringList &memberPaths)
 {
+    // Only a path inside the archive: no scheme, drive or root.
+    const auto outside = [](const QString &s) {
+        return s.isEmpty() || hasScheme(s) || s.startsWith(u'/') || s.startsWith(u'\\');
+    };
     QString s = source.trimmed();
-    if (s.isEmpty() || hasScheme(s) || s.startsWith(u'/') || s.startsWith(u'\\'))
+    if (outside(s))
         return std::nullopt;
     const qsizetype cut = s.indexOf(QRegularExpression(QStringLiteral("[?#]")));
     if (cut >= 0)
         s.truncate(cut);
     s = QUrl::fromPercentEncoding(s.toUtf8());
     // An escape may spell what the plain text could not.
-    if (s.isEmpty() || HasControlCharacter(s) || hasScheme(s) || s.startsWith(u'/') || s.startsWith(u'\\'))
+    if (outside(s) || HasControlCharacter(s))
         return std::nullopt;
 
     QStringList parts = FileAccess::normalRelativePath(readmeMember).split(u'\\', Qt::SkipEmptyParts);

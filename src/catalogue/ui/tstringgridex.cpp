@@ -1,7 +1,5 @@
 #include "catalogue/ui/tstringgridex.h"
 
-#include <QStyle>
-
 #include "catalogue/gridselectionmodel.h"
 #include "catalogue/stringgridmodel.h"
 #include "catalogue/ui/gridheaderview.h"
@@ -16,6 +14,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QSet>
+#include <QStyle>
 
 TStringGridEx::TStringGridEx(QWidget *parent)
     : QTableView(parent), m_model(new StringGridModel(5, this)), m_selection(nullptr),
